@@ -1,0 +1,36 @@
+# The two commands: `make run` and `make test`. Both install what is missing first.
+BUILD ?= build
+JOBS  ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: run test build deps configure bench fuzz clean
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja:
+	cmake --preset default $(CMAKE_FLAGS)
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@scripts/run-sample $(BUILD)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@scripts/fuzz-smoke
+
+bench: build
+	$(BUILD)/bin/render_bench
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build build-fuzz -j $(JOBS)
+	mkdir -p fuzz-corpus
+	build-fuzz/bin/render_fuzz -max_total_time=$${FUZZ_SECONDS:-600} -timeout=10 -max_len=65536 fuzz-corpus fuzz/seeds
+
+clean:
+	rm -rf $(BUILD) build-fuzz

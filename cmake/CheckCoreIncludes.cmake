@@ -1,0 +1,15 @@
+# Fails when a core file includes a toolkit header (GTK, Gdk, Pango, WebKit, libadwaita).
+# Usage: cmake -DFILES="a.cpp;a.h;…" -P CheckCoreIncludes.cmake
+set(offending "")
+foreach(file ${FILES})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](gtk|gtkmm|gdk|gdkmm|pango|pangomm|pangocairo|webkit|webkit2|adwaita)(/|\\.h)")
+  foreach(line ${lines})
+    list(APPEND offending "${file}: ${line}")
+  endforeach()
+endforeach()
+if(offending)
+  list(JOIN offending "\n" report)
+  message(FATAL_ERROR "core files include toolkit headers:\n${report}")
+endif()
+list(LENGTH FILES count)
+message(STATUS "checked ${count} core files: no toolkit includes")

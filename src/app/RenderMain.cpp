@@ -1,0 +1,82 @@
+// scrivlet-render: renders a manuscript file to the preview's HTML, without a display.
+
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+
+#include "app/RenderOptions.h"
+#include "rendering/ImageCache.h"
+#include "rendering/MarkdownRenderer.h"
+#include "util/FileText.h"
+#include "util/Paths.h"
+#include "util/UnicodeText.h"
+#include "workspace/FileTreeLoader.h"
+#include "workspace/ImageIndex.h"
+
+using namespace scrivlet;
+
+namespace {
+
+int fail(const std::string& name, const std::string& reason) {
+    std::cerr << "scrivlet-render: " << name << ": " << reason << '\n';
+    return 1;
+}
+
+std::string absolute(const std::string& path) {
+    if (path.starts_with("/")) {
+        return util::standardizedPath(path);
+    }
+    char* cwd = ::getcwd(nullptr, 0);
+    std::string joined = util::appendPath(cwd ? cwd : "/", path);
+    std::free(cwd);
+    return util::standardizedPath(joined);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto parsed = parseRenderOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        std::cerr << "scrivlet-render: " << error->message << '\n' << renderUsage;
+        return 2;
+    }
+    const auto& options = std::get<RenderOptions>(parsed);
+    if (options.help) {
+        std::cout << renderUsage;
+        return 0;
+    }
+
+    std::string text;
+    std::optional<std::string> directory;
+    if (options.input == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (!util::isValidUtf8(text)) {
+            return fail("standard input", "not valid UTF-8 text");
+        }
+    } else {
+        auto read = util::readTextFile(options.input);
+        if (const auto* error = std::get_if<util::ReadError>(&read)) {
+            return fail(options.input, error->reason);
+        }
+        text = std::move(std::get<std::string>(read));
+        directory = util::parentPath(absolute(options.input));
+    }
+
+    if (options.root) {
+        struct stat info {};
+        if (::stat(options.root->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            return fail(*options.root, "not a folder");
+        }
+        const std::string root = absolute(*options.root);
+        ImageCache::workspaceRoot = root;
+        ImageCache::imageIndex = imageIndexFor(FileTreeLoader::load(root));
+    }
+
+    const std::string html = options.source ? MarkdownRenderer::sourceHTML(text)
+                                            : MarkdownRenderer::documentHTML(text, directory, options.keepLineBreaks);
+    std::cout << html;
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+}

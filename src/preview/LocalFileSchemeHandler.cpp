@@ -1,0 +1,24 @@
+#include "preview/LocalFileSchemeHandler.h"
+
+#include "util/Paths.h"
+
+namespace scrivlet::LocalFileSchemeHandler {
+
+namespace {
+constexpr std::string_view prefix = "mdlocal://file";
+}
+
+std::string url(std::string_view path) {
+    std::string standardized = util::standardizedPath(path);
+    return std::string(prefix) + util::percentEncodePath(standardized);
+}
+
+std::string baseURL(std::string_view folder) {
+    std::string standardized = util::standardizedPath(folder);
+    if (standardized.empty() || standardized.back() != '/') {
+        standardized.push_back('/');
+    }
+    return std::string(prefix) + util::percentEncodePath(standardized);
+}
+
+} // namespace scrivlet::LocalFileSchemeHandler

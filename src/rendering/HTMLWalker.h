@@ -1,0 +1,72 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rendering/MarkuaPreprocessor.h"
+
+struct cmark_node;
+
+namespace scrivlet {
+
+// Writes the preview's HTML fragment for a cmark-gfm syntax tree, applying the Markua side
+// tables of the preprocessor. One walker serves one render.
+//
+// The tree is walked with cmark's iterator rather than by recursion, so deeply nested input
+// cannot exhaust the stack.
+class HTMLWalker final {
+public:
+    // `meta` must outlive the walker.
+    HTMLWalker(const MarkuaPreprocessor::Result& meta, std::optional<std::string> directory, bool keepLineBreaks);
+
+    // Top-level blocks, with directives interleaved by line.
+    void renderDocument(cmark_node* document);
+    // The footnote section, when there are footnotes.
+    void renderFootnotes();
+    // Writes `node` and, as its kind requires, its children.
+    void visit(cmark_node* node);
+    // Writes the pending directives that lie above `line`.
+    void flushDirectives(int line);
+
+    const std::string& result() const { return result_; }
+    std::string takeResult() { return std::move(result_); }
+
+private:
+    enum class Alignment { none, left, center, right };
+
+    // Returns false when the node was written whole and its children must be skipped.
+    bool enter(cmark_node* node);
+    void exit(cmark_node* node);
+
+    void appendLineAttr(cmark_node* node);
+    const Markua::AttributeList& attributesAbove(cmark_node* node) const;
+    std::string makeSlug(std::string_view text);
+    void renderImage(cmark_node* image, const Markua::AttributeList& attrs);
+    void renderFigure(cmark_node* paragraph, cmark_node* image);
+    void enterHeading(cmark_node* heading);
+    void exitHeading(cmark_node* heading);
+    void enterList(cmark_node* list);
+    void enterItem(cmark_node* item);
+    void enterTable(cmark_node* table);
+    void enterCell();
+    void enterCodeBlock(cmark_node* code);
+    const std::string* blurbClassOf(cmark_node* quote) const;
+
+    std::string result_;
+    const MarkuaPreprocessor::Result& meta_;
+    std::optional<std::string> directory_;
+    bool inTableHead_ = false;
+    std::vector<Alignment> columnAlignments_;
+    size_t cellIndex_ = 0;
+    std::map<std::string, int> usedSlugs_;
+    size_t directiveIndex_ = 0;
+    bool keepLineBreaks_;
+};
+
+// The plain text of a node's inline content, as used for slugs, captions and alt texts.
+std::string plainText(cmark_node* node);
+
+} // namespace scrivlet

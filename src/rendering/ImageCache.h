@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace scrivlet {
+
+// A decoded picture. The editor turns it into a texture when it draws it.
+class Picture {
+public:
+    virtual ~Picture() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+};
+
+// Decodes an image file; none when the file is unreadable or not a picture.
+using ImageDecoder = std::shared_ptr<Picture> (*)(const std::string& path);
+
+// Maps image references written in a manuscript to files, and caches decoded pictures.
+// Everything here is used from the main thread only.
+class ImageCache final {
+public:
+    // The one process-wide instance.
+    static ImageCache& shared();
+
+    // The file an image reference points to, or none for remote, data and unresolvable sources.
+    // `directory` is the folder of the document that holds the reference.
+    static std::optional<std::string> resolve(std::string_view source, const std::optional<std::string>& directory);
+
+    // The root folder of the open workspace; set by the workspace on every tree reload.
+    static std::optional<std::string> workspaceRoot;
+    // Lower-cased file name → path of an image somewhere in the workspace tree.
+    static std::unordered_map<std::string, std::string> imageIndex;
+
+    // The decoded picture of an image file. A file keeps its first decoded picture, and a path that
+    // failed keeps failing, until `removeAll`.
+    std::shared_ptr<Picture> image(const std::string& path);
+    // Empties the decoded pictures and the failures.
+    void removeAll();
+
+    // Tests may decode without image files of their own.
+    void setDecoder(ImageDecoder decoder) { decoder_ = decoder; }
+
+private:
+    ImageCache();
+
+    ImageDecoder decoder_;
+    std::unordered_map<std::string, std::shared_ptr<Picture>> images_;
+    std::unordered_set<std::string> misses_;
+};
+
+// Decodes through gdk-pixbuf.
+std::shared_ptr<Picture> decodeWithPixbuf(const std::string& path);
+
+} // namespace scrivlet

@@ -1,0 +1,105 @@
+#include "rendering/Markua.h"
+
+#include "util/UnicodeText.h"
+
+namespace scrivlet::Markua {
+
+const char* const placeholderPattern =
+    R"(\[(?:[A-Z][A-Z0-9 _\-]{1,40}:[^\]\n]*|(?:IMAGE|TODO|TK|NOTE|FIXME|ORVANEL|CITE|LINK)\b[^\]\n]*)\])";
+
+const util::IcuRegex& attributeLine() {
+    static const util::IcuRegex pattern(R"(^[ \t]*\{[^{}]*\}[ \t]*$)");
+    return pattern;
+}
+
+const util::IcuRegex& blurbLine() {
+    static const util::IcuRegex pattern(R"(^([ABCDEGIQTWX])>( ?))");
+    return pattern;
+}
+
+const util::IcuRegex& placeholder() {
+    static const util::IcuRegex pattern(placeholderPattern);
+    return pattern;
+}
+
+std::vector<std::string> splitTopLevel(std::string_view text) {
+    std::vector<std::string> pieces;
+    std::string current;
+    bool insideQuotes = false;
+    for (char ch : text) {
+        if (ch == '"') {
+            insideQuotes = !insideQuotes;
+        }
+        if (ch == ',' && !insideQuotes) {
+            pieces.push_back(std::move(current));
+            current.clear();
+            continue;
+        }
+        current.push_back(ch);
+    }
+    pieces.push_back(std::move(current));
+    return pieces;
+}
+
+AttributeList parseAttributes(std::string_view text) {
+    std::string_view body = util::trimSpaces(text);
+    if (!body.empty() && body.front() == '{') {
+        body.remove_prefix(1);
+    }
+    if (!body.empty() && body.back() == '}') {
+        body.remove_suffix(1);
+    }
+    AttributeList attributes;
+    for (const std::string& rawPiece : splitTopLevel(body)) {
+        const std::string_view piece = util::trimSpaces(rawPiece);
+        if (piece.empty()) {
+            continue;
+        }
+        if (piece.front() == '#') {
+            attributes["id"] = std::string(piece.substr(1));
+            continue;
+        }
+        const size_t separator = piece.find_first_of(":=");
+        if (separator == std::string_view::npos) {
+            attributes[util::lowercased(piece)] = "true";
+            continue;
+        }
+        std::string key = util::lowercased(util::trimSpaces(piece.substr(0, separator)));
+        std::string_view value = util::trimSpaces(piece.substr(separator + 1));
+        if (value.size() > 1 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        attributes.try_emplace(std::move(key), value);
+    }
+    return attributes;
+}
+
+std::string blurbClass(std::string_view prefix) {
+    if (prefix.size() != 1) {
+        return "blurb";
+    }
+    switch (prefix.front()) {
+    case 'A':
+        return "aside";
+    case 'C':
+        return "center";
+    case 'D':
+        return "discussion";
+    case 'E':
+        return "error";
+    case 'I':
+        return "information";
+    case 'Q':
+        return "question";
+    case 'T':
+        return "tip";
+    case 'W':
+        return "warning";
+    case 'X':
+        return "exercise";
+    default:
+        return "blurb";
+    }
+}
+
+} // namespace scrivlet::Markua

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/IcuRegex.h"
+
+// Markua syntax helpers shared by the preprocessor, the editor styler and the status bar.
+namespace scrivlet::Markua {
+
+using AttributeList = std::map<std::string, std::string>;
+
+// A whole-line attribute list such as "{width: 60%}"; tested on the trimmed line.
+const util::IcuRegex& attributeLine();
+// A blurb prefix such as "A> "; group 1 is the letter. Tested on the untrimmed line.
+const util::IcuRegex& blurbLine();
+// A writer's note such as "[TODO: …]".
+const util::IcuRegex& placeholder();
+// The text of the writer's-note pattern, which the renderer's decoration pass uses as well.
+extern const char* const placeholderPattern;
+
+// Parses one attribute list: keys lower-cased, the first occurrence of a key wins, "#x" is the id.
+AttributeList parseAttributes(std::string_view text);
+
+// Splits at commas outside double quotes; always returns at least one piece.
+std::vector<std::string> splitTopLevel(std::string_view text);
+
+// The blurb class of a prefix letter ("A" → "aside"); unknown letters give "blurb".
+std::string blurbClass(std::string_view prefix);
+
+} // namespace scrivlet::Markua

@@ -1,0 +1,262 @@
+#include "rendering/MarkuaPreprocessor.h"
+
+#include <array>
+#include <optional>
+#include <unordered_map>
+
+#include "util/UnicodeText.h"
+
+namespace scrivlet::MarkuaPreprocessor {
+
+namespace {
+
+using util::IcuRegex;
+
+const IcuRegex& blockOpen() {
+    static const IcuRegex pattern(R"(^\{(aside|blurb|blockquote)\b([^}]*)\}$)");
+    return pattern;
+}
+const IcuRegex& blockClose() {
+    static const IcuRegex pattern(R"(^\{/(aside|blurb|blockquote)\}$)");
+    return pattern;
+}
+const IcuRegex& footnoteDef() {
+    static const IcuRegex pattern(R"(^\[\^\^?([^\]\s]+)\]:[ \t]?(.*)$)");
+    return pattern;
+}
+const IcuRegex& footnoteRef() {
+    static const IcuRegex pattern(R"(\[\^\^?([^\]\s]+)\](?!:))");
+    return pattern;
+}
+const IcuRegex& spanAttributes() {
+    static const IcuRegex pattern(R"(\]\{[^}\n]*\})");
+    return pattern;
+}
+
+constexpr std::array<std::string_view, 4> directiveNames = {"pagebreak", "frontmatter", "mainmatter", "backmatter"};
+
+bool isDirectiveName(std::string_view name) {
+    for (std::string_view d : directiveNames) {
+        if (d == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The state of one pass. Every handler appends exactly one line to `out`.
+class Pass final {
+public:
+    explicit Pass(std::string_view text) : text_(text) {}
+
+    Result run() {
+        size_t start = 0;
+        int lineNo = 0;
+        while (true) {
+            const size_t newline = text_.find('\n', start);
+            std::string_view line = text_.substr(start, newline == std::string_view::npos ? std::string_view::npos
+                                                                                          : newline - start);
+            ++lineNo;
+            if (!line.empty() && line.back() == '\r') {
+                line.remove_suffix(1);
+            }
+            if (lineNo > 1) {
+                result_.markdown.push_back('\n');
+            }
+            handle(line, lineNo);
+            if (newline == std::string_view::npos) {
+                break;
+            }
+            start = newline + 1;
+        }
+        finishFootnotes();
+        return std::move(result_);
+    }
+
+private:
+    void append(std::string_view s) { result_.markdown.append(s); }
+
+    void appendQuotedIfInBlock(std::string_view line) {
+        if (blockClass_) {
+            append("> ");
+        }
+        append(line);
+    }
+
+    void handle(std::string_view line, int lineNo) {
+        const std::string_view trimmed = util::trimSpaces(line);
+        // Every pattern below needs a particular first character; testing it first keeps
+        // ordinary prose lines away from the regular expressions.
+        const char first = trimmed.empty() ? '\0' : trimmed.front();
+
+        if (fence_) {
+            if (trimmed.starts_with(*fence_)) {
+                fence_.reset();
+            }
+            appendQuotedIfInBlock(line);
+            return;
+        }
+        if (trimmed.starts_with("```") || trimmed.starts_with("~~~")) {
+            fence_ = std::string(trimmed.substr(0, 3));
+            appendQuotedIfInBlock(line);
+            return;
+        }
+        if (first == '[' && trimmed.starts_with("[^")) {
+            if (auto m = footnoteDef().firstMatch(trimmed)) {
+                const std::string id(m->group(trimmed, 1));
+                footnoteDefs_[id] = std::string(m->group(trimmed, 2));
+                currentFootnote_ = id;
+                return;
+            }
+        }
+        if (currentFootnote_) {
+            if (line.starts_with("    ") || line.starts_with("\t")) {
+                std::string& footnoteText = footnoteDefs_[*currentFootnote_];
+                footnoteText.push_back(' ');
+                footnoteText.append(trimmed);
+                return;
+            }
+            currentFootnote_.reset();
+        }
+        if (blockClass_) {
+            if (first == '{' && blockClose().firstMatch(trimmed)) {
+                blockClass_.reset();
+                return;
+            }
+            if (!blockStarted_) {
+                result_.blurbClass[lineNo] = *blockClass_;
+            }
+            blockStarted_ = true;
+            append("> ");
+            append(line);
+            return;
+        }
+        if (first == '{') {
+            if (auto m = blockOpen().firstMatch(trimmed)) {
+                const std::string name(m->group(trimmed, 1));
+                auto attributes = Markua::parseAttributes("{" + std::string(m->group(trimmed, 2)) + "}");
+                if (auto found = attributes.find("class"); found != attributes.end()) {
+                    blockClass_ = found->second;
+                } else {
+                    blockClass_ = name == "blockquote" ? "quote" : name;
+                }
+                blockStarted_ = false;
+                return;
+            }
+            if (Markua::attributeLine().firstMatch(trimmed)) {
+                auto attributes = Markua::parseAttributes(trimmed);
+                if (attributes.size() == 1 && isDirectiveName(attributes.begin()->first)) {
+                    result_.directives.push_back({lineNo, attributes.begin()->first});
+                } else {
+                    result_.attributes[lineNo] = std::move(attributes);
+                }
+                return;
+            }
+        }
+        plainLine(line, lineNo);
+    }
+
+    void plainLine(std::string_view line, int lineNo) {
+        std::optional<char> prefix;
+        if (line.size() >= 2 && line[1] == '>') {
+            if (auto m = Markua::blurbLine().firstMatch(line)) {
+                prefix = line.front();
+                if (prefix != lastPrefix_) {
+                    result_.blurbClass[lineNo] = classForBlurbAt(lineNo, *prefix);
+                }
+                line.remove_prefix(m->ranges[0].end);
+                lineBuffer_.assign("> ");
+                lineBuffer_.append(line);
+                line = lineBuffer_;
+            }
+        }
+        if (line.find("[^") != std::string_view::npos) {
+            referenceBuffer_ = rewriteFootnoteReferences(line);
+            line = referenceBuffer_;
+        }
+        if (line.find("]{") != std::string_view::npos) {
+            append(spanAttributes().replaceAll(line, [](const IcuRegex::Match&, std::string& out) { out += "]"; }));
+        } else {
+            append(line);
+        }
+        lastPrefix_ = prefix;
+    }
+
+    std::string classForBlurbAt(int lineNo, char prefix) const {
+        if (auto above = result_.attributes.find(lineNo - 1); above != result_.attributes.end()) {
+            if (auto cls = above->second.find("class"); cls != above->second.end()) {
+                return cls->second;
+            }
+        }
+        return Markua::blurbClass(std::string_view(&prefix, 1));
+    }
+
+    std::string rewriteFootnoteReferences(std::string_view line) {
+        return footnoteRef().replaceAll(line, [&](const IcuRegex::Match& m, std::string& out) {
+            const std::string id(m.group(line, 1));
+            const std::string hid = htmlID(id);
+            const std::string number = std::to_string(numberFor(id));
+            out += "<sup class=\"fn\" id=\"fnref-";
+            out += hid;
+            out += "\"><a href=\"#fn-";
+            out += hid;
+            out += "\">";
+            out += number;
+            out += "</a></sup>";
+        });
+    }
+
+    int numberFor(const std::string& id) {
+        auto [it, inserted] = footnoteNumbers_.try_emplace(id, static_cast<int>(footnoteOrder_.size()) + 1);
+        if (inserted) {
+            footnoteOrder_.push_back(id);
+        }
+        return it->second;
+    }
+
+    void finishFootnotes() {
+        // Definitions without a reference follow the referenced ones, in order of their ids.
+        for (const auto& [id, text] : footnoteDefs_) {
+            numberFor(id);
+        }
+        for (const std::string& id : footnoteOrder_) {
+            auto def = footnoteDefs_.find(id);
+            result_.footnotes.push_back(
+                {id, footnoteNumbers_.at(id), def != footnoteDefs_.end() ? def->second : "*(missing footnote)*"});
+        }
+    }
+
+    std::string_view text_;
+    Result result_;
+    std::optional<std::string> fence_;
+    std::optional<std::string> blockClass_;
+    bool blockStarted_ = false;
+    std::optional<std::string> currentFootnote_;
+    std::optional<char> lastPrefix_;
+    std::map<std::string, std::string> footnoteDefs_;
+    std::unordered_map<std::string, int> footnoteNumbers_;
+    std::vector<std::string> footnoteOrder_;
+    std::string lineBuffer_;
+    std::string referenceBuffer_;
+};
+
+} // namespace
+
+Result process(std::string_view text) {
+    return Pass(text).run();
+}
+
+std::string htmlID(std::string_view text) {
+    std::string id;
+    id.reserve(text.size());
+    util::forEachGrapheme(text, [&](std::string_view cluster, char32_t first) {
+        if (util::isLetterOrNumber(first) || cluster == "-" || cluster == "_") {
+            id.append(cluster);
+        } else {
+            id.push_back('-');
+        }
+    });
+    return id;
+}
+
+} // namespace scrivlet::MarkuaPreprocessor

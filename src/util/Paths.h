@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Helpers for absolute file-system paths held as UTF-8 strings.
+namespace scrivlet::util {
+
+// Resolves "." and ".." components lexically; symbolic links are not resolved.
+std::string standardizedPath(std::string_view path);
+
+// Joins a folder and a relative path (which may hold several components).
+std::string appendPath(std::string_view folder, std::string_view relative);
+
+// The folder part of a path ("/a/b.md" → "/a").
+std::string parentPath(std::string_view path);
+
+// The last component of a path ("/a/b.md" → "b.md").
+std::string_view lastComponent(std::string_view path);
+
+// Percent-encodes a path for use as a URL path; "/" and the URL path characters stay.
+std::string percentEncodePath(std::string_view path);
+
+// Decodes percent-escapes; none when an escape is malformed or the bytes are not UTF-8.
+std::optional<std::string> percentDecode(std::string_view text);
+
+// Expands a leading "~" or "~user"; none when the user is unknown.
+std::optional<std::string> expandTilde(std::string_view path);
+
+// The user's home folder ($HOME, else the password database).
+std::string homeFolder();
+
+} // namespace scrivlet::util
