@@ -11,6 +11,7 @@
 #include "rendering/CmarkTree.h"
 #include "rendering/MarkdownRenderer.h"
 #include "rendering/MarkuaPreprocessor.h"
+#include "util/Allocator.h"
 
 namespace {
 
@@ -117,4 +118,16 @@ BENCHMARK(BM_pathological)
 
 } // namespace
 
-BENCHMARK_MAIN();
+using namespace scrivlet;
+
+// Renders run with the allocator settings the programs use.
+int main(int argc, char** argv) {
+    util::keepFreedMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -9,6 +9,7 @@
 #include "app/RenderOptions.h"
 #include "rendering/ImageCache.h"
 #include "rendering/MarkdownRenderer.h"
+#include "util/Allocator.h"
 #include "util/FileText.h"
 #include "util/Paths.h"
 #include "util/UnicodeText.h"
@@ -37,6 +38,7 @@ std::string absolute(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    util::keepFreedMemory();
     const auto parsed = parseRenderOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         std::cerr << "scrivlet-render: " << error->message << '\n' << renderUsage;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string_view>
 
 struct cmark_node;
@@ -12,7 +13,15 @@ namespace scrivlet {
 // positions and smart punctuation; raw HTML is kept as nodes.
 class CmarkTree final {
 public:
-    explicit CmarkTree(std::string_view markdown);
+    enum class Memory {
+        // Each node allocated on its own; for small snippets.
+        heap,
+        // Nodes bump-allocated in large blocks and released at once; for whole documents. One
+        // such tree exists at a time; a second waits for the first to be destroyed.
+        arena,
+    };
+
+    explicit CmarkTree(std::string_view markdown, Memory memory = Memory::heap);
     ~CmarkTree();
     CmarkTree(const CmarkTree&) = delete;
     CmarkTree& operator=(const CmarkTree&) = delete;
@@ -21,10 +30,11 @@ public:
 
     // The option word every parse uses.
     static int options();
-    // Makes a parser with the extensions attached; the caller frees it.
+    // Makes a heap-allocating parser with the extensions attached; the caller frees it.
     static cmark_parser* newParser();
 
 private:
+    std::unique_lock<std::mutex> arenaLock_;
     cmark_node* root_ = nullptr;
 };
 

@@ -113,13 +113,14 @@ std::string plainText(cmark_node* node) {
 
 HTMLWalker::HTMLWalker(const MarkuaPreprocessor::Result& meta, std::optional<std::string> directory,
                        bool keepLineBreaks)
-    : meta_(meta), directory_(std::move(directory)), keepLineBreaks_(keepLineBreaks) {}
+    : meta_(meta), directory_(std::move(directory)), keepLineBreaks_(keepLineBreaks) {
+    // The fragment is usually somewhat longer than its source; growing a large string step by
+    // step costs more than the whole walk.
+    result_.reserve(meta.markdown.size() + meta.markdown.size() / 2 + 256);
+}
 
 void HTMLWalker::renderDocument(cmark_node* document) {
-    for (cmark_node* child = cmark_node_first_child(document); child; child = cmark_node_next(child)) {
-        flushDirectives(startLine(child));
-        visit(child);
-    }
+    walk(document, true);
     flushDirectives(INT_MAX);
 }
 
@@ -149,10 +150,18 @@ void HTMLWalker::renderFootnotes() {
     result_ += "</ol></section>\n";
 }
 
-void HTMLWalker::visit(cmark_node* node) {
+void HTMLWalker::visit(cmark_node* node) { walk(node, false); }
+
+void HTMLWalker::walk(cmark_node* node, bool document) {
     cmark_iter* iter = cmark_iter_new(node);
     for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
         cmark_node* current = cmark_iter_get_node(iter);
+        if (document && current == node) {
+            continue;
+        }
+        if (document && ev == CMARK_EVENT_ENTER && cmark_node_parent(current) == node) {
+            flushDirectives(startLine(current));
+        }
         if (ev == CMARK_EVENT_ENTER) {
             if (!enter(current)) {
                 cmark_iter_reset(iter, current, CMARK_EVENT_EXIT);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +37,8 @@ public:
 private:
     enum class Alignment { none, left, center, right };
 
+    // Visits `node`; for the document, its top-level blocks with directives interleaved.
+    void walk(cmark_node* node, bool document);
     // Returns false when the node was written whole and its children must be skipped.
     bool enter(cmark_node* node);
     void exit(cmark_node* node);
@@ -61,7 +63,7 @@ private:
     bool inTableHead_ = false;
     std::vector<Alignment> columnAlignments_;
     size_t cellIndex_ = 0;
-    std::map<std::string, int> usedSlugs_;
+    std::unordered_map<std::string, int> usedSlugs_;
     size_t directiveIndex_ = 0;
     bool keepLineBreaks_;
 };

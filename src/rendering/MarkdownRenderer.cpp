@@ -25,15 +25,121 @@ const util::IcuRegex& openingParagraphTag() {
 
 bool isSpaceOrBreak(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The position of the first `c` at or after `from`, remembered between calls: the scans below
+// ask with growing `from`, so each character is looked at once.
+class NextOf final {
+public:
+    NextOf(std::string_view text, char c) : text_(text), c_(c) {}
+    size_t at(size_t from) {
+        if (from > found_ || found_ == 0) {
+            found_ = text_.find(c_, from);
+            if (found_ == std::string_view::npos) {
+                found_ = text_.size();
+            }
+        }
+        return found_;
+    }
+
+private:
+    std::string_view text_;
+    char c_;
+    size_t found_ = 0;
+};
+
+// Builds a copy of a text with some ranges replaced; the copy is made only once the first
+// replacement comes, so a text without any is handed back untouched.
+class Rewrite final {
+public:
+    explicit Rewrite(std::string text) : text_(std::move(text)) {}
+    std::string_view text() const { return text_; }
+    // Copies what lies before `begin` and returns the output to append the replacement to.
+    std::string& replace(size_t begin, size_t end) {
+        if (!started_) {
+            out_.reserve(text_.size() + text_.size() / 16);
+            started_ = true;
+        }
+        out_.append(std::string_view(text_).substr(copied_, begin - copied_));
+        copied_ = end;
+        return out_;
+    }
+    std::string finish() {
+        if (!started_) {
+            return std::move(text_);
+        }
+        out_.append(std::string_view(text_).substr(copied_));
+        return std::move(out_);
+    }
+
+private:
+    std::string text_;
+    std::string out_;
+    size_t copied_ = 0;
+    bool started_ = false;
+};
+
+// Writer's notes: a match starts at a "[" and ends at the first "]" after it, with no line feed
+// in between, so only those windows need the pattern.
+std::string wrapNotes(std::string input) {
+    Rewrite rewrite(std::move(input));
+    const std::string_view html = rewrite.text();
+    util::IcuRegex::WindowMatcher matcher(Markua::placeholder());
+    NextOf close(html, ']');
+    NextOf newline(html, '\n');
+    for (size_t open = html.find('['); open != std::string_view::npos;) {
+        const size_t end = close.at(open + 1);
+        if (end == html.size()) {
+            break;
+        }
+        const std::string_view window = html.substr(open, end + 1 - open);
+        if (newline.at(open + 1) > end && matcher.matchWhole(window)) {
+            std::string& out = rewrite.replace(open, end + 1);
+            out += "<span class=\"placeholder\">";
+            out += window;
+            out += "</span>";
+            open = html.find('[', end + 1);
+        } else {
+            open = html.find('[', open + 1);
+        }
+    }
+    return rewrite.finish();
+}
+
+// Highlights: a match starts at "==" and its inner text holds no "=", so it ends at the first
+// "=" after the opening pair, which must start the closing pair.
+std::string markHighlights(std::string input) {
+    Rewrite rewrite(std::move(input));
+    const std::string_view html = rewrite.text();
+    util::IcuRegex::WindowMatcher matcher(highlight());
+    NextOf equals(html, '=');
+    for (size_t open = html.find("=="); open != std::string_view::npos;) {
+        const size_t inner = open + 2;
+        const size_t closing = inner < html.size() ? equals.at(inner) : html.size();
+        if (closing + 1 < html.size() && closing > inner && html[closing + 1] == '=') {
+            if (auto m = matcher.matchWhole(html.substr(open, closing + 2 - open))) {
+                std::string& out = rewrite.replace(open, closing + 2);
+                out += "<mark>";
+                out += html.substr(open + m->ranges[1].begin, m->ranges[1].end - m->ranges[1].begin);
+                out += "</mark>";
+                open = html.find("==", closing + 2);
+                continue;
+            }
+        }
+        open = html.find("==", open + 1);
+    }
+    return rewrite.finish();
+}
+
+std::string decorateOwned(std::string html) { return markHighlights(wrapNotes(std::move(html))); }
+
 } // namespace
 
 std::string documentHTML(std::string_view text, const std::optional<std::string>& directory, bool keepLineBreaks) {
     const MarkuaPreprocessor::Result meta = MarkuaPreprocessor::process(text);
-    const CmarkTree tree(meta.markdown);
+    const CmarkTree tree(meta.markdown, CmarkTree::Memory::arena);
     HTMLWalker walker(meta, directory, keepLineBreaks);
     walker.renderDocument(tree.root());
     walker.renderFootnotes();
-    return decorate(walker.result());
+    return decorateOwned(walker.takeResult());
 }
 
 std::string sourceHTML(std::string_view text) {
@@ -104,24 +210,6 @@ std::string inlineHTML(std::string_view text) {
     return std::string(html);
 }
 
-std::string decorate(std::string_view html) {
-    std::string notes;
-    if (html.find('[') != std::string_view::npos) {
-        notes = Markua::placeholder().replaceAll(html, [&](const util::IcuRegex::Match& m, std::string& out) {
-            out += "<span class=\"placeholder\">";
-            out += m.group(html, 0);
-            out += "</span>";
-        });
-        html = notes;
-    }
-    if (html.find("==") == std::string_view::npos) {
-        return std::string(html);
-    }
-    return highlight().replaceAll(html, [&](const util::IcuRegex::Match& m, std::string& out) {
-        out += "<mark>";
-        out += m.group(html, 1);
-        out += "</mark>";
-    });
-}
+std::string decorate(std::string_view html) { return decorateOwned(std::string(html)); }
 
 } // namespace scrivlet::MarkdownRenderer

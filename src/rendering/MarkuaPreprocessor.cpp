@@ -47,7 +47,7 @@ bool isDirectiveName(std::string_view name) {
 // The state of one pass. Every handler appends exactly one line to `out`.
 class Pass final {
 public:
-    explicit Pass(std::string_view text) : text_(text) {}
+    explicit Pass(std::string_view text) : text_(text) { result_.markdown.reserve(text.size() + text.size() / 8); }
 
     Result run() {
         size_t start = 0;

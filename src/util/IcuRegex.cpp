@@ -11,6 +11,21 @@ namespace scrivlet::util {
 
 namespace {
 
+IcuRegex::Match matchOf(icu::RegexMatcher& matcher) {
+    IcuRegex::Match m;
+    const int32_t groups = matcher.groupCount();
+    m.ranges.resize(static_cast<size_t>(groups) + 1);
+    for (int32_t g = 0; g <= groups; ++g) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int64_t begin = matcher.start64(g, status);
+        const int64_t end = matcher.end64(g, status);
+        if (U_SUCCESS(status) && begin >= 0) {
+            m.ranges[static_cast<size_t>(g)] = {static_cast<size_t>(begin), static_cast<size_t>(end), true};
+        }
+    }
+    return m;
+}
+
 // Owns a matcher over a UTF-8 UText for one call.
 class Scan final {
 public:
@@ -27,20 +42,7 @@ public:
 
     bool find() { return U_SUCCESS(status_) && matcher_->find(); }
 
-    IcuRegex::Match match() {
-        IcuRegex::Match m;
-        const int32_t groups = matcher_->groupCount();
-        m.ranges.resize(static_cast<size_t>(groups) + 1);
-        for (int32_t g = 0; g <= groups; ++g) {
-            UErrorCode status = U_ZERO_ERROR;
-            const int64_t begin = matcher_->start64(g, status);
-            const int64_t end = matcher_->end64(g, status);
-            if (U_SUCCESS(status) && begin >= 0) {
-                m.ranges[static_cast<size_t>(g)] = {static_cast<size_t>(begin), static_cast<size_t>(end), true};
-            }
-        }
-        return m;
-    }
+    IcuRegex::Match match() { return matchOf(*matcher_); }
 
 private:
     UErrorCode status_ = U_ZERO_ERROR;
@@ -49,6 +51,31 @@ private:
 };
 
 } // namespace
+
+struct IcuRegex::WindowMatcher::State {
+    UText* text = nullptr;
+    std::unique_ptr<icu::RegexMatcher> matcher;
+};
+
+IcuRegex::WindowMatcher::WindowMatcher(const IcuRegex& regex) : state_(std::make_unique<State>()) {
+    UErrorCode status = U_ZERO_ERROR;
+    state_->matcher.reset(regex.pattern_->matcher(status));
+    if (U_FAILURE(status)) {
+        std::abort();
+    }
+}
+
+IcuRegex::WindowMatcher::~WindowMatcher() { utext_close(state_->text); }
+
+std::optional<IcuRegex::Match> IcuRegex::WindowMatcher::matchWhole(std::string_view window) {
+    UErrorCode status = U_ZERO_ERROR;
+    state_->text = utext_openUTF8(state_->text, window.data(), static_cast<int64_t>(window.size()), &status);
+    state_->matcher->reset(state_->text);
+    if (U_FAILURE(status) || !state_->matcher->matches(status) || U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return matchOf(*state_->matcher);
+}
 
 std::string_view IcuRegex::Match::group(std::string_view text, size_t n) const {
     if (n >= ranges.size() || !ranges[n].matched) {

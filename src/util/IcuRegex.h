@@ -43,6 +43,23 @@ public:
     // Replaces every non-overlapping match by what `replacement` makes of it.
     std::string replaceAll(std::string_view text, const std::function<void(const Match&, std::string&)>& replacement) const;
 
+    // Tests many small windows of a text with one matcher; for scans that find their candidates
+    // with a cheap literal search first. Not shareable between threads.
+    class WindowMatcher final {
+    public:
+        explicit WindowMatcher(const IcuRegex& regex);
+        ~WindowMatcher();
+        WindowMatcher(const WindowMatcher&) = delete;
+        WindowMatcher& operator=(const WindowMatcher&) = delete;
+
+        // The match when the whole window matches; positions are relative to the window.
+        std::optional<Match> matchWhole(std::string_view window);
+
+    private:
+        struct State;
+        std::unique_ptr<State> state_;
+    };
+
 private:
     std::unique_ptr<icu::RegexPattern> pattern_;
 };

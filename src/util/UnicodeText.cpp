@@ -1,5 +1,6 @@
 #include "util/UnicodeText.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -106,6 +107,16 @@ std::string lowercased(std::string_view text) {
 
 void forEachGrapheme(std::string_view text, const std::function<void(std::string_view, char32_t)>& visit) {
     if (text.empty()) {
+        return;
+    }
+    // In ASCII text every character is a cluster of its own, except a carriage return followed
+    // by a line feed.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            const size_t length = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+            visit(text.substr(i, length), static_cast<char32_t>(text[i]));
+            i += length - 1;
+        }
         return;
     }
     UErrorCode status = U_ZERO_ERROR;

@@ -2,6 +2,10 @@
 
 #include "rendering/Escape.h"
 #include "rendering/MarkdownRenderer.h"
+#include "rendering/Markua.h"
+#include "util/IcuRegex.h"
+
+#include <random>
 
 namespace scrivlet {
 namespace {
@@ -48,6 +52,31 @@ TEST(MarkdownRenderer, decorate_wrapsWritersNotes) {
     };
     for (auto [html, expected] : cases) {
         EXPECT_EQ(MarkdownRenderer::decorate(html), expected) << html;
+    }
+}
+
+// decorate finds its candidates with literal searches before it runs a pattern; on any text it
+// must give what a plain pattern replacement over the whole text gives.
+TEST(MarkdownRenderer, decorate_agreesWithPlainPatternReplacement) {
+    const util::IcuRegex highlight(R"(==(?=\S)([^=<]+?)(?<=\S)==)");
+    auto reference = [&](std::string_view html) {
+        const std::string notes = Markua::placeholder().replaceAll(html, [&](const auto& m, std::string& out) {
+            out += "<span class=\"placeholder\">" + std::string(m.group(html, 0)) + "</span>";
+        });
+        return highlight.replaceAll(notes, [&](const auto& m, std::string& out) {
+            out += "<mark>" + std::string(m.group(notes, 1)) + "</mark>";
+        });
+    };
+    const std::string_view alphabet[] = {"[", "]", "=", "==", "<", " ", "\n", "TODO", "TK", "A", "B2", ":", "x",
+                                         "\u00a0", "é", "NOTE"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int length = static_cast<int>(random() % 24);
+        for (int i = 0; i < length; ++i) {
+            text += alphabet[random() % std::size(alphabet)];
+        }
+        ASSERT_EQ(MarkdownRenderer::decorate(text), reference(text)) << text;
     }
 }
 
