@@ -7,6 +7,7 @@ CMAKE_FLAGS ?=
 
 deps:
 	@scripts/install-deps
+	@scripts/fetch-fonts
 
 $(BUILD)/build.ninja:
 	cmake --preset default $(CMAKE_FLAGS)

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "app/RenderOptions.h"
+#include "preview/PreviewTemplate.h"
 #include "rendering/ImageCache.h"
 #include "rendering/MarkdownRenderer.h"
 #include "util/Allocator.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     util::keepFreedMemory();
     const auto parsed = parseRenderOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        std::cerr << "scrivlet-render: " << error->message << '\n' << renderUsage;
+        std::cerr << "scrivlet-render: " << error->message << " (see --help)\n";
         return 2;
     }
     const auto& options = std::get<RenderOptions>(parsed);
@@ -76,8 +77,15 @@ int main(int argc, char** argv) {
         ImageCache::imageIndex = imageIndexFor(FileTreeLoader::load(root));
     }
 
-    const std::string html = options.source ? MarkdownRenderer::sourceHTML(text)
-                                            : MarkdownRenderer::documentHTML(text, directory, options.keepLineBreaks);
+    const auto addresses = options.page ? MarkdownRenderer::LocalAddresses::file : MarkdownRenderer::LocalAddresses::mdlocal;
+    std::string html = options.source
+                           ? MarkdownRenderer::sourceHTML(text)
+                           : MarkdownRenderer::documentHTML(text, directory, options.keepLineBreaks, addresses);
+    if (options.page) {
+        // A file that is not Markdown is shown at the wide column, as in the app.
+        const LineWidth width = options.source ? LineWidth::wide : options.width;
+        html = PreviewTemplate::standalonePage(options.theme, options.family, options.fontSize, points(width), html);
+    }
     std::cout << html;
     std::cout.flush();
     return std::cout ? 0 : 1;

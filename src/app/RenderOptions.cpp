@@ -1,25 +1,77 @@
 #include "app/RenderOptions.h"
 
+#include <charconv>
+
 namespace scrivlet {
 
-const char* const renderUsage = "usage: scrivlet-render [--no-line-breaks] [--source] [--root DIR] [FILE | -]\n";
+const char* const renderUsage =
+    "usage: scrivlet-render [--no-line-breaks] [--source] [--root DIR]\n"
+    "                       [--page [--theme T] [--font F] [--size PT] [--width narrow|medium|wide]]\n"
+    "                       [FILE | -]\n";
+
+namespace {
+
+template <typename Enum, typename Range>
+std::string allowed(const Range& all) {
+    std::string list;
+    for (Enum value : all) {
+        list += list.empty() ? "" : ", ";
+        list += rawValue(value);
+    }
+    return list;
+}
+
+} // namespace
 
 std::variant<RenderOptions, UsageError> parseRenderOptions(const std::vector<std::string>& arguments) {
     RenderOptions options;
     bool haveInput = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
+        auto value = [&]() -> const std::string* { return i + 1 < arguments.size() ? &arguments[++i] : nullptr; };
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--no-line-breaks") {
             options.keepLineBreaks = false;
         } else if (arg == "--source") {
             options.source = true;
+        } else if (arg == "--page") {
+            options.page = true;
         } else if (arg == "--root") {
-            if (i + 1 == arguments.size()) {
+            const std::string* folder = value();
+            if (!folder) {
                 return UsageError{"--root needs a folder"};
             }
-            options.root = arguments[++i];
+            options.root = *folder;
+        } else if (arg == "--theme") {
+            const std::string* name = value();
+            auto theme = name ? appThemeFromRaw(*name) : std::nullopt;
+            if (!theme) {
+                return UsageError{"--theme takes one of: " + allowed<AppTheme>(allThemes)};
+            }
+            options.theme = *theme;
+        } else if (arg == "--font") {
+            const std::string* name = value();
+            auto family = name ? fontFamilyFromRaw(*name) : std::nullopt;
+            if (!family) {
+                return UsageError{"--font takes one of: " + allowed<FontFamily>(allFontFamilies)};
+            }
+            options.family = *family;
+        } else if (arg == "--width") {
+            const std::string* name = value();
+            auto width = name ? lineWidthFromRaw(*name) : std::nullopt;
+            if (!width) {
+                return UsageError{"--width takes one of: " + allowed<LineWidth>(allLineWidths)};
+            }
+            options.width = *width;
+        } else if (arg == "--size") {
+            const std::string* text = value();
+            double size = 0;
+            if (!text || std::from_chars(text->data(), text->data() + text->size(), size).ptr != text->data() + text->size() ||
+                !(size > 0 && size <= 400)) {
+                return UsageError{"--size takes a number of points, such as 16"};
+            }
+            options.fontSize = size;
         } else if (arg.size() > 1 && arg.front() == '-') {
             return UsageError{"unknown option " + arg};
         } else if (haveInput) {

@@ -5,6 +5,10 @@
 #include <variant>
 #include <vector>
 
+#include "appearance/AppTheme.h"
+#include "appearance/FontFamily.h"
+#include "appearance/ViewMode.h"
+
 namespace scrivlet {
 
 // The command line of scrivlet-render.
@@ -15,6 +19,12 @@ struct RenderOptions {
     // The file to render; "-" is standard input.
     std::string input = "-";
     bool help = false;
+    // A whole standalone page instead of the fragment, with its look.
+    bool page = false;
+    AppTheme theme = AppTheme::system;
+    FontFamily family = FontFamily::quattro;
+    double fontSize = 16.0;
+    LineWidth width = LineWidth::medium;
 };
 
 struct UsageError {

@@ -13,6 +13,8 @@ std::string url(std::string_view path) {
     return std::string(prefix) + util::percentEncodePath(standardized);
 }
 
+std::string fileURL(std::string_view path) { return "file://" + util::percentEncodePath(util::standardizedPath(path)); }
+
 std::string baseURL(std::string_view folder) {
     std::string standardized = util::standardizedPath(folder);
     if (standardized.empty() || standardized.back() != '/') {

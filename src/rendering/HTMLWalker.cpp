@@ -112,8 +112,8 @@ std::string plainText(cmark_node* node) {
 }
 
 HTMLWalker::HTMLWalker(const MarkuaPreprocessor::Result& meta, std::optional<std::string> directory,
-                       bool keepLineBreaks)
-    : meta_(meta), directory_(std::move(directory)), keepLineBreaks_(keepLineBreaks) {
+                       bool keepLineBreaks, MarkdownRenderer::LocalAddresses addresses)
+    : meta_(meta), directory_(std::move(directory)), keepLineBreaks_(keepLineBreaks), addresses_(addresses) {
     // The fragment is usually somewhat longer than its source; growing a large string step by
     // step costs more than the whole walk.
     result_.reserve(meta.markdown.size() + meta.markdown.size() / 2 + 256);
@@ -522,7 +522,12 @@ void HTMLWalker::renderImage(cmark_node* image, const Markua::AttributeList& att
         style += "max-height:" + std::to_string(*height) + "vh;";
     }
     result_ += "<img src=\"";
-    appendEscaped(result_, resolved ? LocalFileSchemeHandler::url(*resolved) : std::string(source));
+    std::string src(source);
+    if (resolved) {
+        src = addresses_ == MarkdownRenderer::LocalAddresses::file ? LocalFileSchemeHandler::fileURL(*resolved)
+                                                                    : LocalFileSchemeHandler::url(*resolved);
+    }
+    appendEscaped(result_, src);
     result_ += "\" alt=\"";
     const std::string* alt = find(attrs, "alt");
     appendEscaped(result_, alt ? *alt : plainText(image));

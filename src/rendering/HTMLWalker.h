@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rendering/MarkdownRenderer.h"
 #include "rendering/MarkuaPreprocessor.h"
 
 struct cmark_node;
@@ -20,7 +21,8 @@ namespace scrivlet {
 class HTMLWalker final {
 public:
     // `meta` must outlive the walker.
-    HTMLWalker(const MarkuaPreprocessor::Result& meta, std::optional<std::string> directory, bool keepLineBreaks);
+    HTMLWalker(const MarkuaPreprocessor::Result& meta, std::optional<std::string> directory, bool keepLineBreaks,
+               MarkdownRenderer::LocalAddresses addresses = MarkdownRenderer::LocalAddresses::mdlocal);
 
     // Top-level blocks, with directives interleaved by line.
     void renderDocument(cmark_node* document);
@@ -66,6 +68,7 @@ private:
     std::unordered_map<std::string, int> usedSlugs_;
     size_t directiveIndex_ = 0;
     bool keepLineBreaks_;
+    MarkdownRenderer::LocalAddresses addresses_;
 };
 
 // The plain text of a node's inline content, as used for slugs, captions and alt texts.

@@ -133,10 +133,11 @@ std::string decorateOwned(std::string html) { return markHighlights(wrapNotes(st
 
 } // namespace
 
-std::string documentHTML(std::string_view text, const std::optional<std::string>& directory, bool keepLineBreaks) {
+std::string documentHTML(std::string_view text, const std::optional<std::string>& directory, bool keepLineBreaks,
+                         LocalAddresses addresses) {
     const MarkuaPreprocessor::Result meta = MarkuaPreprocessor::process(text);
     const CmarkTree tree(meta.markdown, CmarkTree::Memory::arena);
-    HTMLWalker walker(meta, directory, keepLineBreaks);
+    HTMLWalker walker(meta, directory, keepLineBreaks, addresses);
     walker.renderDocument(tree.root());
     walker.renderFootnotes();
     return decorateOwned(walker.takeResult());

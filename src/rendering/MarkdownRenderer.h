@@ -7,9 +7,14 @@
 // Turns manuscript text into the preview's HTML fragment.
 namespace scrivlet::MarkdownRenderer {
 
+// How local image files are addressed: through the preview's mdlocal scheme, or as file URLs
+// for pages that are opened outside the app.
+enum class LocalAddresses { mdlocal, file };
+
 // The whole-document pipeline: Markua preprocessing, parsing, walking, decoration.
 // `directory` is the folder of the document, for image resolution. Never fails.
-std::string documentHTML(std::string_view text, const std::optional<std::string>& directory, bool keepLineBreaks);
+std::string documentHTML(std::string_view text, const std::optional<std::string>& directory, bool keepLineBreaks,
+                         LocalAddresses addresses = LocalAddresses::mdlocal);
 
 // Shows `text` verbatim, one element per line; for files that are not Markdown.
 std::string sourceHTML(std::string_view text);

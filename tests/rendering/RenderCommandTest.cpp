@@ -66,10 +66,38 @@ TEST(RenderCommand, failures_sayWhyOnOneLineAndPrintNothing) {
     }
 }
 
-TEST(RenderCommand, unknownOption_isAUsageError) {
-    const auto r = runProgram(binary, {"--frobnicate"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("usage: scrivlet-render"), std::string::npos);
+TEST(RenderCommand, badOptions_areOneLineUsageErrors) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"--page", "--theme", "blue"}, "--theme takes one of: system, light, paper, sepia, dark"},
+        {{"--page", "--font", "comic"}, "--font takes one of: quattro, duo, iaMono, mono, sans, lato, serif, charter, georgia"},
+        {{"--page", "--width", "huge"}, "--width takes one of: narrow, medium, wide"},
+        {{"--page", "--size", "big"}, "--size takes a number of points"},
+        {{"--root"}, "--root needs a folder"}};
+    for (const auto& [args, message] : cases) {
+        const auto r = runProgram(binary, args);
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+TEST(RenderCommand, page_isAStandalonePageWithFileAddresses) {
+    TempFolder folder;
+    folder.write("pic.png");
+    const std::string file = folder.write("ch.md", "# Hi\n\n![p](pic.png)");
+    const auto r = runProgram(binary, {"--page", "--theme", "dark", "--font", "georgia", "--size", "18", "--width",
+                                       "narrow", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("<!doctype html>"));
+    EXPECT_NE(r.out.find("<meta name=\"color-scheme\" content=\"dark\">"), std::string::npos);
+    EXPECT_NE(r.out.find("font: 18.0px/1.65 Georgia, serif;"), std::string::npos);
+    EXPECT_NE(r.out.find("#content { max-width: 580px; margin: 0 auto; }"), std::string::npos);
+    EXPECT_NE(r.out.find("<article id=\"content\"><h1 id=\"hi\" data-line=\"1\">Hi</h1>"), std::string::npos);
+    EXPECT_NE(r.out.find("src=\"file://" + folder.path() + "/pic.png\""), std::string::npos);
+    EXPECT_NE(r.out.find("src: url('file://"), std::string::npos);
+    EXPECT_EQ(r.out.find("mdlocal:"), std::string::npos);
 }
 
 TEST(RenderCommand, rendersTheSampleManuscript) {

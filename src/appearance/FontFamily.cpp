@@ -1,0 +1,145 @@
+#include "appearance/FontFamily.h"
+
+#include "appearance/Resources.h"
+#include "preview/LocalFileSchemeHandler.h"
+
+namespace scrivlet {
+
+std::string_view rawValue(FontFamily family) {
+    switch (family) {
+    case FontFamily::quattro:
+        return "quattro";
+    case FontFamily::duo:
+        return "duo";
+    case FontFamily::iaMono:
+        return "iaMono";
+    case FontFamily::mono:
+        return "mono";
+    case FontFamily::sans:
+        return "sans";
+    case FontFamily::lato:
+        return "lato";
+    case FontFamily::serif:
+        return "serif";
+    case FontFamily::charter:
+        return "charter";
+    case FontFamily::georgia:
+        return "georgia";
+    }
+    return "quattro";
+}
+
+std::optional<FontFamily> fontFamilyFromRaw(std::string_view raw) {
+    for (FontFamily family : allFontFamilies) {
+        if (rawValue(family) == raw) {
+            return family;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view displayName(FontFamily family) {
+    switch (family) {
+    case FontFamily::quattro:
+        return "Quattro";
+    case FontFamily::duo:
+        return "Duo";
+    case FontFamily::iaMono:
+        return "iA Mono";
+    case FontFamily::mono:
+        return "SF Mono";
+    case FontFamily::sans:
+        return "System";
+    case FontFamily::lato:
+        return "Lato";
+    case FontFamily::serif:
+        return "New York";
+    case FontFamily::charter:
+        return "Charter";
+    case FontFamily::georgia:
+        return "Georgia";
+    }
+    return "Quattro";
+}
+
+std::optional<PostScriptNames> postScriptNames(FontFamily family) {
+    switch (family) {
+    case FontFamily::quattro:
+        return PostScriptNames{"iAWriterQuattroS-Regular", "iAWriterQuattroS-Bold", "iAWriterQuattroS-Italic",
+                               "iAWriterQuattroS-BoldItalic"};
+    case FontFamily::duo:
+        return PostScriptNames{"iAWriterDuoS-Regular", "iAWriterDuoS-Bold", "iAWriterDuoS-Italic",
+                               "iAWriterDuoS-BoldItalic"};
+    case FontFamily::iaMono:
+        return PostScriptNames{"iAWriterMonoS-Regular", "iAWriterMonoS-Bold", "iAWriterMonoS-Italic",
+                               "iAWriterMonoS-BoldItalic"};
+    case FontFamily::lato:
+        return PostScriptNames{"Lato-Regular", "Lato-Bold", "Lato-Italic", "Lato-BoldItalic"};
+    case FontFamily::charter:
+        return PostScriptNames{"Charter-Roman", "Charter-Bold", "Charter-Italic", "Charter-BoldItalic"};
+    case FontFamily::georgia:
+        return PostScriptNames{"Georgia", "Georgia-Bold", "Georgia-Italic", "Georgia-BoldItalic"};
+    default:
+        return std::nullopt;
+    }
+}
+
+std::vector<BundledFontFile> bundledFiles(FontFamily family) {
+    if (family == FontFamily::charter || family == FontFamily::georgia) {
+        return {};
+    }
+    const auto names = postScriptNames(family);
+    if (!names) {
+        return {};
+    }
+    return {{names->regular, 400, false}, {names->bold, 700, false}, {names->italic, 400, true},
+            {names->boldItalic, 700, true}};
+}
+
+bool isMonospaced(FontFamily family) { return family == FontFamily::mono || family == FontFamily::iaMono; }
+
+std::string_view fontStack(FontFamily family) {
+    switch (family) {
+    case FontFamily::quattro:
+        return "'sv-quattro', -apple-system, sans-serif";
+    case FontFamily::duo:
+        return "'sv-duo', ui-monospace, monospace";
+    case FontFamily::iaMono:
+        return "'sv-iamono', ui-monospace, monospace";
+    case FontFamily::lato:
+        return "'sv-lato', 'Helvetica Neue', sans-serif";
+    case FontFamily::mono:
+        return "ui-monospace, 'SF Mono', Menlo, monospace";
+    case FontFamily::sans:
+        return "-apple-system, 'SF Pro Text', 'Helvetica Neue', sans-serif";
+    case FontFamily::serif:
+        return "ui-serif, 'New York', Georgia, serif";
+    case FontFamily::charter:
+        return "Charter, 'Iowan Old Style', Georgia, serif";
+    case FontFamily::georgia:
+        return "Georgia, serif";
+    }
+    return "serif";
+}
+
+std::string fontFaceCSS(const std::function<std::string(const std::string&)>& urlFor) {
+    const auto fonts = fontsDirectory();
+    if (!fonts) {
+        return {};
+    }
+    std::string css;
+    for (FontFamily family : allFontFamilies) {
+        const std::string key = family == FontFamily::iaMono ? "iamono" : std::string(rawValue(family));
+        for (const BundledFontFile& file : bundledFiles(family)) {
+            css += "@font-face { font-family: 'sv-" + key + "'; src: url('" +
+                   urlFor(*fonts + "/" + std::string(file.file) + ".ttf") +
+                   "'); font-weight: " + std::to_string(file.weight) +
+                   "; font-style: " + (file.italic ? "italic" : "normal") + "; }\n";
+        }
+    }
+    return css;
+}
+
+std::string fontFaceCSS() { return fontFaceCSS([](const std::string& path) { return LocalFileSchemeHandler::url(path); }); }
+
+} // namespace scrivlet

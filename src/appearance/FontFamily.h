@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scrivlet {
+
+// The font families of editor and preview, in menu order. The raw value is what the
+// "fontFamily" setting stores.
+enum class FontFamily { quattro, duo, iaMono, mono, sans, lato, serif, charter, georgia };
+
+inline constexpr std::array<FontFamily, 9> allFontFamilies = {
+    FontFamily::quattro, FontFamily::duo,   FontFamily::iaMono,  FontFamily::mono,   FontFamily::sans,
+    FontFamily::lato,    FontFamily::serif, FontFamily::charter, FontFamily::georgia};
+
+// The families the status bar offers as one-click items.
+inline constexpr std::array<FontFamily, 6> quickPickFamilies = {FontFamily::quattro, FontFamily::duo,
+                                                                FontFamily::mono,    FontFamily::lato,
+                                                                FontFamily::serif,   FontFamily::charter};
+
+struct PostScriptNames {
+    std::string_view regular;
+    std::string_view bold;
+    std::string_view italic;
+    std::string_view boldItalic;
+};
+
+struct BundledFontFile {
+    std::string_view file; // the PostScript name; on disk with ".ttf"
+    int weight;
+    bool italic;
+};
+
+std::string_view rawValue(FontFamily family);
+std::optional<FontFamily> fontFamilyFromRaw(std::string_view raw);
+std::string_view displayName(FontFamily family);
+std::optional<PostScriptNames> postScriptNames(FontFamily family);
+std::vector<BundledFontFile> bundledFiles(FontFamily family);
+bool isMonospaced(FontFamily family);
+
+// The CSS font stack of the preview page for the family.
+std::string_view fontStack(FontFamily family);
+
+// "@font-face" rules for every packaged font file, one per line; each file's address is made by
+// `urlFor` from its absolute path. Empty when there is no resources folder.
+std::string fontFaceCSS(const std::function<std::string(const std::string&)>& urlFor);
+// The same, with the preview's mdlocal addresses.
+std::string fontFaceCSS();
+
+} // namespace scrivlet

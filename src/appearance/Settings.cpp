@@ -1,0 +1,154 @@
+#include "appearance/Settings.h"
+
+#include <array>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <gio/gio.h>
+#include <giomm/init.h>
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gsettingsbackend.h>
+
+#include "appearance/Resources.h"
+
+namespace scrivlet {
+
+namespace {
+
+constexpr std::array<std::pair<Settings::Key, const char*>, 15> keyNames = {{
+    {Settings::Key::viewMode, "view-mode"},
+    {Settings::Key::theme, "theme"},
+    {Settings::Key::fontFamily, "font-family"},
+    {Settings::Key::fontSize, "font-size"},
+    {Settings::Key::lineWidth, "line-width"},
+    {Settings::Key::focusMode, "focus-mode"},
+    {Settings::Key::typewriter, "typewriter"},
+    {Settings::Key::hideSyntax, "hide-syntax"},
+    {Settings::Key::inlineImages, "inline-images"},
+    {Settings::Key::keepLineBreaks, "keep-line-breaks"},
+    {Settings::Key::showStatusBar, "show-status-bar"},
+    {Settings::Key::recentFolders, "recent-folders"},
+    {Settings::Key::lastFolder, "last-folder"},
+    {Settings::Key::lastFile, "last-file"},
+    {Settings::Key::welcomeShown, "welcome-shown"},
+}};
+
+GSettingsSchema* lookUpSchema() {
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchemaSource* own = nullptr;
+    if (auto folder = compiledSchemaDirectory()) {
+        own = g_settings_schema_source_new_from_directory(folder->c_str(), source, FALSE, nullptr);
+        if (own) {
+            source = own;
+        }
+    }
+    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, Settings::schemaId, TRUE) : nullptr;
+    if (own) {
+        g_settings_schema_source_unref(own);
+    }
+    return schema;
+}
+
+} // namespace
+
+std::shared_ptr<Settings> Settings::open(bool memoryBackend) {
+    return std::make_shared<Settings>(openStore(memoryBackend));
+}
+
+Glib::RefPtr<Gio::Settings> Settings::openStore(bool memoryBackend) {
+    Gio::init();
+    GSettingsSchema* schema = lookUpSchema();
+    if (!schema) {
+        throw std::runtime_error(std::string("the settings schema ") + schemaId + " is not installed");
+    }
+    GSettingsBackend* backend = memoryBackend ? g_memory_settings_backend_new() : nullptr;
+    GSettings* settings = g_settings_new_full(schema, backend, nullptr);
+    g_settings_schema_unref(schema);
+    if (backend) {
+        g_object_unref(backend);
+    }
+    return Glib::wrap(settings);
+}
+
+Settings::Settings(Glib::RefPtr<Gio::Settings> store) : store_(std::move(store)) {
+    store_->signal_changed().connect([this](const Glib::ustring& name) {
+        for (const auto& [key, keyName] : keyNames) {
+            if (name == keyName) {
+                signals_[key].emit();
+            }
+        }
+    });
+}
+
+const char* Settings::keyName(Key key) {
+    for (const auto& [k, name] : keyNames) {
+        if (k == key) {
+            return name;
+        }
+    }
+    return "";
+}
+
+std::string Settings::string(Key key) const { return store_->get_string(keyName(key)); }
+
+ViewMode Settings::viewMode() const { return viewModeFromRaw(string(Key::viewMode)).value_or(ViewMode::write); }
+void Settings::setViewMode(ViewMode mode) { store_->set_string(keyName(Key::viewMode), std::string(rawValue(mode))); }
+
+AppTheme Settings::theme() const { return appThemeFromRaw(string(Key::theme)).value_or(AppTheme::system); }
+void Settings::setTheme(AppTheme theme) { store_->set_string(keyName(Key::theme), std::string(rawValue(theme))); }
+
+FontFamily Settings::fontFamily() const {
+    return fontFamilyFromRaw(string(Key::fontFamily)).value_or(FontFamily::quattro);
+}
+void Settings::setFontFamily(FontFamily family) {
+    store_->set_string(keyName(Key::fontFamily), std::string(rawValue(family)));
+}
+
+double Settings::fontSize() const { return store_->get_double(keyName(Key::fontSize)); }
+void Settings::setFontSize(double points) { store_->set_double(keyName(Key::fontSize), points); }
+
+LineWidth Settings::lineWidth() const { return lineWidthFromRaw(string(Key::lineWidth)).value_or(LineWidth::medium); }
+void Settings::setLineWidth(LineWidth width) {
+    store_->set_string(keyName(Key::lineWidth), std::string(rawValue(width)));
+}
+
+bool Settings::flag(Key key) const { return store_->get_boolean(keyName(key)); }
+void Settings::setFlag(Key key, bool value) { store_->set_boolean(keyName(key), value); }
+
+std::vector<std::string> Settings::recentFolders() const {
+    std::vector<std::string> out;
+    for (const Glib::ustring& folder : store_->get_string_array(keyName(Key::recentFolders))) {
+        out.emplace_back(folder);
+    }
+    return out;
+}
+
+void Settings::setRecentFolders(const std::vector<std::string>& folders) {
+    std::vector<Glib::ustring> values(folders.begin(), folders.end());
+    store_->set_string_array(keyName(Key::recentFolders), values);
+}
+
+std::optional<std::string> Settings::maybeString(Key key) const {
+    GVariant* value = g_settings_get_value(store_->gobj(), keyName(key));
+    std::optional<std::string> out;
+    if (GVariant* inner = g_variant_get_maybe(value)) {
+        out = g_variant_get_string(inner, nullptr);
+        g_variant_unref(inner);
+    }
+    g_variant_unref(value);
+    return out;
+}
+
+void Settings::setMaybeString(Key key, const std::optional<std::string>& value) {
+    GVariant* inner = value ? g_variant_new_string(value->c_str()) : nullptr;
+    g_settings_set_value(store_->gobj(), keyName(key), g_variant_new_maybe(G_VARIANT_TYPE_STRING, inner));
+}
+
+std::optional<std::string> Settings::lastFolder() const { return maybeString(Key::lastFolder); }
+void Settings::setLastFolder(const std::optional<std::string>& folder) { setMaybeString(Key::lastFolder, folder); }
+std::optional<std::string> Settings::lastFile() const { return maybeString(Key::lastFile); }
+void Settings::setLastFile(const std::optional<std::string>& file) { setMaybeString(Key::lastFile, file); }
+
+void Settings::reset(Key key) { store_->reset(keyName(key)); }
+
+} // namespace scrivlet

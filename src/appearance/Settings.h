@@ -1,0 +1,89 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <giomm/settings.h>
+#include <sigc++/signal.h>
+
+#include "appearance/AppTheme.h"
+#include "appearance/FontFamily.h"
+#include "appearance/ViewMode.h"
+
+namespace scrivlet {
+
+// The persisted settings, typed. Every key has its own change signal, emitted whoever wrote the
+// key (this object, another instance, or the desktop's settings tool).
+class Settings final {
+public:
+    enum class Key {
+        viewMode,
+        theme,
+        fontFamily,
+        fontSize,
+        lineWidth,
+        focusMode,
+        typewriter,
+        hideSyntax,
+        inlineImages,
+        keepLineBreaks,
+        showStatusBar,
+        recentFolders,
+        lastFolder,
+        lastFile,
+        welcomeShown,
+    };
+
+    inline static const char* const schemaId = "org.scrivlet.Scrivlet";
+
+    // The user's store: GSettings with the schema from the build folder when the program runs
+    // from there, else the installed one. `memoryBackend` keeps everything in memory (tests).
+    static std::shared_ptr<Settings> open(bool memoryBackend = false);
+    // The GSettings object behind it.
+    static Glib::RefPtr<Gio::Settings> openStore(bool memoryBackend = false);
+
+    explicit Settings(Glib::RefPtr<Gio::Settings> store);
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    // The GSettings name of a key ("viewMode" → "view-mode").
+    static const char* keyName(Key key);
+
+    sigc::signal<void()>& signalChanged(Key key) { return signals_[key]; }
+
+    ViewMode viewMode() const;
+    void setViewMode(ViewMode mode);
+    AppTheme theme() const;
+    void setTheme(AppTheme theme);
+    FontFamily fontFamily() const;
+    void setFontFamily(FontFamily family);
+    double fontSize() const;
+    void setFontSize(double points);
+    LineWidth lineWidth() const;
+    void setLineWidth(LineWidth width);
+
+    bool flag(Key key) const;
+    void setFlag(Key key, bool value);
+
+    std::vector<std::string> recentFolders() const;
+    void setRecentFolders(const std::vector<std::string>& folders);
+    std::optional<std::string> lastFolder() const;
+    void setLastFolder(const std::optional<std::string>& folder);
+    std::optional<std::string> lastFile() const;
+    void setLastFile(const std::optional<std::string>& file);
+
+    // Returns the key to its default ("removes" it).
+    void reset(Key key);
+
+private:
+    std::string string(Key key) const;
+    std::optional<std::string> maybeString(Key key) const;
+    void setMaybeString(Key key, const std::optional<std::string>& value);
+
+    Glib::RefPtr<Gio::Settings> store_;
+    std::map<Key, sigc::signal<void()>> signals_;
+};
+
+} // namespace scrivlet

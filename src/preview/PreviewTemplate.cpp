@@ -1,0 +1,175 @@
+#include "preview/PreviewTemplate.h"
+
+#include <charconv>
+#include <cmath>
+
+#include <glib.h>
+
+#include "appearance/ThemeColors.h"
+#include "preview/LocalFileSchemeHandler.h"
+
+namespace scrivlet::PreviewTemplate {
+
+namespace {
+
+constexpr std::string_view pageScript =
+#include "PageScript.inc"
+    ;
+
+constexpr std::string_view styleTable = R"css(h1, h2, h3, h4, h5, h6 { color: var(--heading); line-height: 1.3; margin: 1.6em 0 0.6em; font-weight: 700; }
+h1 { font-size: 1.6em; }
+h2 { font-size: 1.35em; }
+h3 { font-size: 1.18em; }
+h4 { font-size: 1.06em; }
+#content > :first-child { margin-top: 0; }
+p, ul, ol, blockquote, pre, table, figure, aside { margin: 0 0 1em; }
+a { color: var(--link); text-decoration: none; border-bottom: 1px solid color-mix(in srgb, var(--link) 35%, transparent); }
+strong { color: var(--heading); }
+blockquote { margin-left: 0; padding: 0.1em 0 0.1em 1.1em; border-left: 3px solid var(--rule); color: var(--muted); font-style: italic; }
+code { font: 0.9em ui-monospace, 'SF Mono', Menlo, monospace; background: var(--code-bg); color: var(--code); padding: 0.12em 0.35em; border-radius: 4px; }
+pre { background: var(--code-bg); padding: 14px 16px; border-radius: 8px; overflow-x: auto; line-height: 1.45; }
+pre code { background: none; padding: 0; color: var(--text); }
+.source { font: 0.88em/1.45 ui-monospace, 'SF Mono', Menlo, monospace; white-space: pre-wrap; overflow-wrap: anywhere; tab-size: 4; }
+hr { border: 0; height: 1px; background: var(--rule); margin: 2.4em 30%; }
+figure { margin-left: 0; margin-right: 0; }
+figure img { max-width: 100%; border-radius: 6px; display: block; margin: 0 auto; }
+figure.align-left img { margin-left: 0; }
+figure.align-right img { margin-right: 0; }
+figcaption { text-align: center; color: var(--muted); font-size: 0.85em; margin-top: 0.5em; }
+img { max-width: 100%; }
+table { border-collapse: collapse; width: 100%; font-size: 0.92em; }
+th, td { border-bottom: 1px solid var(--rule); padding: 6px 10px; text-align: left; vertical-align: top; }
+th { color: var(--heading); }
+li.task { list-style: none; }
+li.task input { margin: 0 0.45em 0 -1.35em; }
+li { margin: 0.2em 0; }
+.placeholder { background: var(--placeholder); color: var(--heading); padding: 0.1em 0.35em; border-radius: 4px; }
+mark { background: var(--mark); color: inherit; padding: 0 0.15em; border-radius: 3px; }
+/* Leanpub blurbs & asides */
+aside.blurb { --c: var(--muted); background: var(--blurb-bg); border-left: 3px solid var(--c); padding: 0.7em 1em; border-radius: 0 6px 6px 0; }
+aside.blurb > :last-child, blockquote > :last-child, li > :last-child { margin-bottom: 0; }
+aside.blurb::before { display: block; font: 600 0.72em -apple-system, sans-serif; letter-spacing: 0.06em; text-transform: uppercase; color: var(--c); margin-bottom: 0.3em; }
+aside.aside::before { content: "Aside"; }
+aside.warning { --c: #E8A13A; }
+aside.warning::before { content: "Warning"; }
+aside.tip { --c: #3FA66B; }
+aside.tip::before { content: "Tip"; }
+aside.error { --c: #D9534F; }
+aside.error::before { content: "Error"; }
+aside.information { --c: #3A8DDE; }
+aside.information::before { content: "Info"; }
+aside.question { --c: #8E6BD8; }
+aside.question::before { content: "Question"; }
+aside.exercise { --c: #8E6BD8; }
+aside.exercise::before { content: "Exercise"; }
+aside.discussion { --c: #2BA3A3; }
+aside.discussion::before { content: "Discussion"; }
+aside.center { text-align: center; border-left: 0; border-radius: 6px; }
+.directive { text-align: center; margin: 2em 0; border-top: 1px dashed var(--rule); height: 0; }
+.directive span { position: relative; top: -0.75em; background: var(--bg); padding: 0 0.6em; font: 600 0.7em -apple-system, sans-serif; letter-spacing: 0.08em; text-transform: uppercase; color: var(--muted); }
+.badge { font: 600 0.45em -apple-system, sans-serif; letter-spacing: 0.06em; text-transform: uppercase; color: var(--muted); border: 1px solid var(--rule); border-radius: 4px; padding: 0.15em 0.5em; vertical-align: middle; }
+sup.fn a { border: 0; font-size: 0.75em; padding: 0 0.1em; }
+.footnotes { font-size: 0.85em; color: var(--muted); margin-top: 3em; }
+.footnotes hr { margin: 0 0 1.5em; width: 30%; }
+.footnotes a.back { border: 0; }
+::selection { background: color-mix(in srgb, var(--accent) 25%, transparent); }
+)css";
+
+// The shortest decimal that reads back as `value`, with at least one fractional digit.
+std::string decimal(double value) {
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, error == std::errc() ? end : buffer);
+    if (text.find_first_of(".eEn") == std::string::npos) {
+        text += ".0";
+    }
+    return text;
+}
+
+std::string_view colorScheme(AppTheme theme) {
+    switch (theme) {
+    case AppTheme::system:
+        return "light dark";
+    case AppTheme::dark:
+        return "dark";
+    default:
+        return "light";
+    }
+}
+
+// The base64 SHA-256 of the script, for the page's content security policy.
+std::string scriptHash(std::string_view scriptBlock) {
+    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+    g_checksum_update(checksum, reinterpret_cast<const guchar*>(scriptBlock.data()),
+                      static_cast<gssize>(scriptBlock.size()));
+    guint8 digest[32];
+    gsize length = sizeof digest;
+    g_checksum_get_digest(checksum, digest, &length);
+    g_checksum_free(checksum);
+    gchar* encoded = g_base64_encode(digest, length);
+    std::string hash = std::string("'sha256-") + encoded + "'";
+    g_free(encoded);
+    return hash;
+}
+
+// Only the page's own script runs: raw HTML in a manuscript can show pictures but cannot run
+// script, load other scripts, send requests or open frames.
+std::string securityPolicy(std::string_view scriptBlock, std::string_view localScheme) {
+    const std::string local(localScheme);
+    return "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src " +
+           scriptHash(scriptBlock) + "; style-src 'unsafe-inline'; img-src " + local +
+           " data: http: https:; media-src " + local + " data: http: https:; font-src " + local +
+           "; connect-src 'none'; frame-src 'none'; object-src 'none'; form-action 'none'\">\n";
+}
+
+std::string assemble(AppTheme theme, FontFamily family, double fontSize, double width, std::string_view fontFaces,
+                     std::string_view localScheme, std::string_view content) {
+    const std::string scriptBlock = "\n" + std::string(pageScript) + "\n";
+    std::string page;
+    page.reserve(8192 + fontFaces.size() + content.size());
+    page += "<!doctype html>\n<html><head><meta charset=\"utf-8\">\n<meta name=\"color-scheme\" content=\"";
+    page += colorScheme(theme);
+    page += "\">\n";
+    page += securityPolicy(scriptBlock, localScheme);
+    page += "<style>\n";
+    page += themeCSS(theme);
+    page += "\n";
+    page += fontFaces;
+    page += "\nhtml { background: var(--bg); }\nbody {\n";
+    page += "  margin: 0; padding: 60px 28px 50vh; color: var(--text); background: var(--bg);\n";
+    page += "  font: " + decimal(fontSize) + "px/1.65 " + std::string(fontStack(family)) + ";\n";
+    page += "  -webkit-font-smoothing: antialiased; text-rendering: optimizeLegibility;\n}\n";
+    page += "#content { max-width: " + std::to_string(static_cast<long long>(std::trunc(width))) +
+            "px; margin: 0 auto; }\n";
+    page += styleTable;
+    page += "</style>\n<script>";
+    page += scriptBlock;
+    page += "</script>\n</head><body><article id=\"content\">";
+    page += content;
+    page += "</article></body></html>";
+    return page;
+}
+
+} // namespace
+
+std::string_view script() { return pageScript; }
+
+std::string themeCSS(AppTheme theme) {
+    if (theme == AppTheme::system) {
+        return ":root { " + ThemeColors::light.css() + " }\n@media (prefers-color-scheme: dark) { :root { " +
+               ThemeColors::dark.css() + " } }";
+    }
+    return ":root { " + colorsOf(theme).css() + " }";
+}
+
+std::string page(AppTheme theme, FontFamily family, double fontSize, double width) {
+    return assemble(theme, family, fontSize, width, fontFaceCSS(), "mdlocal:", "");
+}
+
+std::string standalonePage(AppTheme theme, FontFamily family, double fontSize, double width,
+                           std::string_view contentHTML) {
+    const std::string fonts = fontFaceCSS([](const std::string& path) { return LocalFileSchemeHandler::fileURL(path); });
+    return assemble(theme, family, fontSize, width, fonts, "file:", contentHTML);
+}
+
+} // namespace scrivlet::PreviewTemplate

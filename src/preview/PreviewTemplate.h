@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "appearance/AppTheme.h"
+#include "appearance/FontFamily.h"
+
+// The preview page: skeleton, theme colours, web fonts, style sheet and the script that takes
+// fragments and keeps editor lines and page positions in step.
+namespace scrivlet::PreviewTemplate {
+
+// The page the preview loads; its content element starts empty. `width` is the column width in
+// points. Only the page's own script may run in it.
+std::string page(AppTheme theme, FontFamily family, double fontSize, double width);
+
+// A standalone copy of the page with `contentHTML` already in the content element, fonts and
+// images addressed by file URLs: an HTML export that opens in any browser.
+std::string standalonePage(AppTheme theme, FontFamily family, double fontSize, double width,
+                           std::string_view contentHTML);
+
+// The colour rules of a theme; `system` follows the desktop's light or dark setting.
+std::string themeCSS(AppTheme theme);
+
+// The page's script, as it stands between its tags.
+std::string_view script();
+
+} // namespace scrivlet::PreviewTemplate
