@@ -1,0 +1,109 @@
+#include "appearance/FontBook.h"
+
+#include <charconv>
+
+#include <fontconfig/fontconfig.h>
+
+namespace scrivlet {
+
+const char* const FontBook::monospaceFamily = "Monospace";
+const char* const FontBook::systemFamily = "Sans";
+
+namespace {
+
+std::string cacheKey(double size, bool bold, bool italic, bool mono) {
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, size);
+    std::string key(buffer, error == std::errc() ? end : buffer);
+    if (key.find_first_of(".eEn") == std::string::npos) {
+        key += ".0";
+    }
+    auto word = [](bool b) { return b ? "-true" : "-false"; };
+    return key + word(bold) + word(italic) + word(mono);
+}
+
+Pango::FontDescription described(const char* familyName, double size, Pango::Weight weight, bool italic) {
+    Pango::FontDescription font;
+    font.set_family(familyName);
+    font.set_size(static_cast<int>(size * PANGO_SCALE));
+    font.set_weight(weight);
+    font.set_style(italic ? Pango::Style::ITALIC : Pango::Style::NORMAL);
+    return font;
+}
+
+// The face with this PostScript name, as a description that selects exactly it; none when the
+// face is not available.
+std::optional<Pango::FontDescription> face(std::string_view postScriptName, double size) {
+    FcPattern* pattern = FcPatternCreate();
+    const std::string name(postScriptName);
+    FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr);
+    FcFontSet* found = FcFontList(nullptr, pattern, objects);
+    std::optional<Pango::FontDescription> result;
+    if (found && found->nfont > 0) {
+        FcChar8* family = nullptr;
+        int weight = FC_WEIGHT_REGULAR;
+        int slant = FC_SLANT_ROMAN;
+        FcPatternGetString(found->fonts[0], FC_FAMILY, 0, &family);
+        FcPatternGetInteger(found->fonts[0], FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(found->fonts[0], FC_SLANT, 0, &slant);
+        if (family) {
+            result = described(reinterpret_cast<const char*>(family), size,
+                               weight >= FC_WEIGHT_BOLD ? Pango::Weight::BOLD : Pango::Weight::NORMAL,
+                               slant != FC_SLANT_ROMAN);
+        }
+    }
+    if (found) {
+        FcFontSetDestroy(found);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return result;
+}
+
+} // namespace
+
+void FontBook::setFamily(FontFamily family) {
+    if (family != family_) {
+        family_ = family;
+        cache_.clear();
+    }
+}
+
+Pango::FontDescription FontBook::font(double size, bool bold, bool italic, bool mono) {
+    const std::string key = cacheKey(size, bold, italic, mono);
+    if (auto it = cache_.find(key); it != cache_.end()) {
+        return it->second;
+    }
+    const Pango::Weight weight = bold ? Pango::Weight::BOLD : Pango::Weight::NORMAL;
+    Pango::FontDescription result;
+    if (mono || family_ == FontFamily::mono) {
+        result = described(monospaceFamily, size, weight, italic);
+    } else if (auto names = postScriptNames(family_)) {
+        const std::string_view name = bold && italic ? names->boldItalic
+                                      : bold         ? names->bold
+                                      : italic       ? names->italic
+                                                     : names->regular;
+        // A packaged or installed italic face is used as it is; a missing face falls back to
+        // the system font, slanted when italic was asked for.
+        result = face(name, size).value_or(described(systemFamily, size, weight, italic));
+    } else if (family_ == FontFamily::serif) {
+        result = described("Serif", size, weight, italic);
+    } else {
+        result = described(systemFamily, size, bold ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL, italic);
+    }
+    cache_.emplace(key, result);
+    return result;
+}
+
+Pango::FontDescription FontBook::adding(unsigned traits, const Pango::FontDescription& font) {
+    const bool bold = font.get_weight() >= Pango::Weight::SEMIBOLD || (traits & boldTrait) != 0;
+    const bool italic = font.get_style() != Pango::Style::NORMAL || (traits & italicTrait) != 0;
+    const double size = static_cast<double>(font.get_size()) / PANGO_SCALE;
+    if (font.get_family() == monospaceFamily) {
+        return this->font(size, bold, italic, family_ != FontFamily::mono);
+    }
+    return this->font(size, bold, italic, false);
+}
+
+} // namespace scrivlet
