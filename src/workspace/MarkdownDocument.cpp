@@ -1,0 +1,105 @@
+#include "workspace/MarkdownDocument.h"
+
+#include <glib.h>
+
+#include "util/FileText.h"
+
+namespace scrivlet {
+
+namespace {
+
+// One line in the system log; the text goes in as data, never as a format.
+void logSaveFailure(const std::string& path, const std::string& reason) {
+    const std::string message = "scrivlet: save failed for " + path + ": " + reason;
+    const GLogField fields[] = {
+        {"GLIB_DOMAIN", "scrivlet", -1},
+        {"PRIORITY", "4", -1},
+        {"MESSAGE", message.c_str(), -1},
+    };
+    g_log_structured_array(G_LOG_LEVEL_WARNING, fields, G_N_ELEMENTS(fields));
+}
+
+} // namespace
+
+std::shared_ptr<MarkdownDocument> MarkdownDocument::load(const std::string& path, Scheduler& scheduler) {
+    auto read = util::readTextFile(path);
+    if (!std::holds_alternative<std::string>(read)) {
+        return nullptr;
+    }
+    auto document = std::shared_ptr<MarkdownDocument>(
+        new MarkdownDocument(path, std::move(std::get<std::string>(read)), scheduler));
+    document->lastKnownModDate_ = FileSystem::modDate(path);
+    return document;
+}
+
+MarkdownDocument::MarkdownDocument(std::string path, std::string text, Scheduler& scheduler)
+    : path_(std::move(path)), text_(std::move(text)), scheduler_(scheduler) {}
+
+MarkdownDocument::~MarkdownDocument() { scheduler_.cancel(autosave_); }
+
+void MarkdownDocument::setText(std::string text) {
+    text_ = std::move(text);
+    changed_.emit();
+}
+
+void MarkdownDocument::setDirty(bool dirty) {
+    isDirty_ = dirty;
+    changed_.emit();
+}
+
+void MarkdownDocument::editorDidChange(const std::string& text) {
+    if (text == text_) {
+        return;
+    }
+    setText(text);
+    setDirty(true);
+    scheduleAutosave();
+}
+
+void MarkdownDocument::scheduleAutosave() {
+    scheduler_.cancel(autosave_);
+    std::weak_ptr<MarkdownDocument> weak = weak_from_this();
+    autosave_ = scheduler_.schedule(autosaveDelay, [weak] {
+        if (auto document = weak.lock()) {
+            document->autosave_ = Scheduler::noTask;
+            document->save();
+        }
+    });
+}
+
+bool MarkdownDocument::save() {
+    scheduler_.cancel(autosave_);
+    autosave_ = Scheduler::noTask;
+    if (!isDirty_) {
+        return true;
+    }
+    if (auto failure = FileSystem::writeAtomically(path_, text_)) {
+        logSaveFailure(path_, *failure);
+        return false;
+    }
+    lastKnownModDate_ = FileSystem::modDate(path_);
+    setDirty(false);
+    return true;
+}
+
+void MarkdownDocument::reloadIfChangedOnDisk() {
+    if (isDirty_) {
+        return;
+    }
+    const auto onDisk = FileSystem::modDate(path_);
+    if (!onDisk || onDisk == lastKnownModDate_) {
+        return;
+    }
+    auto read = util::readTextFile(path_);
+    if (!std::holds_alternative<std::string>(read)) {
+        return;
+    }
+    lastKnownModDate_ = onDisk;
+    if (auto& text = std::get<std::string>(read); text != text_) {
+        setText(std::move(text));
+        ++revision_;
+        changed_.emit();
+    }
+}
+
+} // namespace scrivlet

@@ -1,0 +1,269 @@
+#include "workspace/Workspace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <glib.h>
+#include <gio/gio.h>
+
+#include "appearance/Resources.h"
+#include "appearance/Settings.h"
+#include "rendering/ImageCache.h"
+#include "util/Paths.h"
+#include "workspace/FileKind.h"
+#include "workspace/FileTreeLoader.h"
+#include "workspace/ImageIndex.h"
+
+namespace scrivlet {
+
+namespace {
+
+constexpr const char* welcomeName = "Welcome to scrivlet.md";
+constexpr const char* logoName = "scrivlet-logo.png";
+
+// Copies a file without overwriting anything; failures are ignored.
+void copyIfMissing(const std::string& from, const std::string& to) {
+    GFile* source = g_file_new_for_path(from.c_str());
+    GFile* target = g_file_new_for_path(to.c_str());
+    g_file_copy(source, target, G_FILE_COPY_NONE, nullptr, nullptr, nullptr, nullptr);
+    g_object_unref(source);
+    g_object_unref(target);
+}
+
+std::string absolutePath(const std::string& item) {
+    if (item.starts_with("/")) {
+        return item;
+    }
+    char* cwd = ::getcwd(nullptr, 0);
+    std::string path = util::appendPath(cwd ? cwd : "/", item);
+    std::free(cwd);
+    return path;
+}
+
+} // namespace
+
+std::shared_ptr<Workspace> Workspace::create(Settings& settings, Scheduler& scheduler) {
+    auto workspace = std::shared_ptr<Workspace>(new Workspace(settings, scheduler));
+    workspace->start();
+    return workspace;
+}
+
+Workspace::Workspace(Settings& settings, Scheduler& scheduler) : settings_(settings), scheduler_(scheduler) {}
+
+std::string Workspace::welcomeFolder() {
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    const std::string base = documents && *documents ? documents : util::appendPath(util::homeFolder(), "Documents");
+    return util::appendPath(base, "scrivlet");
+}
+
+void Workspace::start() {
+    recentFolders_ = settings_.recentFolders();
+    if (!settings_.flag(Settings::Key::welcomeShown)) {
+        settings_.setFlag(Settings::Key::welcomeShown, true);
+        std::weak_ptr<Workspace> weak = weak_from_this();
+        scheduler_.schedule(0, [weak] {
+            if (auto self = weak.lock(); self && !self->openedExternally_) {
+                self->openWelcome();
+            }
+        });
+    }
+    if (auto folder = settings_.lastFolder(); folder && FileSystem::exists(*folder)) {
+        openFolder(*folder);
+        if (auto file = settings_.lastFile(); file && FileSystem::exists(*file)) {
+            select(*file);
+        }
+    }
+}
+
+void Workspace::saveDocument() {
+    if (document_) {
+        document_->save();
+    }
+}
+
+void Workspace::applicationDeactivated() { saveDocument(); }
+
+void Workspace::applicationWillQuit() { saveDocument(); }
+
+void Workspace::select(const std::optional<std::string>& path) {
+    if (path == selection_) {
+        return;
+    }
+    selection_ = path;
+    changed_.emit();
+    open(path);
+}
+
+void Workspace::setDocument(std::shared_ptr<MarkdownDocument> document) {
+    documentChanges_.disconnect();
+    document_ = std::move(document);
+    if (document_) {
+        documentChanges_ = document_->signalChanged().connect([this] { changed_.emit(); });
+    }
+    changed_.emit();
+}
+
+void Workspace::open(const std::optional<std::string>& path) {
+    saveDocument();
+    if (!path) {
+        setDocument(nullptr);
+        image_.reset();
+        changed_.emit();
+        return;
+    }
+    const auto kind = fileKindOf(*path);
+    if (kind == FileKind::image) {
+        setDocument(nullptr);
+        image_ = *path;
+        changed_.emit();
+        settings_.setLastFile(*path);
+        return;
+    }
+    if (kind == FileKind::markdown || kind == FileKind::text || path == externalTextFile_) {
+        image_.reset();
+        setDocument(MarkdownDocument::load(*path, scheduler_));
+        settings_.setLastFile(*path);
+    }
+}
+
+void Workspace::openFolder(const std::string& folder) {
+    saveDocument();
+    root_ = folder;
+    changed_.emit();
+    select(std::nullopt);
+    reloadTree();
+    settings_.setLastFolder(folder);
+
+    std::vector<std::string> recent{folder};
+    for (const std::string& previous : recentFolders_) {
+        if (previous != folder && recent.size() < maxRecentFolders) {
+            recent.push_back(previous);
+        }
+    }
+    recentFolders_ = std::move(recent);
+    settings_.setRecentFolders(recentFolders_);
+    changed_.emit();
+
+    std::weak_ptr<Workspace> weak = weak_from_this();
+    watcher_.reset();
+    watcher_ = std::make_unique<DirectoryWatcher>(folder, scheduler_, [weak] {
+        if (auto self = weak.lock()) {
+            self->fileSystemChanged();
+        }
+    });
+}
+
+void Workspace::clearRecentFolders() {
+    recentFolders_.clear();
+    settings_.reset(Settings::Key::recentFolders);
+    changed_.emit();
+}
+
+void Workspace::reloadTree() {
+    if (!root_) {
+        tree_.clear();
+        changed_.emit();
+        return;
+    }
+    tree_ = FileTreeLoader::load(*root_);
+    changed_.emit();
+    ImageCache::workspaceRoot = root_;
+    ImageCache::imageIndex = imageIndexFor(tree_);
+}
+
+void Workspace::fileSystemChanged() {
+    reloadTree();
+    if (document_) {
+        document_->reloadIfChangedOnDisk();
+    }
+    ImageCache::shared().removeAll();
+    if (selection_ && !FileSystem::exists(*selection_)) {
+        select(std::nullopt);
+    }
+}
+
+void Workspace::openExternal(const std::vector<std::string>& items) {
+    std::optional<std::string> chosen;
+    for (const std::string& item : items) {
+        if (item.starts_with("file:")) {
+            if (gchar* path = g_filename_from_uri(item.c_str(), nullptr, nullptr)) {
+                chosen = path;
+                g_free(path);
+            }
+        } else if (item.find("://") == std::string::npos && !item.empty()) {
+            chosen = absolutePath(item);
+        }
+    }
+    if (!chosen) {
+        return;
+    }
+    const std::string path = util::standardizedPath(*chosen);
+    openedExternally_ = true;
+    if (!FileSystem::exists(path)) {
+        return;
+    }
+    if (FileSystem::isFolder(path)) {
+        openFolder(path);
+        return;
+    }
+    const bool insideRoot = root_ && path.starts_with(util::standardizedPath(*root_) + "/");
+    if (!insideRoot) {
+        openFolder(util::parentPath(path));
+    }
+    if (!fileKindOf(path)) {
+        externalTextFile_ = path;
+    }
+    select(path);
+}
+
+void Workspace::createMarkdownFile(const std::string& folder) {
+    std::string candidate = util::appendPath(folder, "Untitled.md");
+    for (int n = 2; FileSystem::exists(candidate); ++n) {
+        candidate = util::appendPath(folder, "Untitled " + std::to_string(n) + ".md");
+    }
+    // O_EXCL: never truncate a file that appeared in the meantime.
+    if (const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); fd >= 0) {
+        ::close(fd);
+    }
+    reloadTree();
+    select(candidate);
+}
+
+void Workspace::openWelcome() {
+    const std::string folder = welcomeFolder();
+    const std::string document = util::appendPath(folder, welcomeName);
+    const auto resources = resourcesDirectory();
+    if (!FileSystem::exists(document) && resources) {
+        const std::string source = util::appendPath(*resources, welcomeName);
+        if (FileSystem::exists(source)) {
+            g_mkdir_with_parents(folder.c_str(), 0755);
+            copyIfMissing(source, document);
+        }
+    }
+    const std::string logo = util::appendPath(folder, logoName);
+    if (!FileSystem::exists(logo) && resources) {
+        const std::string source = util::appendPath(*resources, logoName);
+        if (FileSystem::exists(source)) {
+            copyIfMissing(source, logo);
+        }
+    }
+    if (FileSystem::exists(document)) {
+        openFolder(folder);
+        select(document);
+    }
+}
+
+std::string Workspace::relativePath(const std::string& path) const {
+    if (root_) {
+        const std::string file = util::standardizedPath(path);
+        const std::string root = util::standardizedPath(*root_);
+        if (file.starts_with(root + "/")) {
+            return file.substr(root.size() + 1);
+        }
+    }
+    return std::string(util::lastComponent(path));
+}
+
+std::vector<FileNode> Workspace::allFiles() const { return scrivlet::allFiles(tree_); }
+
+} // namespace scrivlet

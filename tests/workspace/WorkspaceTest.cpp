@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+
+#include "appearance/Settings.h"
+#include "rendering/ImageCache.h"
+#include "support/MainLoop.h"
+#include "support/ManualScheduler.h"
+#include "support/TempFolder.h"
+#include "util/Paths.h"
+#include "workspace/Workspace.h"
+
+namespace scrivlet {
+namespace {
+
+using test::ManualScheduler;
+using test::TempFolder;
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class WorkspaceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        settings = Settings::open(true);
+        // Not a first launch unless a test says so.
+        settings->setFlag(Settings::Key::welcomeShown, true);
+    }
+    void TearDown() override {
+        ImageCache::workspaceRoot.reset();
+        ImageCache::imageIndex.clear();
+    }
+    std::shared_ptr<Workspace> make() { return Workspace::create(*settings, scheduler); }
+
+    TempFolder folder;
+    ManualScheduler scheduler;
+    std::shared_ptr<Settings> settings;
+};
+
+TEST_F(WorkspaceTest, openFolder_keepsRecentFoldersMostRecentFirst) {
+    settings->setRecentFolders({"/A", "/B", folder.path(), "/C"});
+    auto workspace = make();
+    workspace->openFolder(folder.path());
+    EXPECT_EQ(workspace->recentFolders(), (std::vector<std::string>{folder.path(), "/A", "/B", "/C"}));
+    EXPECT_EQ(settings->recentFolders(), workspace->recentFolders());
+    EXPECT_EQ(settings->lastFolder(), folder.path());
+
+    for (int i = 0; i < 8; ++i) {
+        workspace->openFolder(folder.makeFolder("f" + std::to_string(i)));
+    }
+    ASSERT_EQ(workspace->recentFolders().size(), 8u);
+    EXPECT_EQ(workspace->recentFolders().front(), folder / "f7");
+    EXPECT_EQ(workspace->recentFolders().back(), folder / "f0");
+
+    workspace->clearRecentFolders();
+    EXPECT_TRUE(settings->recentFolders().empty());
+}
+
+TEST_F(WorkspaceTest, select_savesTheDirtyDocumentBeforeOpeningTheNext) {
+    const std::string one = folder.write("one.md", "one");
+    const std::string two = folder.write("two.md", "two");
+    auto workspace = make();
+    workspace->openFolder(folder.path());
+    workspace->select(one);
+    ASSERT_TRUE(workspace->document());
+    workspace->document()->editorDidChange("one, edited");
+
+    // The same selection again: nothing happens, not even a save.
+    workspace->select(one);
+    EXPECT_TRUE(workspace->document()->isDirty());
+    EXPECT_EQ(contents(one), "one");
+
+    workspace->select(two);
+    EXPECT_EQ(contents(one), "one, edited");
+    EXPECT_EQ(workspace->document()->text(), "two");
+    EXPECT_EQ(settings->lastFile(), two);
+}
+
+TEST_F(WorkspaceTest, select_imageShowsItAndClosesTheDocument) {
+    const std::string doc = folder.write("ch.md", "text");
+    const std::string image = folder.write("cover.png", "png");
+    auto workspace = make();
+    workspace->openFolder(folder.path());
+    workspace->select(doc);
+    workspace->document()->editorDidChange("text, edited");
+    workspace->select(image);
+    EXPECT_FALSE(workspace->document());
+    EXPECT_EQ(workspace->imagePath(), image);
+    EXPECT_EQ(settings->lastFile(), image);
+    EXPECT_EQ(contents(doc), "text, edited");
+}
+
+TEST_F(WorkspaceTest, changesSignal_relaysTheDocument) {
+    folder.write("ch.md", "text");
+    auto workspace = make();
+    workspace->openFolder(folder.path());
+    workspace->select(folder / "ch.md");
+    int changes = 0;
+    workspace->signalChanged().connect([&] { ++changes; });
+    workspace->document()->editorDidChange("new text");
+    EXPECT_GT(changes, 0);
+}
+
+TEST_F(WorkspaceTest, createMarkdownFile_picksTheNextFreeName) {
+    folder.write("Untitled.md", "keep");
+    folder.write("Untitled 2.md", "keep");
+    auto workspace = make();
+    workspace->openFolder(folder.path());
+    workspace->createMarkdownFile(folder.path());
+    EXPECT_EQ(workspace->selection(), folder / "Untitled 3.md");
+    EXPECT_EQ(contents(folder / "Untitled 3.md"), "");
+    EXPECT_EQ(contents(folder / "Untitled.md"), "keep");
+    EXPECT_EQ(workspace->allFiles().size(), 3u);
+}
+
+TEST_F(WorkspaceTest, openExternal_opensTheLastItemInOrBesideTheRoot) {
+    const std::string inside = folder.write("book/part/ch.md", "x");
+    const std::string outside = folder.write("elsewhere/notes.md", "y");
+    const std::string unknown = folder.write("elsewhere/NOTES.rtfd", "plain text");
+    auto workspace = make();
+    workspace->openFolder(folder / "book");
+
+    workspace->openExternal({inside});
+    EXPECT_EQ(workspace->rootFolder(), folder / "book");
+    EXPECT_EQ(workspace->selection(), inside);
+    EXPECT_TRUE(workspace->openedExternally());
+
+    workspace->openExternal({inside, "https://example.org/x.md", "file://" + util::percentEncodePath(outside)});
+    EXPECT_EQ(workspace->rootFolder(), folder / "elsewhere");
+    EXPECT_EQ(workspace->selection(), outside);
+
+    // A file of no known kind opens as text but stays out of the tree.
+    workspace->openExternal({unknown});
+    ASSERT_TRUE(workspace->document());
+    EXPECT_EQ(workspace->document()->text(), "plain text");
+    EXPECT_EQ(workspace->allFiles().size(), 1u);
+
+    workspace->openExternal({folder / "book/part/../part"});
+    EXPECT_EQ(workspace->rootFolder(), folder / "book/part");
+    workspace->openExternal({folder / "missing.md"});
+    EXPECT_EQ(workspace->rootFolder(), folder / "book/part");
+}
+
+TEST_F(WorkspaceTest, fileSystemChanged_dropsADeletedSelectionAfterSavingIt) {
+    const std::string doc = folder.write("ch.md", "v0");
+    auto workspace = make();
+    workspace->openFolder(folder.path());
+    workspace->select(doc);
+    workspace->document()->editorDidChange("unsaved words");
+    ::unlink(doc.c_str());
+    workspace->fileSystemChanged();
+    EXPECT_FALSE(workspace->selection());
+    EXPECT_FALSE(workspace->document());
+    EXPECT_EQ(contents(doc), "unsaved words");
+}
+
+TEST_F(WorkspaceTest, fileSystemChanged_reloadsTheTreeTheIndexAndTheDocument) {
+    folder.write("a/Cover.PNG", "1");
+    const std::string doc = folder.write("ch.md", "v0");
+    auto workspace = make();
+    workspace->openFolder(folder.path());
+    workspace->select(doc);
+    folder.write("b/cover.png", "2");
+    folder.write("new.md", "");
+    std::ofstream(doc, std::ios::trunc) << "from another program";
+    const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+    ::utimensat(AT_FDCWD, doc.c_str(), later, 0);
+
+    workspace->fileSystemChanged();
+    EXPECT_EQ(workspace->allFiles().size(), 4u);
+    EXPECT_EQ(ImageCache::workspaceRoot, folder.path());
+    EXPECT_EQ(ImageCache::imageIndex.at("cover.png"), folder / "a/Cover.PNG");
+    EXPECT_EQ(workspace->document()->text(), "from another program");
+    EXPECT_EQ(workspace->document()->revision(), 1);
+}
+
+TEST_F(WorkspaceTest, watcher_reportsChangesToTheWorkspace) {
+    auto workspace = make();
+    workspace->openFolder(folder.path());
+    folder.write("late.md", "x");
+    ASSERT_TRUE(test::spinMainLoopUntil([&] { return scheduler.pendingCount() > 0; }));
+    scheduler.advance(1);
+    EXPECT_EQ(workspace->allFiles().size(), 1u);
+}
+
+TEST_F(WorkspaceTest, relativePath) {
+    auto workspace = make();
+    EXPECT_EQ(workspace->relativePath("/x/y/ch.md"), "ch.md");
+    workspace->openFolder(folder.path());
+    EXPECT_EQ(workspace->relativePath(folder / "part1/ch1.md"), "part1/ch1.md");
+    EXPECT_EQ(workspace->relativePath(folder.path() + "x/ch.md"), "ch.md");
+}
+
+TEST_F(WorkspaceTest, applicationDeactivated_savesTheDocument) {
+    const std::string doc = folder.write("ch.md", "v0");
+    auto workspace = make();
+    workspace->openFolder(folder.path());
+    workspace->select(doc);
+    workspace->document()->editorDidChange("v1");
+    workspace->applicationDeactivated();
+    EXPECT_EQ(contents(doc), "v1");
+    workspace->document()->editorDidChange("v2");
+    workspace->applicationWillQuit();
+    EXPECT_EQ(contents(doc), "v2");
+}
+
+TEST_F(WorkspaceTest, startUp_restoresTheLastFolderAndFile) {
+    const std::string doc = folder.write("ch.md", "v0");
+    settings->setLastFolder(folder.path());
+    settings->setLastFile(doc);
+    auto workspace = make();
+    EXPECT_EQ(workspace->rootFolder(), folder.path());
+    EXPECT_EQ(workspace->selection(), doc);
+
+    settings->setLastFolder(folder / "gone");
+    auto second = make();
+    EXPECT_FALSE(second->rootFolder());
+}
+
+TEST_F(WorkspaceTest, firstLaunch_opensTheWelcomeDocumentOnce) {
+    settings->setFlag(Settings::Key::welcomeShown, false);
+    auto workspace = make();
+    EXPECT_TRUE(settings->flag(Settings::Key::welcomeShown));
+    EXPECT_FALSE(workspace->selection());
+    scheduler.advance(0);
+    const std::string welcome = util::appendPath(Workspace::welcomeFolder(), "Welcome to scrivlet.md");
+    EXPECT_EQ(workspace->selection(), welcome);
+    EXPECT_TRUE(FileSystem::exists(util::appendPath(Workspace::welcomeFolder(), "scrivlet-logo.png")));
+    EXPECT_TRUE(Workspace::welcomeFolder().starts_with(util::homeFolder() + "/"));
+
+    // Edits to the welcome document survive a later call.
+    workspace->document()->editorDidChange("my own notes");
+    workspace->openWelcome();
+    EXPECT_EQ(contents(welcome), "my own notes");
+
+    // The second launch restores instead.
+    ::unlink(welcome.c_str());
+    auto second = make();
+    scheduler.advance(1);
+    EXPECT_FALSE(FileSystem::exists(welcome));
+}
+
+TEST_F(WorkspaceTest, firstLaunch_withAFileHandedOver_skipsTheWelcome) {
+    settings->setFlag(Settings::Key::welcomeShown, false);
+    const std::string doc = folder.write("mine.md", "x");
+    auto workspace = make();
+    workspace->openExternal({doc});
+    scheduler.advance(1);
+    EXPECT_EQ(workspace->selection(), doc);
+    EXPECT_FALSE(FileSystem::exists(Workspace::welcomeFolder()));
+}
+
+} // namespace
+} // namespace scrivlet
