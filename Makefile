@@ -26,6 +26,7 @@ test: build
 
 bench: build
 	$(BUILD)/bin/render_bench
+	$(BUILD)/bin/workspace_bench
 
 fuzz: deps
 	cmake --preset fuzz
