@@ -1,0 +1,215 @@
+#include "preview/PreviewCoordinator.h"
+
+#include <charconv>
+
+#include <glib.h>
+
+#include "preview/LocalFileSchemeHandler.h"
+#include "preview/PreviewTemplate.h"
+#include "rendering/MarkdownRenderer.h"
+#include "util/Paths.h"
+
+namespace scrivlet {
+
+std::string javaScriptString(std::string_view text) {
+    std::string out = "\"";
+    out.reserve(text.size() + text.size() / 8 + 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '<':
+            // Keeps "</script>" and "<!--" inert wherever the literal ends up.
+            out += "\\u003c";
+            break;
+        default:
+            if (c < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                out += escape;
+            } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                       (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                        static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+                // U+2028 and U+2029 end a line in older JavaScript.
+                out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+                i += 2;
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+namespace {
+
+std::string decimal(double value) {
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, error == std::errc() ? end : buffer);
+    if (text.find_first_of(".eEn") == std::string::npos) {
+        text += ".0";
+    }
+    return text;
+}
+
+struct ParsedLink {
+    std::string scheme;
+    std::string path; // decoded
+    std::optional<std::string> fragment; // as written, still encoded
+};
+
+std::optional<ParsedLink> parseLink(const std::string& uri) {
+    GUri* parsed = g_uri_parse(uri.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED_PATH | G_URI_FLAGS_ENCODED_FRAGMENT), nullptr);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    ParsedLink link;
+    link.scheme = g_uri_get_scheme(parsed);
+    if (const char* path = g_uri_get_path(parsed)) {
+        gchar* decoded = g_uri_unescape_string(path, nullptr);
+        link.path = decoded ? decoded : path;
+        g_free(decoded);
+    }
+    if (const char* fragment = g_uri_get_fragment(parsed)) {
+        link.fragment = fragment;
+    }
+    g_uri_unref(parsed);
+    return link;
+}
+
+} // namespace
+
+PreviewCoordinator::PreviewCoordinator(WebView& web, Scheduler& scheduler) : web_(web), scheduler_(scheduler) {}
+
+PreviewCoordinator::~PreviewCoordinator() { scheduler_.cancel(renderWork_); }
+
+std::string PreviewCoordinator::styleKey(const PreviewInputs& inputs) {
+    return std::string(rawValue(inputs.theme)) + "-" + std::string(rawValue(inputs.family)) + "-" +
+           decimal(inputs.fontSize) + "-" + std::string(rawValue(inputs.lineWidth));
+}
+
+void PreviewCoordinator::setInputs(PreviewInputs inputs) {
+    inputs_ = std::move(inputs);
+    update(false);
+}
+
+void PreviewCoordinator::update(bool force) {
+    if (!inputs_ || !inputs_->document) {
+        return;
+    }
+    const std::string key = styleKey(*inputs_);
+    const std::string folder = util::parentPath(inputs_->document->path());
+    if (force || loadedDirectory_ != folder || loadedStyleKey_ != key) {
+        loadedDirectory_ = folder;
+        loadedStyleKey_ = key;
+        pageReady_ = false;
+        lastText_.reset();
+        loadedBaseURI_ = LocalFileSchemeHandler::baseURL(folder);
+        expectingOwnLoad_ = true;
+        web_.loadHTML(PreviewTemplate::page(inputs_->theme, inputs_->family, inputs_->fontSize,
+                                            points(inputs_->lineWidth)),
+                      loadedBaseURI_);
+    }
+    const std::string& text = inputs_->document->text();
+    if (inputs_->keepLineBreaks != lastBreaks_) {
+        lastBreaks_ = inputs_->keepLineBreaks;
+        lastText_.reset();
+    }
+    if (lastText_ && *lastText_ == text) {
+        return;
+    }
+    const bool hadText = lastText_.has_value();
+    lastText_ = text;
+    scheduler_.cancel(renderWork_);
+    renderWork_ = scheduler_.schedule(hadText ? renderDelay : 0,
+                                      [this, text, folder, plain = inputs_->plainText, breaks = inputs_->keepLineBreaks] {
+                                          renderWork_ = Scheduler::noTask;
+                                          render(text, folder, plain, breaks);
+                                      });
+}
+
+void PreviewCoordinator::render(const std::string& text, const std::optional<std::string>& folder, bool plainText,
+                                bool keepLineBreaks) {
+    push(plainText ? MarkdownRenderer::sourceHTML(text) : MarkdownRenderer::documentHTML(text, folder, keepLineBreaks));
+}
+
+void PreviewCoordinator::push(const std::string& html) {
+    if (!pageReady_) {
+        pendingHTML_ = html;
+        return;
+    }
+    web_.evaluateScript("window.__render(" + javaScriptString(html) + ")");
+}
+
+void PreviewCoordinator::pageDidFinishLoading() {
+    pageReady_ = true;
+    if (pendingHTML_) {
+        std::string html = std::move(*pendingHTML_);
+        pendingHTML_.reset();
+        push(html);
+    }
+}
+
+bool PreviewCoordinator::decideNavigation(const Navigation& navigation) {
+    if (!navigation.linkClicked) {
+        // Only the page this pane loaded itself; a meta refresh, a frame or a script in the
+        // manuscript's raw HTML goes nowhere.
+        if (expectingOwnLoad_ && navigation.uri == loadedBaseURI_) {
+            expectingOwnLoad_ = false;
+            return true;
+        }
+        return false;
+    }
+    if (navigation.uri.empty()) {
+        return false;
+    }
+    const auto link = parseLink(navigation.uri);
+    if (!link) {
+        return false;
+    }
+    const std::optional<std::string> file =
+        link->scheme == LocalFileSchemeHandler::scheme ? std::optional(link->path) : std::nullopt;
+    if (link->fragment && file) {
+        const std::string_view name = util::lastComponent(*file);
+        if (file->ends_with("/") || name.find('.') == std::string_view::npos) {
+            scrollToAnchor(*link->fragment);
+            return false;
+        }
+    }
+    if (!file) {
+        web_.openWithSystem(navigation.uri);
+        return false;
+    }
+    if (!inputs_ || !inputs_->onOpenFile || !inputs_->onOpenFile(*file)) {
+        gchar* uri = g_filename_to_uri(file->c_str(), nullptr, nullptr);
+        if (uri) {
+            web_.openWithSystem(uri);
+            g_free(uri);
+        }
+    }
+    return false;
+}
+
+void PreviewCoordinator::scrollToAnchor(std::string fragment) {
+    std::erase(fragment, '\'');
+    web_.evaluateScript("document.getElementById(decodeURIComponent(" + javaScriptString(fragment) +
+                        "))?.scrollIntoView({behavior:'smooth', block:'center'})");
+}
+
+} // namespace scrivlet

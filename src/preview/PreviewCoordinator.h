@@ -1,0 +1,86 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "appearance/AppTheme.h"
+#include "appearance/FontFamily.h"
+#include "appearance/ViewMode.h"
+#include "preview/WebView.h"
+#include "util/Scheduler.h"
+#include "workspace/MarkdownDocument.h"
+
+namespace scrivlet {
+
+// What the preview pane shows and how.
+struct PreviewInputs {
+    std::shared_ptr<MarkdownDocument> document;
+    AppTheme theme = AppTheme::system;
+    FontFamily family = FontFamily::quattro;
+    double fontSize = 16.0;
+    LineWidth lineWidth = LineWidth::medium;
+    bool keepLineBreaks = true;
+    // Shows the text verbatim instead of rendering Markdown.
+    bool plainText = false;
+    // Asked to open a local file a link points to; true when handled.
+    std::function<bool(const std::string& path)> onOpenFile;
+};
+
+// Keeps the preview page in step with the document: rebuilds the page when the style or the
+// folder changes, otherwise replaces only its content, 0.15 s after the last change.
+class PreviewCoordinator final {
+public:
+    static constexpr double renderDelay = 0.15;
+
+    PreviewCoordinator(WebView& web, Scheduler& scheduler);
+    ~PreviewCoordinator();
+    PreviewCoordinator(const PreviewCoordinator&) = delete;
+    PreviewCoordinator& operator=(const PreviewCoordinator&) = delete;
+
+    // The pane's inputs changed, or the document announced a change.
+    void setInputs(PreviewInputs inputs);
+    void update(bool force);
+
+    void pageDidFinishLoading();
+
+    // A navigation the page attempts.
+    struct Navigation {
+        bool linkClicked = false;
+        std::string uri;
+    };
+    // True to let it happen. Only the pane's own page loads and nothing else go through; a
+    // clicked link is cancelled and handled here.
+    bool decideNavigation(const Navigation& navigation);
+
+    // "theme-family-size-width", e.g. "sepia-quattro-16.0-medium".
+    static std::string styleKey(const PreviewInputs& inputs);
+
+    bool pageReady() const { return pageReady_; }
+    const std::optional<std::string>& pendingHTML() const { return pendingHTML_; }
+
+private:
+    void render(const std::string& text, const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks);
+    void push(const std::string& html);
+    void scrollToAnchor(std::string fragment);
+
+    WebView& web_;
+    Scheduler& scheduler_;
+    std::optional<PreviewInputs> inputs_;
+    std::optional<std::string> loadedDirectory_;
+    std::string loadedStyleKey_;
+    std::string loadedBaseURI_;
+    bool pageReady_ = false;
+    // The next non-link navigation to the loaded base address is our own page load.
+    bool expectingOwnLoad_ = false;
+    std::optional<std::string> pendingHTML_;
+    std::optional<std::string> lastText_;
+    bool lastBreaks_ = true;
+    Scheduler::TaskId renderWork_ = Scheduler::noTask;
+};
+
+// A JavaScript string literal for any text (JSON, which JavaScript reads as it is).
+std::string javaScriptString(std::string_view text);
+
+} // namespace scrivlet

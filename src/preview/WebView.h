@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace scrivlet {
+
+// The web engine under the preview, as the preview's logic sees it. Main thread only.
+class WebView {
+public:
+    virtual ~WebView() = default;
+    // Loads a page given as text; relative addresses resolve against `baseURI`. The end of the
+    // load comes back as `PreviewCoordinator::pageDidFinishLoading`.
+    virtual void loadHTML(const std::string& html, const std::string& baseURI) = 0;
+    // Runs script in the page without waiting for a result.
+    virtual void evaluateScript(const std::string& script) = 0;
+    // Hands an address to the desktop (the default browser, the file's application).
+    virtual void openWithSystem(const std::string& uri) = 0;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "preview/LocalFileSchemeHandler.h"
+#include "preview/PreviewCoordinator.h"
+#include "support/ManualScheduler.h"
+#include "support/TempFolder.h"
+
+namespace scrivlet {
+namespace {
+
+class FakeWebView final : public WebView {
+public:
+    void loadHTML(const std::string& html, const std::string& baseURI) override {
+        loads.push_back(baseURI);
+        lastPage = html;
+    }
+    void evaluateScript(const std::string& script) override { scripts.push_back(script); }
+    void openWithSystem(const std::string& uri) override { opened.push_back(uri); }
+
+    std::vector<std::string> loads;
+    std::string lastPage;
+    std::vector<std::string> scripts;
+    std::vector<std::string> opened;
+};
+
+class PreviewTest : public testing::Test {
+protected:
+    void SetUp() override {
+        path = folder.write("book/ch.md", "# Hello");
+        document = MarkdownDocument::load(path, scheduler);
+        inputs.document = document;
+        inputs.onOpenFile = [this](const std::string& file) {
+            offered.push_back(file);
+            return acceptFiles;
+        };
+    }
+    int renders() const {
+        int n = 0;
+        for (const auto& s : web.scripts) {
+            n += s.starts_with("window.__render(") ? 1 : 0;
+        }
+        return n;
+    }
+
+    test::TempFolder folder;
+    test::ManualScheduler scheduler;
+    FakeWebView web;
+    PreviewCoordinator coordinator{web, scheduler};
+    std::string path;
+    std::shared_ptr<MarkdownDocument> document;
+    PreviewInputs inputs;
+    std::vector<std::string> offered;
+    bool acceptFiles = true;
+};
+
+TEST_F(PreviewTest, firstRender_waitsForThePageThenPushesAtOnce) {
+    coordinator.setInputs(inputs);
+    ASSERT_EQ(web.loads.size(), 1u);
+    EXPECT_EQ(web.loads[0], LocalFileSchemeHandler::baseURL(folder / "book"));
+    scheduler.advance(0);
+    EXPECT_EQ(renders(), 0);
+    ASSERT_TRUE(coordinator.pendingHTML());
+    EXPECT_NE(coordinator.pendingHTML()->find("<h1 id=\"hello\""), std::string::npos);
+    coordinator.pageDidFinishLoading();
+    EXPECT_EQ(renders(), 1);
+    EXPECT_FALSE(coordinator.pendingHTML());
+    EXPECT_EQ(web.scripts[0], "window.__render(" + javaScriptString("<h1 id=\"hello\" data-line=\"1\">Hello</h1>\n") + ")");
+}
+
+TEST_F(PreviewTest, typing_rendersOnce0_15sAfterThePause) {
+    coordinator.setInputs(inputs);
+    coordinator.pageDidFinishLoading();
+    scheduler.advance(0);
+    const int before = renders();
+    for (int i = 0; i < 5; ++i) {
+        document->editorDidChange("# Hello" + std::string(i + 1, '!'));
+        coordinator.update(false);
+        scheduler.advance(0.1);
+    }
+    EXPECT_EQ(renders(), before);
+    scheduler.advance(0.06);
+    EXPECT_EQ(renders(), before + 1);
+    EXPECT_NE(web.scripts.back().find("Hello!!!!!"), std::string::npos);
+
+    // A change that leaves the text alone (the dirty flag) renders nothing.
+    coordinator.update(false);
+    scheduler.advance(1);
+    EXPECT_EQ(renders(), before + 1);
+    EXPECT_EQ(web.loads.size(), 1u);
+}
+
+TEST_F(PreviewTest, styleChange_reloadsThePageAndRendersAtOnce) {
+    coordinator.setInputs(inputs);
+    EXPECT_EQ(PreviewCoordinator::styleKey(inputs), "system-quattro-16.0-medium");
+    coordinator.pageDidFinishLoading();
+    scheduler.advance(0);
+    inputs.fontSize = 17;
+    coordinator.setInputs(inputs);
+    EXPECT_EQ(PreviewCoordinator::styleKey(inputs), "system-quattro-17.0-medium");
+    EXPECT_EQ(web.loads.size(), 2u);
+    EXPECT_FALSE(coordinator.pageReady());
+    scheduler.advance(0);
+    EXPECT_TRUE(coordinator.pendingHTML());
+
+    // Line breaks: no reload, an immediate render.
+    coordinator.pageDidFinishLoading();
+    const int before = renders();
+    inputs.keepLineBreaks = false;
+    coordinator.setInputs(inputs);
+    EXPECT_EQ(web.loads.size(), 2u);
+    scheduler.advance(0);
+    EXPECT_EQ(renders(), before + 1);
+}
+
+TEST_F(PreviewTest, plainText_showsTheSourceView) {
+    inputs.plainText = true;
+    coordinator.setInputs(inputs);
+    scheduler.advance(0);
+    EXPECT_TRUE(coordinator.pendingHTML()->starts_with("<div class=\"source\">"));
+}
+
+TEST_F(PreviewTest, navigation_onlyOwnPageLoadsPass) {
+    coordinator.setInputs(inputs);
+    const std::string base = LocalFileSchemeHandler::baseURL(folder / "book");
+    EXPECT_FALSE(coordinator.decideNavigation({false, "mdlocal://file/etc/"}));
+    EXPECT_TRUE(coordinator.decideNavigation({false, base}));
+    // A meta refresh or a frame back to the same address later is not a load of ours.
+    EXPECT_FALSE(coordinator.decideNavigation({false, base}));
+    EXPECT_FALSE(coordinator.decideNavigation({false, "https://example.org/"}));
+}
+
+TEST_F(PreviewTest, links_anchorsFilesAndTheWeb) {
+    coordinator.setInputs(inputs);
+    const std::string base = LocalFileSchemeHandler::baseURL(folder / "book");
+
+    EXPECT_FALSE(coordinator.decideNavigation({true, base + "#it's%20here"}));
+    EXPECT_EQ(web.scripts.back(), "document.getElementById(decodeURIComponent(\"its%20here\"))"
+                                  "?.scrollIntoView({behavior:'smooth', block:'center'})");
+    // A fragment cannot break out of the script.
+    EXPECT_FALSE(coordinator.decideNavigation({true, base + "#x\"));alert(1);//"}));
+    EXPECT_EQ(web.scripts.back(), "document.getElementById(decodeURIComponent(\"x\\\"));alert(1);//\"))"
+                                  "?.scrollIntoView({behavior:'smooth', block:'center'})");
+
+    EXPECT_FALSE(coordinator.decideNavigation({true, base + "chapter%202.md"}));
+    EXPECT_EQ(offered.back(), folder / "book/chapter 2.md");
+    EXPECT_TRUE(web.opened.empty());
+
+    acceptFiles = false;
+    EXPECT_FALSE(coordinator.decideNavigation({true, base + "notes.pdf"}));
+    EXPECT_EQ(offered.back(), folder / "book/notes.pdf");
+    ASSERT_EQ(web.opened.size(), 1u);
+    EXPECT_TRUE(web.opened[0].starts_with("file:///"));
+
+    EXPECT_FALSE(coordinator.decideNavigation({true, "https://example.org/a?b#c"}));
+    EXPECT_EQ(web.opened.back(), "https://example.org/a?b#c");
+}
+
+TEST(JavaScriptString, quotesAnyText) {
+    EXPECT_EQ(javaScriptString("a\"b\\c\nd</script>\u2028"), "\"a\\\"b\\\\c\\nd\\u003c/script>\\u2028\"");
+    EXPECT_EQ(javaScriptString(std::string("\x01", 1)), "\"\\u0001\"");
+}
+
+TEST(LocalFileSchemeHandler, serve_answersFilesOnly) {
+    test::TempFolder folder;
+    folder.write("my pics/a b.png", "PNG");
+    folder.write("font.ttf", "TTF");
+    folder.write("data", "?");
+    const std::string base = "mdlocal://file" + folder.path();
+    auto png = LocalFileSchemeHandler::serve(base + "/my%20pics/a%20b.png");
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->bytes, "PNG");
+    EXPECT_EQ(png->mimeType, "image/png");
+    EXPECT_EQ(LocalFileSchemeHandler::serve("mdlocal://elsewhere" + folder.path() + "/font.ttf")->mimeType, "font/ttf");
+    EXPECT_EQ(LocalFileSchemeHandler::serve(base + "/data")->mimeType, "application/octet-stream");
+    EXPECT_FALSE(LocalFileSchemeHandler::serve(base + "/missing.png"));
+    EXPECT_FALSE(LocalFileSchemeHandler::serve(base + "/my%20pics"));
+    EXPECT_FALSE(LocalFileSchemeHandler::serve("file://" + folder.path() + "/font.ttf"));
+}
+
+} // namespace
+} // namespace scrivlet
