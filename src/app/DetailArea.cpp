@@ -1,0 +1,155 @@
+#include "app/DetailArea.h"
+
+#include <gdkmm/texture.h>
+#include <gtkmm/image.h>
+
+#include "app/WindowText.h"
+#include "appearance/EditorConfig.h"
+#include "util/Paths.h"
+#include "workspace/FileKind.h"
+
+namespace scrivlet {
+
+DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings, Scheduler& scheduler)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), workspace_(std::move(workspace)), settings_(settings),
+      scheduler_(scheduler) {
+    add_css_class("scrivlet-content");
+    set_hexpand(true);
+    set_vexpand(true);
+
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name("document-edit-symbolic");
+    icon->set_pixel_size(34);
+    icon->add_css_class("dim-label");
+    emptyText_.add_css_class("dim-label");
+    openFolder_.set_halign(Gtk::Align::CENTER);
+    openFolder_.set_action_name("app.open-folder");
+    empty_.add_css_class("scrivlet-empty");
+    empty_.set_valign(Gtk::Align::CENTER);
+    empty_.set_halign(Gtk::Align::FILL);
+    empty_.append(*icon);
+    empty_.append(emptyText_);
+    empty_.append(openFolder_);
+
+    picture_.set_can_shrink(true);
+    picture_.set_keep_aspect_ratio(true);
+    picture_.set_vexpand(true);
+    imageInfo_.add_css_class("caption");
+    imageInfo_.add_css_class("dim-label");
+    imageBox_.set_margin(32);
+    imageBox_.append(picture_);
+    imageBox_.append(imageInfo_);
+
+    split_.set_shrink_start_child(false);
+    split_.set_shrink_end_child(false);
+    split_.set_wide_handle(false);
+
+    stack_.add(empty_, "empty");
+    stack_.add(imageBox_, "image");
+    stack_.add(split_, "document");
+    stack_.set_vexpand(true);
+    append(stack_);
+
+    workspace_->signalChanged().connect([this] { refresh(); });
+    for (auto key : {Settings::Key::viewMode, Settings::Key::theme, Settings::Key::fontFamily, Settings::Key::fontSize,
+                     Settings::Key::lineWidth, Settings::Key::keepLineBreaks, Settings::Key::focusMode,
+                     Settings::Key::typewriter, Settings::Key::hideSyntax, Settings::Key::inlineImages}) {
+        settings_.signalChanged(key).connect([this] { refresh(); });
+    }
+    refresh();
+}
+
+void DetailArea::refresh() {
+    if (workspace_->document()) {
+        showDocument();
+    } else if (workspace_->imagePath()) {
+        showImage(*workspace_->imagePath());
+    } else {
+        showEmpty();
+    }
+}
+
+void DetailArea::showEmpty() {
+    shownDocument_.clear();
+    editor_.reset();
+    preview_.reset();
+    shownImage_.reset();
+    const bool folderOpen = workspace_->rootFolder().has_value();
+    emptyText_.set_text(folderOpen ? "Pick a file from the sidebar" : "Open a folder to start writing");
+    openFolder_.set_visible(!folderOpen);
+    stack_.set_visible_child("empty");
+}
+
+void DetailArea::showImage(const std::string& path) {
+    shownDocument_.clear();
+    editor_.reset();
+    preview_.reset();
+    stack_.set_visible_child("image");
+    if (shownImage_ == path) {
+        return;
+    }
+    shownImage_ = path;
+    try {
+        auto texture = Gdk::Texture::create_from_filename(path);
+        picture_.set_paintable(texture);
+        picture_.set_visible(true);
+        imageInfo_.set_text(WindowText::imageInfo(path, texture->get_width(), texture->get_height()));
+    } catch (const Glib::Error&) {
+        picture_.set_paintable(nullptr);
+        picture_.set_visible(false);
+        imageInfo_.set_text("Can't display " + std::string(util::lastComponent(path)));
+    }
+}
+
+PreviewInputs DetailArea::previewInputs(bool plain) const {
+    PreviewInputs inputs;
+    inputs.document = workspace_->document();
+    inputs.theme = settings_.theme();
+    inputs.family = settings_.fontFamily();
+    inputs.fontSize = settings_.fontSize();
+    inputs.lineWidth = plain ? LineWidth::wide : settings_.lineWidth();
+    inputs.keepLineBreaks = settings_.flag(Settings::Key::keepLineBreaks);
+    inputs.plainText = plain;
+    std::weak_ptr<Workspace> weak = workspace_;
+    inputs.onOpenFile = [weak](const std::string& path) {
+        auto workspace = weak.lock();
+        if (!workspace || !fileKindOf(path) || !FileSystem::exists(path)) {
+            return false;
+        }
+        workspace->select(util::standardizedPath(path));
+        return true;
+    };
+    return inputs;
+}
+
+void DetailArea::showDocument() {
+    shownImage_.reset();
+    const auto& document = workspace_->document();
+    const ViewMode mode = settings_.viewMode();
+    const bool plain = fileKindOf(document->path()) != FileKind::markdown;
+
+    // Another file builds the panes anew.
+    if (document->path() != shownDocument_) {
+        shownDocument_ = document->path();
+        gtk_paned_set_start_child(split_.gobj(), nullptr);
+        gtk_paned_set_end_child(split_.gobj(), nullptr);
+        editor_ = std::make_unique<EditorPane>(scheduler_);
+        preview_ = std::make_unique<PreviewPane>(scheduler_);
+        split_.set_start_child(editor_->widget());
+        split_.set_end_child(preview_->widget());
+        preview_->widget().set_size_request(280, -1);
+        const int width = split_.get_width();
+        split_.set_position(width > 0 ? width / 2 : 500);
+    }
+    const EditorConfig config = editorConfig(settings_, mode == ViewMode::write, plain);
+    editor_->textView().setColumnWidth(static_cast<int>(points(config.lineWidth)));
+    editor_->coordinator().update(document, config);
+    editor_->widget().set_visible(mode != ViewMode::preview);
+    preview_->widget().set_visible(mode != ViewMode::write);
+    if (mode != ViewMode::write) {
+        preview_->coordinator().setInputs(previewInputs(plain));
+    }
+    stack_.set_visible_child("document");
+}
+
+} // namespace scrivlet

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/picture.h>
+#include <gtkmm/stack.h>
+
+#include "appearance/Settings.h"
+#include "editor/EditorPane.h"
+#include "preview/PreviewPane.h"
+#include "workspace/Workspace.h"
+
+namespace scrivlet {
+
+// The right-hand side of the window: the editor, the preview or both for the open document,
+// the image view, or the empty state.
+class DetailArea final : public Gtk::Box {
+public:
+    DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings, Scheduler& scheduler);
+
+    EditorPane* editor() { return editor_.get(); }
+    PreviewPane* preview() { return preview_.get(); }
+
+private:
+    void refresh();
+    void showDocument();
+    void showImage(const std::string& path);
+    void showEmpty();
+    PreviewInputs previewInputs(bool plain) const;
+
+    std::shared_ptr<Workspace> workspace_;
+    Settings& settings_;
+    Scheduler& scheduler_;
+    Gtk::Stack stack_;
+    // Empty state.
+    Gtk::Box empty_{Gtk::Orientation::VERTICAL, 14};
+    Gtk::Label emptyText_;
+    Gtk::Button openFolder_{"Open Folder…"};
+    // Image view.
+    Gtk::Box imageBox_{Gtk::Orientation::VERTICAL, 10};
+    Gtk::Picture picture_;
+    Gtk::Label imageInfo_;
+    std::optional<std::string> shownImage_;
+    // Document: editor and preview side by side; either may be hidden.
+    Gtk::Paned split_{Gtk::Orientation::HORIZONTAL};
+    std::unique_ptr<EditorPane> editor_;
+    std::unique_ptr<PreviewPane> preview_;
+    std::string shownDocument_;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+#include <gtkmm/applicationwindow.h>
+#include <gtkmm/headerbar.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/togglebutton.h>
+
+#include "app/DetailArea.h"
+#include "app/Sidebar.h"
+#include "appearance/Settings.h"
+#include "workspace/Workspace.h"
+
+namespace scrivlet {
+
+// The one main window: the sidebar beside the detail area, the view-mode switch and the theme
+// menu in the header bar, and the document's name as title.
+class MainWindow final : public Gtk::ApplicationWindow {
+public:
+    MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings, Scheduler& scheduler);
+    ~MainWindow() override;
+
+    DetailArea& detail() { return detail_; }
+    Sidebar& sidebar() { return sidebar_; }
+
+private:
+    void refreshTitle();
+    void refreshViewMode();
+
+    std::shared_ptr<Workspace> workspace_;
+    Settings& settings_;
+    Gtk::HeaderBar header_;
+    GtkWidget* title_ = nullptr; // AdwWindowTitle
+    Gtk::ToggleButton modeButtons_[3];
+    Gtk::Paned columns_{Gtk::Orientation::HORIZONTAL};
+    Sidebar sidebar_;
+    DetailArea detail_;
+    bool syncingMode_ = false;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include <gtkmm/application.h>
+
+#include "app/MainWindow.h"
+#include "app/ThemeStyle.h"
+#include "appearance/Settings.h"
+#include "util/Scheduler.h"
+#include "workspace/Workspace.h"
+
+namespace scrivlet {
+
+// The application: one instance per session (a second launch hands its paths over), one main
+// window, the shared workspace.
+class ScrivletApplication final : public Gtk::Application {
+public:
+    static constexpr const char* id = "org.scrivlet.Scrivlet";
+    static Glib::RefPtr<ScrivletApplication> create();
+
+    MainWindow* window() const { return window_.get(); }
+    const std::shared_ptr<Workspace>& workspace() const { return workspace_; }
+
+protected:
+    ScrivletApplication();
+    void on_startup() override;
+    void on_activate() override;
+    void on_open(const type_vec_files& files, const Glib::ustring& hint) override;
+    void on_shutdown() override;
+
+private:
+    void addActions();
+    void showOpenPanel();
+    MainWindow& ensureWindow();
+
+    std::shared_ptr<Settings> settings_;
+    GLibScheduler scheduler_;
+    std::shared_ptr<Workspace> workspace_;
+    std::unique_ptr<ThemeStyle> style_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+} // namespace scrivlet

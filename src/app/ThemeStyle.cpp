@@ -1,0 +1,63 @@
+#include "app/ThemeStyle.h"
+
+#include <cstdio>
+
+#include <adwaita.h>
+#include <gdkmm/display.h>
+#include <gtkmm/stylecontext.h>
+
+#include "appearance/Palette.h"
+#include "appearance/StyleManager.h"
+
+namespace scrivlet {
+
+namespace {
+
+std::string css(const Gdk::RGBA& color) { return color.to_string(); }
+
+} // namespace
+
+ThemeStyle::ThemeStyle(Settings& settings) : settings_(settings), provider_(Gtk::CssProvider::create()) {
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider_,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    for (auto key : {Settings::Key::theme, Settings::Key::fontFamily, Settings::Key::fontSize}) {
+        settings_.signalChanged(key).connect([this] { apply(); });
+    }
+    // Under the system theme the colours follow the desktop's light or dark setting.
+    darkHandler_ = g_signal_connect(adw_style_manager_get_default(), "notify::dark",
+                                    G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                                        static_cast<ThemeStyle*>(self)->apply();
+                                    }),
+                                    this);
+    apply();
+}
+
+void ThemeStyle::apply() {
+    const AppTheme theme = settings_.theme();
+    Palette::setTheme(theme);
+    StyleManager::apply(appearanceOf(theme));
+    auto color = [](ColorField field, double alpha = 1.0) {
+        return css(StyleManager::resolve(Palette::color(field, alpha)));
+    };
+    fonts_.setFamily(settings_.fontFamily());
+    const auto font = fonts_.font(settings_.fontSize(), false, false, false);
+    char size[32];
+    // A point of the settings is a CSS pixel, as in the preview.
+    std::snprintf(size, sizeof size, "%.1fpx", static_cast<double>(font.get_size()) / PANGO_SCALE);
+
+    std::string style;
+    style += ".scrivlet-content, .scrivlet-content > textview, .scrivlet-editor text, .scrivlet-empty { "
+             "background-color: " + color(ColorField::background) + "; color: " + color(ColorField::text) + "; }\n";
+    style += ".scrivlet-editor { font-family: \"" + std::string(font.get_family()) + "\"; font-size: " + size +
+             "; caret-color: " + color(ColorField::accent) + "; }\n";
+    style += ".scrivlet-editor text selection { background-color: " +
+             color(ColorField::accent, Palette::selectionAlpha()) + "; }\n";
+    style += ".scrivlet-muted { color: " + color(ColorField::marker) + "; }\n";
+    if (const auto sidebar = colorsOf(theme).sidebar) {
+        style += ".scrivlet-sidebar, .scrivlet-sidebar treeview { background-color: " +
+                 css(StyleManager::toGdk(Rgba::fromRGB(*sidebar))) + "; }\n";
+    }
+    provider_->load_from_data(style);
+}
+
+} // namespace scrivlet

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <gtkmm/cssprovider.h>
+
+#include "appearance/FontBook.h"
+#include "appearance/Settings.h"
+
+namespace scrivlet {
+
+// The look that follows the settings: the window's light or dark appearance, the content
+// colours of the theme and the editor's font, applied to the whole application.
+class ThemeStyle final {
+public:
+    explicit ThemeStyle(Settings& settings);
+    ThemeStyle(const ThemeStyle&) = delete;
+    ThemeStyle& operator=(const ThemeStyle&) = delete;
+
+    void apply();
+
+private:
+    Settings& settings_;
+    FontBook fonts_;
+    Glib::RefPtr<Gtk::CssProvider> provider_;
+    unsigned long darkHandler_ = 0;
+};
+
+} // namespace scrivlet

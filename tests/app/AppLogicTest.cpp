@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "app/AppArguments.h"
+#include "app/SidebarModel.h"
+#include "app/WindowText.h"
+#include "appearance/Settings.h"
+#include "support/ManualScheduler.h"
+#include "support/TempFolder.h"
+#include "util/Paths.h"
+#include "workspace/Workspace.h"
+
+namespace scrivlet {
+namespace {
+
+TEST(AppArguments, parsesPathsHelpVersionAndRejectsTheRest) {
+    auto run = std::get<AppArguments>(parseAppArguments({"a.md", "-", "--", "--b.md"}));
+    EXPECT_EQ(run.action, AppArguments::Action::run);
+    EXPECT_EQ(run.paths, (std::vector<std::string>{"a.md", "-", "--b.md"}));
+    EXPECT_EQ(std::get<AppArguments>(parseAppArguments({"--version"})).action, AppArguments::Action::version);
+    EXPECT_EQ(std::get<AppArguments>(parseAppArguments({"-v", "--help"})).action, AppArguments::Action::help);
+    EXPECT_EQ(std::get<AppArgumentError>(parseAppArguments({"--frob"})).message,
+              "unknown option --frob (see scrivlet --help)");
+}
+
+class WindowTextTest : public testing::Test {
+protected:
+    void SetUp() override {
+        settings = Settings::open(true);
+        settings->setFlag(Settings::Key::welcomeShown, true);
+        workspace = Workspace::create(*settings, scheduler);
+    }
+    test::TempFolder folder;
+    test::ManualScheduler scheduler;
+    std::shared_ptr<Settings> settings;
+    std::shared_ptr<Workspace> workspace;
+};
+
+TEST_F(WindowTextTest, titleAndSubtitleFollowTheWorkspace) {
+    EXPECT_EQ(WindowText::title(*workspace), "scrivlet");
+    EXPECT_EQ(WindowText::subtitle(*workspace), "");
+    folder.write("book/part1/drafts/chapter.md", "x");
+    folder.write("book/notes.txt", "y");
+    folder.write("book/main.py", "z");
+    folder.write("book/cover.png", "png");
+    workspace->openFolder(folder / "book");
+    EXPECT_EQ(WindowText::title(*workspace), "book");
+
+    workspace->select(folder / "book/part1/drafts/chapter.md");
+    EXPECT_EQ(WindowText::title(*workspace), "chapter");
+    EXPECT_EQ(WindowText::subtitle(*workspace), "part1/drafts");
+    workspace->document()->editorDidChange("edited");
+    EXPECT_EQ(WindowText::title(*workspace), "chapter \u2022");
+    scheduler.advance(1.5);
+    EXPECT_EQ(WindowText::title(*workspace), "chapter");
+
+    workspace->select(folder / "book/notes.txt");
+    EXPECT_EQ(WindowText::title(*workspace), "notes");
+    EXPECT_EQ(WindowText::subtitle(*workspace), "book");
+    workspace->select(folder / "book/main.py");
+    EXPECT_EQ(WindowText::title(*workspace), "main.py");
+    workspace->select(folder / "book/cover.png");
+    EXPECT_EQ(WindowText::title(*workspace), "cover.png");
+}
+
+TEST_F(WindowTextTest, imageInfo) {
+    const std::string path = folder.write("cover.png", std::string(245000, 'x'));
+    EXPECT_EQ(WindowText::imageInfo(path, 1200, 800), "cover.png  \u00b7  1200 \u00d7 800 px  \u00b7  245.0\u00a0kB");
+    EXPECT_EQ(WindowText::imageInfo(folder / "gone.png", 0, 0), "gone.png  \u00b7  0 bytes");
+}
+
+TEST_F(WindowTextTest, sidebarSearchAndTitles) {
+    folder.write("book/part1/ch1.md", "");
+    folder.write("book/part1/ch2.md", "");
+    folder.write("book/mdfiles/a.txt", "");
+    folder.write("book/Chapter One.MD", "");
+    folder.write("book/b.markdown", "");
+    workspace->openFolder(folder / "book");
+    auto names = [&](const std::string& query) {
+        std::vector<std::string> out;
+        for (const auto& node : SidebarModel::searchResults(*workspace, query)) {
+            out.push_back(workspace->relativePath(node.path));
+        }
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names("Ch1"), V{"part1/ch1.md"});
+    EXPECT_EQ(names("part1/"), (V{"part1/ch1.md", "part1/ch2.md"}));
+    EXPECT_EQ(names("/"), (V{"mdfiles/a.txt", "part1/ch1.md", "part1/ch2.md"}));
+    EXPECT_EQ(names("md").size(), 4u); // "b.markdown" holds no "md"
+    EXPECT_EQ(SidebarModel::rowTitle({folder / "book/Chapter One.MD", FileKind::markdown, std::nullopt}), "Chapter One");
+    EXPECT_EQ(SidebarModel::rowTitle({folder / "book/b.markdown", FileKind::markdown, std::nullopt}), "b.markdown");
+    EXPECT_EQ(SidebarModel::rowTitle({folder / "draft.md", FileKind::folder, std::vector<FileNode>{}}), "draft.md");
+}
+
+} // namespace
+} // namespace scrivlet
