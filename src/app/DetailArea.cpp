@@ -1,6 +1,7 @@
 #include "app/DetailArea.h"
 
 #include <gdkmm/texture.h>
+#include <glibmm/main.h>
 #include <gtkmm/image.h>
 
 #include "app/WindowText.h"
@@ -122,6 +123,12 @@ PreviewInputs DetailArea::previewInputs(bool plain) const {
     return inputs;
 }
 
+void DetailArea::focusEditor() {
+    if (editor_) {
+        editor_->textView().grab_focus();
+    }
+}
+
 void DetailArea::showDocument() {
     shownImage_.reset();
     const auto& document = workspace_->document();
@@ -138,6 +145,8 @@ void DetailArea::showDocument() {
         split_.set_start_child(editor_->widget());
         split_.set_end_child(preview_->widget());
         preview_->widget().set_size_request(280, -1);
+        // The writer can type at once; the slot goes with this area if it goes first.
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &DetailArea::focusEditor));
         const int width = split_.get_width();
         split_.set_position(width > 0 ? width / 2 : 500);
     }

@@ -32,6 +32,7 @@ private:
     void showDocument();
     void showImage(const std::string& path);
     void showEmpty();
+    void focusEditor();
     PreviewInputs previewInputs(bool plain) const;
 
     std::shared_ptr<Workspace> workspace_;

@@ -5,6 +5,10 @@
 #include <gtkmm/filechoosernative.h>
 
 #include "appearance/FontRegistration.h"
+#include "appearance/Resources.h"
+
+#include <gdkmm/display.h>
+#include <gtkmm/icontheme.h>
 
 namespace scrivlet {
 
@@ -24,6 +28,10 @@ void ScrivletApplication::on_startup() {
     workspace_ = Workspace::create(*settings_, scheduler_);
     workspace_->showOpenPanel = [this] { showOpenPanel(); };
     style_ = std::make_unique<ThemeStyle>(*settings_);
+    if (auto resources = resourcesDirectory()) {
+        Gtk::IconTheme::get_for_display(Gdk::Display::get_default())->add_search_path(*resources + "/icons");
+    }
+    Gtk::Window::set_default_icon_name(id);
     addActions();
 }
 

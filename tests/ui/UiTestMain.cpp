@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <adwaita.h>
-#include <gtk/gtk.h>
+#include <gtkmm/application.h>
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    gtk_init();
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    // Making the application object initialises GTK and its C++ wrappers; it is never run.
+    auto app = Gtk::Application::create("org.scrivlet.Tests", Gio::Application::Flags::NON_UNIQUE);
     adw_init();
     return RUN_ALL_TESTS();
 }

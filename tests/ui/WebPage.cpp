@@ -50,7 +50,9 @@ void WebPage::load(const std::string& html, const std::string& baseURI) {
     }
 }
 
-std::string WebPage::eval(const std::string& script) {
+std::string WebPage::eval(const std::string& script) { return evaluate(view_, script); }
+
+std::string evaluate(WebKitWebView* view, const std::string& script) {
     struct Call {
         bool done = false;
         std::string result;
@@ -58,7 +60,7 @@ std::string WebPage::eval(const std::string& script) {
     } call;
     const std::string wrapped = "JSON.stringify((function () { return (" + script + "); })()) || 'null'";
     webkit_web_view_evaluate_javascript(
-        view_, wrapped.c_str(), -1, nullptr, nullptr, nullptr,
+        view, wrapped.c_str(), -1, nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             auto* c = static_cast<Call*>(data);
             GError* error = nullptr;

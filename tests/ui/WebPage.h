@@ -12,6 +12,9 @@ namespace scrivlet::test {
 // Runs the main loop until `done` holds or `seconds` pass; false on time-out.
 bool spinUntil(const std::function<bool()>& done, double seconds = 20);
 
+// Evaluates script in a web view and gives its result as JSON text ("null" when there is none).
+std::string evaluate(WebKitWebView* view, const std::string& script);
+
 // A real web view in a shown window, with the "scroll" message handler, for page tests.
 class WebPage final {
 public:

@@ -1,0 +1,119 @@
+// The main window with a real workspace, text view and web view.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "WebPage.h"
+#include "app/MainWindow.h"
+#include "support/TempFolder.h"
+
+namespace scrivlet {
+namespace {
+
+using test::spinUntil;
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class AppWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        settings = Settings::open(true);
+        settings->setFlag(Settings::Key::welcomeShown, true);
+        workspace = Workspace::create(*settings, scheduler);
+        window = std::make_unique<MainWindow>(workspace, *settings, scheduler);
+        window->present();
+    }
+    void TearDown() override {
+        window->close();
+        window.reset();
+    }
+    // Opens the folder and the file, and waits until the preview shows the page.
+    void openInSplitView(const std::string& file) {
+        settings->setViewMode(ViewMode::split);
+        workspace->openFolder(folder.path());
+        workspace->select(file);
+        ASSERT_TRUE(window->detail().preview());
+        ASSERT_TRUE(spinUntil([&] { return window->detail().preview()->coordinator().pageReady(); }));
+    }
+    std::string evalInPreview(const std::string& script) {
+        return test::evaluate(window->detail().preview()->view(), script);
+    }
+
+    test::TempFolder folder;
+    GLibScheduler scheduler;
+    std::shared_ptr<Settings> settings;
+    std::shared_ptr<Workspace> workspace;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(AppWindow, typingInTheEditor_isSavedByTheAutosave) {
+    const std::string file = folder.write("ch.md", "The end.");
+    workspace->openFolder(folder.path());
+    workspace->select(file);
+    ASSERT_TRUE(window->detail().editor());
+    auto buffer = window->detail().editor()->textView().get_buffer();
+    EXPECT_EQ(buffer->get_text(), "The end.");
+    buffer->place_cursor(buffer->begin());
+    buffer->insert_interactive_at_cursor("Once upon a time. ");
+    EXPECT_TRUE(workspace->document()->isDirty());
+    EXPECT_EQ(contents(file), "The end.");
+    EXPECT_TRUE(spinUntil([&] { return contents(file) == "Once upon a time. The end."; }, 10));
+    EXPECT_FALSE(workspace->document()->isDirty());
+}
+
+TEST_F(AppWindow, preview_receivesTheRenderedFragment) {
+    const std::string file = folder.write("ch.md", "# Night\n\nThe lamp [TODO: colour].");
+    openInSplitView(file);
+    EXPECT_TRUE(spinUntil([&] {
+        return evalInPreview("document.getElementById('content').innerHTML").find("<h1 id=\\\"night\\\"") !=
+               std::string::npos;
+    }));
+    EXPECT_EQ(evalInPreview("document.querySelector('.placeholder').textContent"), "\"[TODO: colour]\"");
+
+    window->detail().editor()->textView().get_buffer()->insert_interactive_at_cursor("Dawn. ");
+    EXPECT_TRUE(spinUntil([&] { return evalInPreview("document.body.textContent.indexOf('Dawn.') >= 0") == "true"; }));
+}
+
+TEST_F(AppWindow, linkToAnotherManuscriptFile_opensIt) {
+    folder.write("chapter 2.md", "# Two");
+    const std::string file = folder.write("ch.md", "See [the next chapter](chapter%202.md).");
+    openInSplitView(file);
+    ASSERT_TRUE(spinUntil([&] { return evalInPreview("document.querySelectorAll('a').length") == "1"; }));
+    evalInPreview("document.querySelector('a').click()");
+    EXPECT_TRUE(spinUntil([&] { return workspace->selection() == folder / "chapter 2.md"; }));
+}
+
+TEST_F(AppWindow, mdlocal_servesFilesAndFailsMissingOnesAndFolders) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 3, 2);
+    gdk_pixbuf_fill(pixbuf, 0x336699ff);
+    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, (folder / "pic.png").c_str(), "png", nullptr, nullptr));
+    g_object_unref(pixbuf);
+    folder.makeFolder("pics");
+    openInSplitView(folder.write("ch.md", "x"));
+
+    auto load = [&](const std::string& address) {
+        evalInPreview("(function () { window.__result = null; var i = new Image(); "
+                      "i.onload = function () { window.__result = 'loaded ' + i.naturalWidth + 'x' + i.naturalHeight; }; "
+                      "i.onerror = function () { window.__result = 'failed'; }; i.src = '" + address + "'; return 0; })()");
+        std::string result;
+        spinUntil([&] { return (result = evalInPreview("window.__result")) != "null"; });
+        return result;
+    };
+    const std::string base = "mdlocal://file" + folder.path();
+    EXPECT_EQ(load(base + "/pic.png"), "\"loaded 3x2\"");
+    EXPECT_EQ(load("pic.png"), "\"loaded 3x2\"") << "relative to the document's folder";
+    EXPECT_EQ(load(base + "/missing.png"), "\"failed\"");
+    EXPECT_EQ(load(base + "/pics"), "\"failed\"");
+}
+
+} // namespace
+} // namespace scrivlet
