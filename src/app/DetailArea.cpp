@@ -140,13 +140,17 @@ void DetailArea::showDocument() {
         shownDocument_ = document->path();
         gtk_paned_set_start_child(split_.gobj(), nullptr);
         gtk_paned_set_end_child(split_.gobj(), nullptr);
+        preview_.reset();
         editor_ = std::make_unique<EditorPane>(scheduler_);
-        preview_ = std::make_unique<PreviewPane>(scheduler_);
         split_.set_start_child(editor_->widget());
-        split_.set_end_child(preview_->widget());
-        preview_->widget().set_size_request(280, -1);
         // The writer can type at once; the slot goes with this area if it goes first.
         Glib::signal_idle().connect_once(sigc::mem_fun(*this, &DetailArea::focusEditor));
+    }
+    // The web view starts a process of its own: it is made only when a mode shows it.
+    if (!preview_ && mode != ViewMode::write) {
+        preview_ = std::make_unique<PreviewPane>(scheduler_);
+        preview_->widget().set_size_request(280, -1);
+        split_.set_end_child(preview_->widget());
         const int width = split_.get_width();
         split_.set_position(width > 0 ? width / 2 : 500);
     }
@@ -154,9 +158,11 @@ void DetailArea::showDocument() {
     editor_->textView().setColumnWidth(static_cast<int>(points(config.lineWidth)));
     editor_->coordinator().update(document, config);
     editor_->widget().set_visible(mode != ViewMode::preview);
-    preview_->widget().set_visible(mode != ViewMode::write);
-    if (mode != ViewMode::write) {
-        preview_->coordinator().setInputs(previewInputs(plain));
+    if (preview_) {
+        preview_->widget().set_visible(mode != ViewMode::write);
+        if (mode != ViewMode::write) {
+            preview_->coordinator().setInputs(previewInputs(plain));
+        }
     }
     stack_.set_visible_child("document");
 }

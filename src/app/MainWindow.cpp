@@ -3,6 +3,7 @@
 #include <adwaita.h>
 #include <giomm/menu.h>
 #include <gtkmm/box.h>
+#include <gdkmm/frameclock.h>
 #include <gtkmm/menubutton.h>
 
 #include "app/WindowText.h"
@@ -67,6 +68,26 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
     });
     refreshTitle();
     refreshViewMode();
+    reportFirstFrame();
+}
+
+void MainWindow::reportFirstFrame() {
+    // For start-up measurements (docs/performance.md): SCRIVLET_TRACE_STARTUP=1 prints the wall
+    // clock of the first frame the window draws.
+    if (!g_getenv("SCRIVLET_TRACE_STARTUP")) {
+        return;
+    }
+    signal_map().connect([this] {
+        auto clock = get_frame_clock();
+        if (!clock) {
+            return;
+        }
+        firstFrame_ = clock->signal_paint().connect([this] {
+            firstFrame_.disconnect();
+            g_printerr("scrivlet: first frame at %" G_GINT64_FORMAT " us (wall clock), title \"%s\"\n",
+                       g_get_real_time(), get_title().c_str());
+        });
+    });
 }
 
 MainWindow::~MainWindow() = default;

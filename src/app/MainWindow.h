@@ -27,6 +27,7 @@ public:
 private:
     void refreshTitle();
     void refreshViewMode();
+    void reportFirstFrame();
 
     std::shared_ptr<Workspace> workspace_;
     Settings& settings_;
@@ -37,6 +38,7 @@ private:
     Sidebar sidebar_;
     DetailArea detail_;
     bool syncingMode_ = false;
+    sigc::connection firstFrame_;
 };
 
 } // namespace scrivlet
