@@ -154,7 +154,9 @@ void PreviewCoordinator::push(const std::string& html) {
         pendingHTML_ = html;
         return;
     }
-    web_.evaluateScript("window.__render(" + javaScriptString(html) + ")");
+    // The fragment goes to the page as an argument, so no script is ever made of manuscript text
+    // (and a large fragment is not parsed as a script literal).
+    web_.callFunction("window.__render(html)", "html", html);
 }
 
 void PreviewCoordinator::pageDidFinishLoading() {

@@ -104,6 +104,15 @@ void PreviewPane::evaluateScript(const std::string& script) {
                                         nullptr, nullptr, nullptr);
 }
 
+void PreviewPane::callFunction(const std::string& body, const std::string& name, const std::string& argument) {
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&arguments, "{sv}", name.c_str(), g_variant_new_string(argument.c_str()));
+    webkit_web_view_call_async_javascript_function(view_, body.c_str(), static_cast<gssize>(body.size()),
+                                                   g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr);
+}
+
 void PreviewPane::openWithSystem(const std::string& uri) {
     g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);
 }

@@ -26,6 +26,7 @@ public:
 
     void loadHTML(const std::string& html, const std::string& baseURI) override;
     void evaluateScript(const std::string& script) override;
+    void callFunction(const std::string& body, const std::string& name, const std::string& argument) override;
     void openWithSystem(const std::string& uri) override;
 
     // Makes the web engine serve mdlocal addresses; once per process.

@@ -17,6 +17,11 @@ public:
         lastPage = html;
     }
     void evaluateScript(const std::string& script) override { scripts.push_back(script); }
+    void callFunction(const std::string& body, const std::string& name, const std::string& argument) override {
+        scripts.push_back(body);
+        calls.push_back({name, argument});
+    }
+    std::vector<std::pair<std::string, std::string>> calls;
     void openWithSystem(const std::string& uri) override { opened.push_back(uri); }
 
     std::vector<std::string> loads;
@@ -39,7 +44,7 @@ protected:
     int renders() const {
         int n = 0;
         for (const auto& s : web.scripts) {
-            n += s.starts_with("window.__render(") ? 1 : 0;
+            n += s == "window.__render(html)" ? 1 : 0;
         }
         return n;
     }
@@ -66,7 +71,8 @@ TEST_F(PreviewTest, firstRender_waitsForThePageThenPushesAtOnce) {
     coordinator.pageDidFinishLoading();
     EXPECT_EQ(renders(), 1);
     EXPECT_FALSE(coordinator.pendingHTML());
-    EXPECT_EQ(web.scripts[0], "window.__render(" + javaScriptString("<h1 id=\"hello\" data-line=\"1\">Hello</h1>\n") + ")");
+    ASSERT_EQ(web.calls.size(), 1u);
+    EXPECT_EQ(web.calls[0], (std::pair<std::string, std::string>{"html", "<h1 id=\"hello\" data-line=\"1\">Hello</h1>\n"}));
 }
 
 TEST_F(PreviewTest, typing_rendersOnce0_15sAfterThePause) {
@@ -82,7 +88,7 @@ TEST_F(PreviewTest, typing_rendersOnce0_15sAfterThePause) {
     EXPECT_EQ(renders(), before);
     scheduler.advance(0.06);
     EXPECT_EQ(renders(), before + 1);
-    EXPECT_NE(web.scripts.back().find("Hello!!!!!"), std::string::npos);
+    EXPECT_NE(web.calls.back().second.find("Hello!!!!!"), std::string::npos);
 
     // A change that leaves the text alone (the dirty flag) renders nothing.
     coordinator.update(false);
