@@ -1,8 +1,8 @@
 #include "appearance/FontBook.h"
 
-#include <charconv>
-
 #include <fontconfig/fontconfig.h>
+
+#include "util/Decimal.h"
 
 namespace scrivlet {
 
@@ -12,14 +12,8 @@ const char* const FontBook::systemFamily = "Sans";
 namespace {
 
 std::string cacheKey(double size, bool bold, bool italic, bool mono) {
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, size);
-    std::string key(buffer, error == std::errc() ? end : buffer);
-    if (key.find_first_of(".eEn") == std::string::npos) {
-        key += ".0";
-    }
     auto word = [](bool b) { return b ? "-true" : "-false"; };
-    return key + word(bold) + word(italic) + word(mono);
+    return util::shortestDecimal(size) + word(bold) + word(italic) + word(mono);
 }
 
 Pango::FontDescription described(const char* familyName, double size, Pango::Weight weight, bool italic) {

@@ -1,12 +1,12 @@
 #include "preview/PreviewCoordinator.h"
 
-#include <charconv>
 
 #include <glib.h>
 
 #include "preview/LocalFileSchemeHandler.h"
 #include "preview/PreviewTemplate.h"
 #include "rendering/MarkdownRenderer.h"
+#include "util/Decimal.h"
 #include "util/Paths.h"
 
 namespace scrivlet {
@@ -58,16 +58,6 @@ std::string javaScriptString(std::string_view text) {
 
 namespace {
 
-std::string decimal(double value) {
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, error == std::errc() ? end : buffer);
-    if (text.find_first_of(".eEn") == std::string::npos) {
-        text += ".0";
-    }
-    return text;
-}
-
 struct ParsedLink {
     std::string scheme;
     std::string path; // decoded
@@ -101,7 +91,7 @@ PreviewCoordinator::~PreviewCoordinator() { scheduler_.cancel(renderWork_); }
 
 std::string PreviewCoordinator::styleKey(const PreviewInputs& inputs) {
     return std::string(rawValue(inputs.theme)) + "-" + std::string(rawValue(inputs.family)) + "-" +
-           decimal(inputs.fontSize) + "-" + std::string(rawValue(inputs.lineWidth));
+           util::shortestDecimal(inputs.fontSize) + "-" + std::string(rawValue(inputs.lineWidth));
 }
 
 void PreviewCoordinator::setInputs(PreviewInputs inputs) {

@@ -1,12 +1,12 @@
 #include "preview/PreviewTemplate.h"
 
-#include <charconv>
 #include <cmath>
 
 #include <glib.h>
 
 #include "appearance/ThemeColors.h"
 #include "preview/LocalFileSchemeHandler.h"
+#include "util/Decimal.h"
 
 namespace scrivlet::PreviewTemplate {
 
@@ -75,17 +75,6 @@ sup.fn a { border: 0; font-size: 0.75em; padding: 0 0.1em; }
 ::selection { background: color-mix(in srgb, var(--accent) 25%, transparent); }
 )css";
 
-// The shortest decimal that reads back as `value`, with at least one fractional digit.
-std::string decimal(double value) {
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, error == std::errc() ? end : buffer);
-    if (text.find_first_of(".eEn") == std::string::npos) {
-        text += ".0";
-    }
-    return text;
-}
-
 std::string_view colorScheme(AppTheme theme) {
     switch (theme) {
     case AppTheme::system:
@@ -137,7 +126,7 @@ std::string assemble(AppTheme theme, FontFamily family, double fontSize, double 
     page += fontFaces;
     page += "\nhtml { background: var(--bg); }\nbody {\n";
     page += "  margin: 0; padding: 60px 28px 50vh; color: var(--text); background: var(--bg);\n";
-    page += "  font: " + decimal(fontSize) + "px/1.65 " + std::string(fontStack(family)) + ";\n";
+    page += "  font: " + util::shortestDecimal(fontSize) + "px/1.65 " + std::string(fontStack(family)) + ";\n";
     page += "  -webkit-font-smoothing: antialiased; text-rendering: optimizeLegibility;\n}\n";
     page += "#content { max-width: " + std::to_string(static_cast<long long>(std::trunc(width))) +
             "px; margin: 0 auto; }\n";

@@ -10,6 +10,7 @@
 #include <glib-unix.h>
 #include <glib.h>
 
+#include "util/Log.h"
 #include "util/Paths.h"
 
 namespace scrivlet {
@@ -19,16 +20,6 @@ namespace {
 constexpr uint32_t folderEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
                                   IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
-void logOnce(const std::string& folder) {
-    const std::string message = "scrivlet: out of inotify watches below " + folder +
-                                "; changes in some folders will not be noticed (raise fs.inotify.max_user_watches)";
-    const GLogField fields[] = {
-        {"GLIB_DOMAIN", "scrivlet", -1},
-        {"PRIORITY", "4", -1},
-        {"MESSAGE", message.c_str(), -1},
-    };
-    g_log_structured_array(G_LOG_LEVEL_WARNING, fields, G_N_ELEMENTS(fields));
-}
 
 } // namespace
 
@@ -78,7 +69,9 @@ void DirectoryWatcher::watchTree(const std::string& root) {
         if (wd < 0) {
             if (errno == ENOSPC) {
                 outOfWatches_ = true;
-                logOnce(root);
+                util::logWarning("scrivlet: out of inotify watches below " + root +
+                                 "; changes in some folders will not be noticed "
+                                 "(raise fs.inotify.max_user_watches)");
             }
             continue;
         }

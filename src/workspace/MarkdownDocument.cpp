@@ -1,25 +1,9 @@
 #include "workspace/MarkdownDocument.h"
 
-#include <glib.h>
-
 #include "util/FileText.h"
+#include "util/Log.h"
 
 namespace scrivlet {
-
-namespace {
-
-// One line in the system log; the text goes in as data, never as a format.
-void logSaveFailure(const std::string& path, const std::string& reason) {
-    const std::string message = "scrivlet: save failed for " + path + ": " + reason;
-    const GLogField fields[] = {
-        {"GLIB_DOMAIN", "scrivlet", -1},
-        {"PRIORITY", "4", -1},
-        {"MESSAGE", message.c_str(), -1},
-    };
-    g_log_structured_array(G_LOG_LEVEL_WARNING, fields, G_N_ELEMENTS(fields));
-}
-
-} // namespace
 
 std::shared_ptr<MarkdownDocument> MarkdownDocument::load(const std::string& path, Scheduler& scheduler) {
     auto read = util::readTextFile(path);
@@ -74,7 +58,7 @@ bool MarkdownDocument::save() {
         return true;
     }
     if (auto failure = FileSystem::writeAtomically(path_, text_)) {
-        logSaveFailure(path_, *failure);
+        util::logWarning("scrivlet: save failed for " + path_ + ": " + *failure);
         return false;
     }
     lastKnownModDate_ = FileSystem::modDate(path_);

@@ -50,6 +50,11 @@ std::string TempFolder::makeFolder(std::string_view relative) const {
     return path;
 }
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          std::string_view input) {
     TempFolder scratch;

@@ -26,6 +26,9 @@ private:
     std::string path_;
 };
 
+// The whole content of a file ("" when it cannot be read).
+std::string readFile(const std::string& path);
+
 // Runs a program with arguments and standard input; collects what it prints and its exit status.
 struct ProcessResult {
     int status = -1;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -15,13 +14,6 @@ namespace scrivlet {
 namespace {
 
 using test::spinUntil;
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class AppWindow : public testing::Test {
 protected:
@@ -65,8 +57,8 @@ TEST_F(AppWindow, typingInTheEditor_isSavedByTheAutosave) {
     buffer->place_cursor(buffer->begin());
     buffer->insert_interactive_at_cursor("Once upon a time. ");
     EXPECT_TRUE(workspace->document()->isDirty());
-    EXPECT_EQ(contents(file), "The end.");
-    EXPECT_TRUE(spinUntil([&] { return contents(file) == "Once upon a time. The end."; }, 10));
+    EXPECT_EQ(test::readFile(file), "The end.");
+    EXPECT_TRUE(spinUntil([&] { return test::readFile(file) == "Once upon a time. The end."; }, 10));
     EXPECT_FALSE(workspace->document()->isDirty());
 }
 

@@ -4,20 +4,6 @@
 
 namespace scrivlet::test {
 
-bool spinUntil(const std::function<bool()>& done, double seconds) {
-    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
-    while (!done()) {
-        if (g_get_monotonic_time() > deadline) {
-            return false;
-        }
-        g_main_context_iteration(nullptr, FALSE);
-        if (!g_main_context_pending(nullptr)) {
-            g_usleep(1000); // nothing to do yet: let the web process work
-        }
-    }
-    return true;
-}
-
 WebPage::WebPage() {
     WebKitUserContentManager* contents = webkit_user_content_manager_new();
     g_signal_connect(contents, "script-message-received::scroll",

@@ -7,10 +7,14 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "support/MainLoop.h"
+
 namespace scrivlet::test {
 
 // Runs the main loop until `done` holds or `seconds` pass; false on time-out.
-bool spinUntil(const std::function<bool()>& done, double seconds = 20);
+inline bool spinUntil(const std::function<bool()>& done, double seconds = 20) {
+    return spinMainLoopUntil(done, seconds);
+}
 
 // Evaluates script in a web view and gives its result as JSON text ("null" when there is none).
 std::string evaluate(WebKitWebView* view, const std::string& script);

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,13 +18,6 @@ namespace {
 
 using test::ManualScheduler;
 using test::TempFolder;
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Rewrites a file as another program would, with a modification date that differs from the
 // one before even on a coarse clock.
@@ -84,11 +76,11 @@ TEST_F(DocumentTest, autosave_writesOnce1_5sAfterTheLastEdit) {
         doc->editorDidChange("v" + std::to_string(i));
         scheduler.advance(0.5);
     }
-    EXPECT_EQ(contents(path), "v0");
+    EXPECT_EQ(test::readFile(path), "v0");
     scheduler.advance(0.99);
-    EXPECT_EQ(contents(path), "v0");
+    EXPECT_EQ(test::readFile(path), "v0");
     scheduler.advance(0.02);
-    EXPECT_EQ(contents(path), "v10");
+    EXPECT_EQ(test::readFile(path), "v10");
     EXPECT_EQ(writes, 1);
     EXPECT_FALSE(doc->isDirty());
 }
@@ -100,7 +92,7 @@ TEST_F(DocumentTest, autosave_ofAReleasedDocumentDoesNothing) {
     doc.reset();
     EXPECT_TRUE(weak.expired());
     scheduler.advance(2);
-    EXPECT_EQ(contents(path), "v0");
+    EXPECT_EQ(test::readFile(path), "v0");
 }
 
 TEST_F(DocumentTest, save_cleanDocumentWritesNothing) {
@@ -125,7 +117,7 @@ TEST_F(DocumentTest, save_keepsPermissionsAndRecreatesADeletedFile) {
     doc->editorDidChange("v2");
     ::unlink(path.c_str());
     ASSERT_TRUE(doc->save());
-    EXPECT_EQ(contents(path), "v2");
+    EXPECT_EQ(test::readFile(path), "v2");
 }
 
 TEST_F(DocumentTest, save_ownWriteIsNotTakenForAnOutsideChange) {
@@ -161,7 +153,7 @@ TEST_F(DocumentTest, save_intoReadOnlyFolder_logsOneLineAndStaysDirty) {
         const bool saved = doc->save();
         const auto& log = test::capturedLog();
         const bool oneLine = log.size() == 1 && log[0] == "scrivlet: save failed for " + file + ": Permission denied";
-        ::_exit(!saved && doc->isDirty() && oneLine && contents(file) == "v0" ? 0 : 12);
+        ::_exit(!saved && doc->isDirty() && oneLine && test::readFile(file) == "v0" ? 0 : 12);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -197,7 +189,7 @@ TEST_F(DocumentTest, reload_followsOutsideChangesOnlyWhenClean) {
     doc->reloadIfChangedOnDisk();
     EXPECT_EQ(doc->text(), "mine");
     doc->save();
-    EXPECT_EQ(contents(path), "mine");
+    EXPECT_EQ(test::readFile(path), "mine");
 
     // Deleted while clean: the text stays.
     ::unlink(path.c_str());
@@ -229,7 +221,7 @@ TEST_F(DocumentTest, save_killedAtAnyMoment_leavesOneCompleteVersion) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
 
-        const std::string text = contents(path);
+        const std::string text = test::readFile(path);
         const size_t firstLine = text.find('\n');
         ASSERT_NE(firstLine, std::string::npos);
         const int n = std::stoi(text.substr(8, firstLine - 8));

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 
 #include "appearance/Settings.h"
 #include "rendering/ImageCache.h"
@@ -17,13 +16,6 @@ namespace {
 
 using test::ManualScheduler;
 using test::TempFolder;
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class WorkspaceTest : public testing::Test {
 protected:
@@ -74,10 +66,10 @@ TEST_F(WorkspaceTest, select_savesTheDirtyDocumentBeforeOpeningTheNext) {
     // The same selection again: nothing happens, not even a save.
     workspace->select(one);
     EXPECT_TRUE(workspace->document()->isDirty());
-    EXPECT_EQ(contents(one), "one");
+    EXPECT_EQ(test::readFile(one), "one");
 
     workspace->select(two);
-    EXPECT_EQ(contents(one), "one, edited");
+    EXPECT_EQ(test::readFile(one), "one, edited");
     EXPECT_EQ(workspace->document()->text(), "two");
     EXPECT_EQ(settings->lastFile(), two);
 }
@@ -93,7 +85,7 @@ TEST_F(WorkspaceTest, select_imageShowsItAndClosesTheDocument) {
     EXPECT_FALSE(workspace->document());
     EXPECT_EQ(workspace->imagePath(), image);
     EXPECT_EQ(settings->lastFile(), image);
-    EXPECT_EQ(contents(doc), "text, edited");
+    EXPECT_EQ(test::readFile(doc), "text, edited");
 }
 
 TEST_F(WorkspaceTest, changesSignal_relaysTheDocument) {
@@ -114,8 +106,8 @@ TEST_F(WorkspaceTest, createMarkdownFile_picksTheNextFreeName) {
     workspace->openFolder(folder.path());
     workspace->createMarkdownFile(folder.path());
     EXPECT_EQ(workspace->selection(), folder / "Untitled 3.md");
-    EXPECT_EQ(contents(folder / "Untitled 3.md"), "");
-    EXPECT_EQ(contents(folder / "Untitled.md"), "keep");
+    EXPECT_EQ(test::readFile(folder / "Untitled 3.md"), "");
+    EXPECT_EQ(test::readFile(folder / "Untitled.md"), "keep");
     EXPECT_EQ(workspace->allFiles().size(), 3u);
 }
 
@@ -157,7 +149,7 @@ TEST_F(WorkspaceTest, fileSystemChanged_dropsADeletedSelectionAfterSavingIt) {
     workspace->fileSystemChanged();
     EXPECT_FALSE(workspace->selection());
     EXPECT_FALSE(workspace->document());
-    EXPECT_EQ(contents(doc), "unsaved words");
+    EXPECT_EQ(test::readFile(doc), "unsaved words");
 }
 
 TEST_F(WorkspaceTest, fileSystemChanged_reloadsTheTreeTheIndexAndTheDocument) {
@@ -204,10 +196,10 @@ TEST_F(WorkspaceTest, applicationDeactivated_savesTheDocument) {
     workspace->select(doc);
     workspace->document()->editorDidChange("v1");
     workspace->applicationDeactivated();
-    EXPECT_EQ(contents(doc), "v1");
+    EXPECT_EQ(test::readFile(doc), "v1");
     workspace->document()->editorDidChange("v2");
     workspace->applicationWillQuit();
-    EXPECT_EQ(contents(doc), "v2");
+    EXPECT_EQ(test::readFile(doc), "v2");
 }
 
 TEST_F(WorkspaceTest, startUp_restoresTheLastFolderAndFile) {
@@ -237,7 +229,7 @@ TEST_F(WorkspaceTest, firstLaunch_opensTheWelcomeDocumentOnce) {
     // Edits to the welcome document survive a later call.
     workspace->document()->editorDidChange("my own notes");
     workspace->openWelcome();
-    EXPECT_EQ(contents(welcome), "my own notes");
+    EXPECT_EQ(test::readFile(welcome), "my own notes");
 
     // The second launch restores instead.
     ::unlink(welcome.c_str());
