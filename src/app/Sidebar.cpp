@@ -103,18 +103,30 @@ Sidebar::Sidebar(std::shared_ptr<Workspace> workspace)
     append(stack_);
 
     workspace_->signalChanged().connect([this] { refresh(); });
-    refresh();
+    shownGeneration_ = workspace_->treeGeneration();
+    shownRoot_ = workspace_->rootFolder();
+    shownTree_ = workspace_->tree();
+    rebuild();
+    showSelection();
 }
 
 Sidebar::~Sidebar() { menu_.unparent(); }
 
 void Sidebar::refresh() {
     const std::string query = search_.get_text();
-    if (workspace_->rootFolder() != shownRoot_ || workspace_->tree() != shownTree_ || query != shownQuery_) {
-        shownRoot_ = workspace_->rootFolder();
-        shownTree_ = workspace_->tree();
-        shownQuery_ = query;
-        rebuild();
+    // Every keystroke in the editor notifies the workspace; only a new tree, root or query
+    // rebuilds the list, and an equal tree reloaded from disk keeps it as it is.
+    if (workspace_->treeGeneration() != shownGeneration_ || workspace_->rootFolder() != shownRoot_ ||
+        query != shownQuery_) {
+        shownGeneration_ = workspace_->treeGeneration();
+        const bool same = workspace_->rootFolder() == shownRoot_ && workspace_->tree() == shownTree_ &&
+                          query == shownQuery_;
+        if (!same) {
+            shownRoot_ = workspace_->rootFolder();
+            shownTree_ = workspace_->tree();
+            shownQuery_ = query;
+            rebuild();
+        }
     }
     showSelection();
 }

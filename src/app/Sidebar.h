@@ -60,6 +60,7 @@ private:
     Gtk::PopoverMenu menu_;
     std::string menuPath_;
     std::vector<FileNode> shownTree_;
+    uint64_t shownGeneration_ = 0;
     std::string shownQuery_;
     std::optional<std::string> shownRoot_;
     bool syncing_ = false;

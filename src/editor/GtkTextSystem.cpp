@@ -104,6 +104,4 @@ void GtkTextSystem::scrollToTop() {
     }
 }
 
-void GtkTextSystem::focus() { view_.grab_focus(); }
-
 } // namespace scrivlet

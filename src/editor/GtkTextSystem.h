@@ -37,7 +37,6 @@ public:
     TextRange selectedRange() const override;
     void setSelectedRange(TextRange range) override;
     void scrollToTop() override;
-    void focus() override;
 
 private:
     Gtk::TextIter iterAt(const std::string& text, int64_t utf16) const;

@@ -45,7 +45,6 @@ public:
     virtual void setSelectedRange(TextRange range) = 0;
 
     virtual void scrollToTop() = 0;
-    virtual void focus() = 0;
 };
 
 } // namespace scrivlet

@@ -141,8 +141,6 @@ std::string assemble(AppTheme theme, FontFamily family, double fontSize, double 
 
 } // namespace
 
-std::string_view script() { return pageScript; }
-
 std::string themeCSS(AppTheme theme) {
     if (theme == AppTheme::system) {
         return ":root { " + ThemeColors::light.css() + " }\n@media (prefers-color-scheme: dark) { :root { " +

@@ -22,7 +22,4 @@ std::string standalonePage(AppTheme theme, FontFamily family, double fontSize, d
 // The colour rules of a theme; `system` follows the desktop's light or dark setting.
 std::string themeCSS(AppTheme theme);
 
-// The page's script, as it stands between its tags.
-std::string_view script();
-
 } // namespace scrivlet::PreviewTemplate

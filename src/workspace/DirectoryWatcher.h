@@ -29,7 +29,6 @@ public:
     bool isWatching() const { return fd_ >= 0; }
     // Whether a window is open (changes seen, callback not made yet).
     bool hasPendingWindow() const { return pending_ != Scheduler::noTask; }
-    size_t watchCount() const { return folders_.size(); }
 
 private:
     void watchTree(const std::string& folder);

@@ -160,6 +160,7 @@ void Workspace::clearRecentFolders() {
 }
 
 void Workspace::reloadTree() {
+    ++treeGeneration_;
     if (!root_) {
         tree_.clear();
         changed_.emit();

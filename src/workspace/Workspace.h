@@ -38,6 +38,8 @@ public:
 
     const std::optional<std::string>& rootFolder() const { return root_; }
     const std::vector<FileNode>& tree() const { return tree_; }
+    // Grows by one on every reload of the tree, so views can skip comparing trees.
+    uint64_t treeGeneration() const { return treeGeneration_; }
     const std::shared_ptr<MarkdownDocument>& document() const { return document_; }
     const std::optional<std::string>& imagePath() const { return image_; }
     const std::optional<std::string>& selection() const { return selection_; }
@@ -87,6 +89,7 @@ private:
     std::optional<std::string> externalTextFile_;
     std::optional<std::string> root_;
     std::vector<FileNode> tree_;
+    uint64_t treeGeneration_ = 0;
     std::shared_ptr<MarkdownDocument> document_;
     std::optional<std::string> image_;
     std::optional<std::string> selection_;

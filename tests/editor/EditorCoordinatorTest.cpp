@@ -50,7 +50,6 @@ public:
     TextRange selectedRange() const override { return selection_; }
     void setSelectedRange(TextRange range) override { selection_ = range; }
     void scrollToTop() override { ++scrolledToTop; }
-    void focus() override {}
 
     int undoSteps = 0;
     int scrolledToTop = 0;
