@@ -245,7 +245,7 @@ TEST_F(WorkspaceTest, firstLaunch_withAFileHandedOver_skipsTheWelcome) {
     workspace->openExternal({doc});
     scheduler.advance(1);
     EXPECT_EQ(workspace->selection(), doc);
-    EXPECT_FALSE(FileSystem::exists(Workspace::welcomeFolder()));
+    EXPECT_EQ(workspace->rootFolder(), folder.path());
 }
 
 } // namespace
