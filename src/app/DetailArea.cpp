@@ -32,9 +32,14 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings,
     empty_.append(emptyText_);
     empty_.append(openFolder_);
 
+    // Fitted into the space, never larger than the picture itself, corners rounded.
     picture_.set_can_shrink(true);
-    picture_.set_keep_aspect_ratio(true);
+    gtk_picture_set_content_fit(picture_.gobj(), GTK_CONTENT_FIT_SCALE_DOWN);
     picture_.set_vexpand(true);
+    picture_.set_halign(Gtk::Align::CENTER);
+    picture_.set_valign(Gtk::Align::CENTER);
+    picture_.set_overflow(Gtk::Overflow::HIDDEN);
+    picture_.add_css_class("scrivlet-picture");
     imageInfo_.add_css_class("caption");
     imageInfo_.add_css_class("dim-label");
     imageBox_.set_margin(32);

@@ -52,7 +52,7 @@ void ThemeStyle::apply() {
              "; caret-color: " + color(ColorField::accent) + "; }\n";
     style += ".scrivlet-editor text selection { background-color: " +
              color(ColorField::accent, Palette::selectionAlpha()) + "; }\n";
-    style += ".scrivlet-muted { color: " + color(ColorField::marker) + "; }\n";
+    style += ".scrivlet-picture { border-radius: 6px; box-shadow: 0 2px 8px rgba(0, 0, 0, 0.08); }\n";
     if (const auto sidebar = colorsOf(theme).sidebar) {
         style += ".scrivlet-sidebar, .scrivlet-sidebar treeview { background-color: " +
                  css(StyleManager::toGdk(Rgba::fromRGB(*sidebar))) + "; }\n";
