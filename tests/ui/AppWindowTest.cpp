@@ -8,6 +8,9 @@
 
 #include "WebPage.h"
 #include "app/MainWindow.h"
+#include "app/WindowText.h"
+
+#include <gtkmm/label.h>
 #include "support/TempFolder.h"
 
 namespace scrivlet {
@@ -46,6 +49,43 @@ protected:
     std::shared_ptr<Workspace> workspace;
     std::unique_ptr<MainWindow> window;
 };
+
+// Whether a shown label in the window holds exactly `text`.
+bool showsLabel(Gtk::Widget& root, const std::string& text) {
+    for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(child);
+            label && label->is_drawable() && std::string(label->get_text()) == text) {
+            return true;
+        }
+        if (showsLabel(*child, text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(AppWindow, emptyStateAndImageView) {
+    auto shows = [&](const std::string& text) {
+        return spinUntil([&] { return showsLabel(*window, text); }, 5);
+    };
+    EXPECT_EQ(std::string(window->get_title()), "scrivlet");
+    EXPECT_TRUE(shows("Open a folder to start writing"));
+    EXPECT_TRUE(shows("Open Folder…"));
+
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 40, 30);
+    gdk_pixbuf_fill(pixbuf, 0x336699ff);
+    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, (folder / "cover.png").c_str(), "png", nullptr, nullptr));
+    g_object_unref(pixbuf);
+    folder.write("broken.png", "not a picture");
+    workspace->openFolder(folder.path());
+    EXPECT_TRUE(shows("Pick a file from the sidebar"));
+
+    workspace->select(folder / "cover.png");
+    EXPECT_EQ(std::string(window->get_title()), "cover.png");
+    EXPECT_TRUE(shows(WindowText::imageInfo(folder / "cover.png", 40, 30)));
+    workspace->select(folder / "broken.png");
+    EXPECT_TRUE(shows("Can't display broken.png"));
+}
 
 TEST_F(AppWindow, typingInTheEditor_isSavedByTheAutosave) {
     const std::string file = folder.write("ch.md", "The end.");
