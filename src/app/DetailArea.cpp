@@ -119,7 +119,7 @@ PreviewInputs DetailArea::previewInputs(bool plain) const {
     std::weak_ptr<Workspace> weak = workspace_;
     inputs.onOpenFile = [weak](const std::string& path) {
         auto workspace = weak.lock();
-        if (!workspace || !fileKindOf(path) || !FileSystem::exists(path)) {
+        if (!workspace || !fileKindOf(path) || !util::exists(path)) {
             return false;
         }
         workspace->select(util::standardizedPath(path));

@@ -4,7 +4,6 @@
 #include <iostream>
 #include <iterator>
 #include <string>
-#include <sys/stat.h>
 
 #include "app/RenderOptions.h"
 #include "preview/PreviewTemplate.h"
@@ -24,16 +23,6 @@ namespace {
 int fail(const std::string& name, const std::string& reason) {
     std::cerr << "scrivlet-render: " << name << ": " << reason << '\n';
     return 1;
-}
-
-std::string absolute(const std::string& path) {
-    if (path.starts_with("/")) {
-        return util::standardizedPath(path);
-    }
-    char* cwd = ::getcwd(nullptr, 0);
-    std::string joined = util::appendPath(cwd ? cwd : "/", path);
-    std::free(cwd);
-    return util::standardizedPath(joined);
 }
 
 } // namespace
@@ -64,15 +53,14 @@ int main(int argc, char** argv) {
             return fail(options.input, error->reason);
         }
         text = std::move(std::get<std::string>(read));
-        directory = util::parentPath(absolute(options.input));
+        directory = util::parentPath(util::absolutePath(options.input));
     }
 
     if (options.root) {
-        struct stat info {};
-        if (::stat(options.root->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        if (!util::isFolder(*options.root)) {
             return fail(*options.root, "not a folder");
         }
-        const std::string root = absolute(*options.root);
+        const std::string root = util::absolutePath(*options.root);
         ImageCache::workspaceRoot = root;
         ImageCache::imageIndex = imageIndexFor(FileTreeLoader::load(root));
     }

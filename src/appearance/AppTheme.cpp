@@ -1,5 +1,7 @@
 #include "appearance/AppTheme.h"
 
+#include "appearance/RawValue.h"
+
 namespace scrivlet {
 
 std::string_view rawValue(AppTheme theme) {
@@ -18,14 +20,7 @@ std::string_view rawValue(AppTheme theme) {
     return "system";
 }
 
-std::optional<AppTheme> appThemeFromRaw(std::string_view raw) {
-    for (AppTheme theme : allThemes) {
-        if (rawValue(theme) == raw) {
-            return theme;
-        }
-    }
-    return std::nullopt;
-}
+std::optional<AppTheme> appThemeFromRaw(std::string_view raw) { return fromRawValue(allThemes, raw); }
 
 std::string_view displayName(AppTheme theme) {
     switch (theme) {

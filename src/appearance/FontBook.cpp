@@ -1,7 +1,6 @@
 #include "appearance/FontBook.h"
 
-#include <fontconfig/fontconfig.h>
-
+#include "appearance/FontRegistration.h"
 #include "util/Decimal.h"
 
 namespace scrivlet {
@@ -28,31 +27,12 @@ Pango::FontDescription described(const char* familyName, double size, Pango::Wei
 // The face with this PostScript name, as a description that selects exactly it; none when the
 // face is not available.
 std::optional<Pango::FontDescription> face(std::string_view postScriptName, double size) {
-    FcPattern* pattern = FcPatternCreate();
-    const std::string name(postScriptName);
-    FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr);
-    FcFontSet* found = FcFontList(nullptr, pattern, objects);
-    std::optional<Pango::FontDescription> result;
-    if (found && found->nfont > 0) {
-        FcChar8* family = nullptr;
-        int weight = FC_WEIGHT_REGULAR;
-        int slant = FC_SLANT_ROMAN;
-        FcPatternGetString(found->fonts[0], FC_FAMILY, 0, &family);
-        FcPatternGetInteger(found->fonts[0], FC_WEIGHT, 0, &weight);
-        FcPatternGetInteger(found->fonts[0], FC_SLANT, 0, &slant);
-        if (family) {
-            result = described(reinterpret_cast<const char*>(family), size,
-                               weight >= FC_WEIGHT_BOLD ? Pango::Weight::BOLD : Pango::Weight::NORMAL,
-                               slant != FC_SLANT_ROMAN);
-        }
+    const auto found = findFace(std::string(postScriptName));
+    if (!found) {
+        return std::nullopt;
     }
-    if (found) {
-        FcFontSetDestroy(found);
-    }
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    return result;
+    return described(found->family.c_str(), size, found->bold ? Pango::Weight::BOLD : Pango::Weight::NORMAL,
+                     found->italic);
 }
 
 } // namespace

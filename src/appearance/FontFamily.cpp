@@ -1,5 +1,7 @@
 #include "appearance/FontFamily.h"
 
+#include "appearance/RawValue.h"
+
 #include "appearance/Resources.h"
 #include "preview/LocalFileSchemeHandler.h"
 
@@ -29,14 +31,7 @@ std::string_view rawValue(FontFamily family) {
     return "quattro";
 }
 
-std::optional<FontFamily> fontFamilyFromRaw(std::string_view raw) {
-    for (FontFamily family : allFontFamilies) {
-        if (rawValue(family) == raw) {
-            return family;
-        }
-    }
-    return std::nullopt;
-}
+std::optional<FontFamily> fontFamilyFromRaw(std::string_view raw) { return fromRawValue(allFontFamilies, raw); }
 
 std::string_view displayName(FontFamily family) {
     switch (family) {

@@ -37,18 +37,26 @@ std::vector<std::string> registerPackagedFonts() {
     return registered;
 }
 
-bool hasFace(const std::string& postScriptName) {
+std::optional<FaceInfo> findFace(const std::string& postScriptName) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(postScriptName.c_str()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr);
     FcFontSet* found = FcFontList(nullptr, pattern, objects);
-    const bool exists = found && found->nfont > 0;
+    std::optional<FaceInfo> face;
+    FcChar8* family = nullptr;
+    if (found && found->nfont > 0 && FcPatternGetString(found->fonts[0], FC_FAMILY, 0, &family) == FcResultMatch) {
+        int weight = FC_WEIGHT_REGULAR;
+        int slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(found->fonts[0], FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(found->fonts[0], FC_SLANT, 0, &slant);
+        face = FaceInfo{reinterpret_cast<const char*>(family), weight >= FC_WEIGHT_BOLD, slant != FC_SLANT_ROMAN};
+    }
     if (found) {
         FcFontSetDestroy(found);
     }
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
-    return exists;
+    return face;
 }
 
 } // namespace scrivlet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,15 @@ namespace scrivlet {
 // fails is skipped, and its family falls back as the font rules say.
 std::vector<std::string> registerPackagedFonts();
 
+// A face available to the process, found by its PostScript name.
+struct FaceInfo {
+    std::string family;
+    bool bold = false;
+    bool italic = false;
+};
+std::optional<FaceInfo> findFace(const std::string& postScriptName);
+
 // Whether a face with this PostScript name is available to the process.
-bool hasFace(const std::string& postScriptName);
+inline bool hasFace(const std::string& postScriptName) { return findFace(postScriptName).has_value(); }
 
 } // namespace scrivlet

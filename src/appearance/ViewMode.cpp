@@ -1,5 +1,7 @@
 #include "appearance/ViewMode.h"
 
+#include "appearance/RawValue.h"
+
 namespace scrivlet {
 
 std::string_view rawValue(ViewMode mode) {
@@ -14,14 +16,7 @@ std::string_view rawValue(ViewMode mode) {
     return "write";
 }
 
-std::optional<ViewMode> viewModeFromRaw(std::string_view raw) {
-    for (ViewMode mode : allViewModes) {
-        if (rawValue(mode) == raw) {
-            return mode;
-        }
-    }
-    return std::nullopt;
-}
+std::optional<ViewMode> viewModeFromRaw(std::string_view raw) { return fromRawValue(allViewModes, raw); }
 
 std::string_view displayName(ViewMode mode) {
     switch (mode) {
@@ -59,14 +54,7 @@ std::string_view rawValue(LineWidth width) {
     return "medium";
 }
 
-std::optional<LineWidth> lineWidthFromRaw(std::string_view raw) {
-    for (LineWidth width : allLineWidths) {
-        if (rawValue(width) == raw) {
-            return width;
-        }
-    }
-    return std::nullopt;
-}
+std::optional<LineWidth> lineWidthFromRaw(std::string_view raw) { return fromRawValue(allLineWidths, raw); }
 
 std::string_view displayName(LineWidth width) {
     switch (width) {

@@ -1,7 +1,5 @@
 #include "rendering/ImageCache.h"
 
-#include <sys/stat.h>
-
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "util/Paths.h"
@@ -13,11 +11,6 @@ std::optional<std::string> ImageCache::workspaceRoot;
 std::unordered_map<std::string, std::string> ImageCache::imageIndex;
 
 namespace {
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 class PixbufPicture final : public Picture {
 public:
@@ -78,7 +71,7 @@ std::optional<std::string> ImageCache::resolve(std::string_view source, const st
     }
     auto candidate = [&](std::string_view folder) -> std::optional<std::string> {
         std::string path = util::appendPath(folder, p);
-        if (exists(path)) {
+        if (util::exists(path)) {
             return util::standardizedPath(path);
         }
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -132,6 +133,26 @@ std::optional<std::string> percentDecode(std::string_view text) {
         return std::nullopt;
     }
     return out;
+}
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string absolutePath(std::string_view path) {
+    if (path.starts_with("/")) {
+        return standardizedPath(path);
+    }
+    char* cwd = ::getcwd(nullptr, 0);
+    std::string joined = appendPath(cwd ? cwd : "/", path);
+    std::free(cwd);
+    return standardizedPath(joined);
 }
 
 std::string homeFolder() {

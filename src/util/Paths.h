@@ -28,6 +28,13 @@ std::optional<std::string> percentDecode(std::string_view text);
 // Expands a leading "~" or "~user"; none when the user is unknown.
 std::optional<std::string> expandTilde(std::string_view path);
 
+// Whether something (a file or a folder, following links) is at `path`.
+bool exists(const std::string& path);
+bool isFolder(const std::string& path);
+
+// `path` made absolute against the working folder and standardized.
+std::string absolutePath(std::string_view path);
+
 // The user's home folder ($HOME, else the password database).
 std::string homeFolder();
 

@@ -18,16 +18,6 @@ std::optional<ModDate> modDate(const std::string& path) {
     return ModDate{info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
 }
 
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-bool isFolder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 namespace {
 
 std::string reason(int error) { return std::strerror(error); }

@@ -17,8 +17,6 @@ struct ModDate {
 };
 
 std::optional<ModDate> modDate(const std::string& path);
-bool exists(const std::string& path);
-bool isFolder(const std::string& path);
 
 // Writes `contents` to `path` so that the file always holds either its old or its complete new
 // content: a temporary file in the same folder is written, flushed to disk and renamed over the

@@ -59,8 +59,10 @@ std::vector<FileNode> loadFolder(const std::string& folder, std::set<FolderId>& 
             continue;
         }
         const std::string path = util::appendPath(folder, name);
-        struct stat info {};
-        const bool isDirectory = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        // The listing says what most entries are; links and unknown types are asked about
+        // (a link to a folder is a folder).
+        const bool isDirectory = entry->d_type == DT_DIR ||
+                                 ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && util::isFolder(path));
         if (isDirectory) {
             if (isSkippedFolder(name)) {
                 continue;

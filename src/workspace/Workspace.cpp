@@ -30,16 +30,6 @@ void copyIfMissing(const std::string& from, const std::string& to) {
     g_object_unref(target);
 }
 
-std::string absolutePath(const std::string& item) {
-    if (item.starts_with("/")) {
-        return item;
-    }
-    char* cwd = ::getcwd(nullptr, 0);
-    std::string path = util::appendPath(cwd ? cwd : "/", item);
-    std::free(cwd);
-    return path;
-}
-
 } // namespace
 
 std::shared_ptr<Workspace> Workspace::create(Settings& settings, Scheduler& scheduler) {
@@ -67,9 +57,9 @@ void Workspace::start() {
             }
         });
     }
-    if (auto folder = settings_.lastFolder(); folder && FileSystem::exists(*folder)) {
+    if (auto folder = settings_.lastFolder(); folder && util::exists(*folder)) {
         openFolder(*folder);
-        if (auto file = settings_.lastFile(); file && FileSystem::exists(*file)) {
+        if (auto file = settings_.lastFile(); file && util::exists(*file)) {
             select(*file);
         }
     }
@@ -178,7 +168,7 @@ void Workspace::fileSystemChanged() {
         document_->reloadIfChangedOnDisk();
     }
     ImageCache::shared().removeAll();
-    if (selection_ && !FileSystem::exists(*selection_)) {
+    if (selection_ && !util::exists(*selection_)) {
         select(std::nullopt);
     }
 }
@@ -192,7 +182,7 @@ void Workspace::openExternal(const std::vector<std::string>& items) {
                 g_free(path);
             }
         } else if (item.find("://") == std::string::npos && !item.empty()) {
-            chosen = absolutePath(item);
+            chosen = util::absolutePath(item);
         }
     }
     if (!chosen) {
@@ -200,10 +190,10 @@ void Workspace::openExternal(const std::vector<std::string>& items) {
     }
     const std::string path = util::standardizedPath(*chosen);
     openedExternally_ = true;
-    if (!FileSystem::exists(path)) {
+    if (!util::exists(path)) {
         return;
     }
-    if (FileSystem::isFolder(path)) {
+    if (util::isFolder(path)) {
         openFolder(path);
         return;
     }
@@ -219,7 +209,7 @@ void Workspace::openExternal(const std::vector<std::string>& items) {
 
 void Workspace::createMarkdownFile(const std::string& folder) {
     std::string candidate = util::appendPath(folder, "Untitled.md");
-    for (int n = 2; FileSystem::exists(candidate); ++n) {
+    for (int n = 2; util::exists(candidate); ++n) {
         candidate = util::appendPath(folder, "Untitled " + std::to_string(n) + ".md");
     }
     // O_EXCL: never truncate a file that appeared in the meantime.
@@ -234,21 +224,21 @@ void Workspace::openWelcome() {
     const std::string folder = welcomeFolder();
     const std::string document = util::appendPath(folder, welcomeName);
     const auto resources = resourcesDirectory();
-    if (!FileSystem::exists(document) && resources) {
+    if (!util::exists(document) && resources) {
         const std::string source = util::appendPath(*resources, welcomeName);
-        if (FileSystem::exists(source)) {
+        if (util::exists(source)) {
             g_mkdir_with_parents(folder.c_str(), 0755);
             copyIfMissing(source, document);
         }
     }
     const std::string logo = util::appendPath(folder, logoName);
-    if (!FileSystem::exists(logo) && resources) {
+    if (!util::exists(logo) && resources) {
         const std::string source = util::appendPath(*resources, logoName);
-        if (FileSystem::exists(source)) {
+        if (util::exists(source)) {
             copyIfMissing(source, logo);
         }
     }
-    if (FileSystem::exists(document)) {
+    if (util::exists(document)) {
         openFolder(folder);
         select(document);
     }

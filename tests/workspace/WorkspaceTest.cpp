@@ -223,7 +223,7 @@ TEST_F(WorkspaceTest, firstLaunch_opensTheWelcomeDocumentOnce) {
     scheduler.advance(0);
     const std::string welcome = util::appendPath(Workspace::welcomeFolder(), "Welcome to scrivlet.md");
     EXPECT_EQ(workspace->selection(), welcome);
-    EXPECT_TRUE(FileSystem::exists(util::appendPath(Workspace::welcomeFolder(), "scrivlet-logo.png")));
+    EXPECT_TRUE(util::exists(util::appendPath(Workspace::welcomeFolder(), "scrivlet-logo.png")));
     EXPECT_TRUE(Workspace::welcomeFolder().starts_with(util::homeFolder() + "/"));
 
     // Edits to the welcome document survive a later call.
@@ -235,7 +235,7 @@ TEST_F(WorkspaceTest, firstLaunch_opensTheWelcomeDocumentOnce) {
     ::unlink(welcome.c_str());
     auto second = make();
     scheduler.advance(1);
-    EXPECT_FALSE(FileSystem::exists(welcome));
+    EXPECT_FALSE(util::exists(welcome));
 }
 
 TEST_F(WorkspaceTest, firstLaunch_withAFileHandedOver_skipsTheWelcome) {
