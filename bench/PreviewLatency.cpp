@@ -1,18 +1,19 @@
 // After a keystroke in a manuscript (1 MB unless a size in KB is given): the time to render the
 // document and push the fragment into the real preview page, and the time until the page's
-// content holds it. Run under Xvfb:
+// content holds it. The engine is loaded as the application loads it. Run under Xvfb:
 //   scripts/run-gui-test build/bin/preview_latency [KB]
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include <gtkmm/application.h>
 #include <gtkmm/window.h>
-#include <webkit/webkit.h>
 
 #include "ManuscriptGenerator.h"
 #include "preview/PreviewPane.h"
@@ -64,24 +65,59 @@ bool spin(const std::function<bool()>& done) {
     return true;
 }
 
-bool pageHas(WebKitWebView* view, const std::string& marker) {
+bool pageHas(EngineView& view, const std::string& marker) {
     bool done = false;
     bool found = false;
     const std::string script = "document.getElementById('content').textContent.indexOf('" + marker + "') >= 0";
-    webkit_web_view_evaluate_javascript(
-        view, script.c_str(), -1, nullptr, nullptr, nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* state = static_cast<std::pair<bool*, bool*>*>(data);
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-            *state->second = value && jsc_value_to_boolean(value);
-            if (value) {
-                g_object_unref(value);
-            }
-            *state->first = true;
-        },
-        new std::pair<bool*, bool*>(&done, &found));
+    view.evaluateScript(script, [&](std::optional<std::string> result) {
+        found = result == "true";
+        done = true;
+    });
     spin([&] { return done; });
     return found;
+}
+
+// CPU time of the web processes so far, in clock ticks.
+long webProcessTicks() {
+    long ticks = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || !name.starts_with("WebKitWebProces")) {
+            continue;
+        }
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // Fields after the command's closing parenthesis; user and system time are the 12th and 13th.
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        for (int i = 1; i <= 13 && fields >> field; ++i) {
+            if (i >= 12) {
+                ticks += std::stol(field);
+            }
+        }
+    }
+    return ticks;
+}
+
+void pause(int milliseconds) {
+    const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+    spin([&] { return Clock::now() > until; });
+}
+
+// Waits until the web process has finished laying out and painting the last push: its CPU time
+// stays the same for half a second.
+void waitForQuietWebProcess() {
+    long last = -1;
+    while (true) {
+        pause(500);
+        const long now = webProcessTicks();
+        if (now == last) {
+            return;
+        }
+        last = now;
+    }
 }
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -90,6 +126,7 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 int main(int argc, char** argv) {
     util::keepFreedMemory();
+    WebEngine::preload();
     auto app = Gtk::Application::create("org.scrivlet.PreviewLatency", Gio::Application::Flags::NON_UNIQUE);
     const size_t kilobytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
     const std::string folder = g_get_tmp_dir() + std::string("/scrivlet-latency");
@@ -101,7 +138,12 @@ int main(int argc, char** argv) {
     auto document = MarkdownDocument::load(path, scheduler);
     Gtk::Window window;
     window.set_default_size(1000, 800);
-    PreviewPane pane(scheduler);
+    WebEngine* engine = WebEngine::shared();
+    if (!engine) {
+        std::fprintf(stderr, "preview_latency: %s\n", WebEngine::loadError().c_str());
+        return 1;
+    }
+    PreviewPane pane(*engine, scheduler);
     window.set_child(pane.widget());
     window.present();
 
@@ -110,27 +152,33 @@ int main(int argc, char** argv) {
     pane.coordinator().setInputs(inputs);
     scheduler.runAll();
     spin([&] { return pane.coordinator().pageReady() && !pane.coordinator().pendingHTML(); });
-    spin([&] { return pageHas(pane.view(), "Chapter 1"); });
+    spin([&] { return pageHas(pane.engineView(), "Chapter 1"); });
 
     std::vector<double> pushes;
     std::vector<double> shown;
     std::string text = document->text();
-    for (int keystroke = 0; keystroke < 12; ++keystroke) {
-        const std::string marker = "keystroke" + std::to_string(keystroke) + "x";
-        text.insert(text.size() / 2, marker.substr(marker.size() - 1) + marker + " ");
+    for (int round = 0; round < 12; ++round) {
+        // A writer types a word after the page has settled (on two cores the web process's layout
+        // of the previous push would otherwise compete with the render being measured): eight
+        // keystrokes 120 ms apart, each handed to the document and the pane, which reschedule
+        // the render. Then the 0.15 s pause the debounce waits for.
+        waitForQuietWebProcess();
+        const std::string marker = "typed" + std::to_string(round) + "x";
+        const size_t at = text.size() / 2;
+        text.insert(at, " ");
+        for (size_t typed = 0; typed < marker.size(); typed += 2) {
+            text.insert(at + typed, marker.substr(typed, 2));
+            document->editorDidChange(text);
+            pane.coordinator().update(false);
+            pause(typed + 2 < marker.size() ? 120 : 150);
+        }
         const auto start = Clock::now();
-        document->editorDidChange(text);
-        pane.coordinator().update(false);
         scheduler.runAll(); // the debounce has run out: render and push now
         const auto pushed = Clock::now();
-        spin([&] { return pageHas(pane.view(), marker); });
+        spin([&] { return pageHas(pane.engineView(), marker); });
         const auto onPage = Clock::now();
         pushes.push_back(ms(pushed - start));
         shown.push_back(ms(onPage - start));
-        // Let the web process finish its layout before the next keystroke: on two cores it would
-        // otherwise compete with the render being measured.
-        const auto settle = Clock::now() + std::chrono::milliseconds(1500);
-        spin([&] { return Clock::now() > settle; });
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());

@@ -78,7 +78,7 @@ void DetailArea::refresh() {
 void DetailArea::showEmpty() {
     shownDocument_.clear();
     editor_.reset();
-    preview_.reset();
+    dropPreview();
     shownImage_.reset();
     const bool folderOpen = workspace_->rootFolder().has_value();
     emptyText_.set_text(folderOpen ? "Pick a file from the sidebar" : "Open a folder to start writing");
@@ -89,7 +89,7 @@ void DetailArea::showEmpty() {
 void DetailArea::showImage(const std::string& path) {
     shownDocument_.clear();
     editor_.reset();
-    preview_.reset();
+    dropPreview();
     stack_.set_visible_child("image");
     if (shownImage_ == path) {
         return;
@@ -105,6 +105,18 @@ void DetailArea::showImage(const std::string& path) {
         picture_.set_visible(false);
         imageInfo_.set_text("Can't display " + std::string(util::lastComponent(path)));
     }
+}
+
+Gtk::Widget* DetailArea::previewWidget() {
+    if (preview_) {
+        return &preview_->widget();
+    }
+    return previewMissing_.get();
+}
+
+void DetailArea::dropPreview() {
+    preview_.reset();
+    previewMissing_.reset();
 }
 
 PreviewInputs DetailArea::previewInputs(bool plain) const {
@@ -145,17 +157,27 @@ void DetailArea::showDocument() {
         shownDocument_ = document->path();
         gtk_paned_set_start_child(split_.gobj(), nullptr);
         gtk_paned_set_end_child(split_.gobj(), nullptr);
-        preview_.reset();
+        dropPreview();
         editor_ = std::make_unique<EditorPane>(scheduler_);
         split_.set_start_child(editor_->widget());
         // The writer can type at once; the slot goes with this area if it goes first.
         Glib::signal_idle().connect_once(sigc::mem_fun(*this, &DetailArea::focusEditor));
     }
     // The web view starts a process of its own: it is made only when a mode shows it.
-    if (!preview_ && mode != ViewMode::write) {
-        preview_ = std::make_unique<PreviewPane>(scheduler_);
-        preview_->widget().set_size_request(280, -1);
-        split_.set_end_child(preview_->widget());
+    if (!previewWidget() && mode != ViewMode::write) {
+        if (WebEngine* engine = WebEngine::shared()) {
+            preview_ = std::make_unique<PreviewPane>(*engine, scheduler_);
+        } else {
+            previewMissing_ = std::make_unique<Gtk::Label>("The preview can't be shown: " + WebEngine::loadError() + ".");
+            previewMissing_->set_wrap(true);
+            previewMissing_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+            previewMissing_->set_max_width_chars(48);
+            previewMissing_->set_justify(Gtk::Justification::CENTER);
+            previewMissing_->set_margin(24);
+            previewMissing_->add_css_class("dim-label");
+        }
+        previewWidget()->set_size_request(280, -1);
+        split_.set_end_child(*previewWidget());
         const int width = split_.get_width();
         split_.set_position(width > 0 ? width / 2 : 500);
     }
@@ -163,8 +185,10 @@ void DetailArea::showDocument() {
     editor_->textView().setColumnWidth(static_cast<int>(points(config.lineWidth)));
     editor_->coordinator().update(document, config);
     editor_->widget().set_visible(mode != ViewMode::preview);
+    if (Gtk::Widget* preview = previewWidget()) {
+        preview->set_visible(mode != ViewMode::write);
+    }
     if (preview_) {
-        preview_->widget().set_visible(mode != ViewMode::write);
         if (mode != ViewMode::write) {
             preview_->coordinator().setInputs(previewInputs(plain));
         }

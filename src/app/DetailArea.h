@@ -34,6 +34,9 @@ private:
     void showEmpty();
     void focusEditor();
     PreviewInputs previewInputs(bool plain) const;
+    // The preview pane's widget, or the note saying why there is none; null when neither is made.
+    Gtk::Widget* previewWidget();
+    void dropPreview();
 
     std::shared_ptr<Workspace> workspace_;
     Settings& settings_;
@@ -52,6 +55,7 @@ private:
     Gtk::Paned split_{Gtk::Orientation::HORIZONTAL};
     std::unique_ptr<EditorPane> editor_;
     std::unique_ptr<PreviewPane> preview_;
+    std::unique_ptr<Gtk::Label> previewMissing_;
     std::string shownDocument_;
 };
 

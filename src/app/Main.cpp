@@ -4,6 +4,7 @@
 
 #include "app/AppArguments.h"
 #include "app/ScrivletApplication.h"
+#include "preview/WebEngine.h"
 #include "util/Allocator.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     scrivlet::util::keepFreedMemory();
+    scrivlet::WebEngine::preload();
     std::vector<char*> forwarded{argv[0]};
     std::vector<std::string> paths = arguments.paths;
     for (std::string& path : paths) {

@@ -46,6 +46,11 @@ std::optional<std::string> compiledSchemaDirectory() {
     return std::string(SCRIVLET_BUILD_DIR "/schemas");
 }
 
+std::string webEngineModulePath() {
+    return runsFromBuildFolder() ? SCRIVLET_BUILD_DIR "/lib/libscrivlet-webkit.so"
+                                 : SCRIVLET_MODULE_DIR "/libscrivlet-webkit.so";
+}
+
 std::optional<std::string> fontsDirectory() {
     auto resources = resourcesDirectory();
     if (!resources) {

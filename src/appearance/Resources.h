@@ -14,6 +14,10 @@ std::optional<std::string> resourcesDirectory();
 // none when the installed schema applies.
 std::optional<std::string> compiledSchemaDirectory();
 
+// The web engine module: beside the programs in the build folder, else in the installed library
+// folder.
+std::string webEngineModulePath();
+
 // The folder of the packaged font files inside the resources.
 std::optional<std::string> fontsDirectory();
 

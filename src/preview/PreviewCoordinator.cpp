@@ -139,14 +139,14 @@ void PreviewCoordinator::render(const std::string& text, const std::optional<std
     push(plainText ? MarkdownRenderer::sourceHTML(text) : MarkdownRenderer::documentHTML(text, folder, keepLineBreaks));
 }
 
-void PreviewCoordinator::push(const std::string& html) {
+void PreviewCoordinator::push(std::string html) {
     if (!pageReady_) {
-        pendingHTML_ = html;
+        pendingHTML_ = std::move(html);
         return;
     }
     // The fragment goes to the page as an argument, so no script is ever made of manuscript text
     // (and a large fragment is not parsed as a script literal).
-    web_.callFunction("window.__render(html)", "html", html);
+    web_.callFunction("window.__render(html)", "html", std::move(html));
 }
 
 void PreviewCoordinator::pageDidFinishLoading() {
@@ -154,7 +154,7 @@ void PreviewCoordinator::pageDidFinishLoading() {
     if (pendingHTML_) {
         std::string html = std::move(*pendingHTML_);
         pendingHTML_.reset();
-        push(html);
+        push(std::move(html));
     }
 }
 

@@ -62,7 +62,7 @@ public:
 
 private:
     void render(const std::string& text, const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks);
-    void push(const std::string& html);
+    void push(std::string html);
     void scrollToAnchor(std::string fragment);
 
     WebView& web_;

@@ -15,7 +15,7 @@ public:
     virtual void evaluateScript(const std::string& script) = 0;
     // Runs a function body in the page with one string argument under `name`, without waiting
     // for a result. The argument travels as data; it is never part of the script's text.
-    virtual void callFunction(const std::string& body, const std::string& name, const std::string& argument) = 0;
+    virtual void callFunction(const std::string& body, const std::string& name, std::string argument) = 0;
     // Hands an address to the desktop (the default browser, the file's application).
     virtual void openWithSystem(const std::string& uri) = 0;
 };

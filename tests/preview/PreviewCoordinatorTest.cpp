@@ -17,7 +17,7 @@ public:
         lastPage = html;
     }
     void evaluateScript(const std::string& script) override { scripts.push_back(script); }
-    void callFunction(const std::string& body, const std::string& name, const std::string& argument) override {
+    void callFunction(const std::string& body, const std::string& name, std::string argument) override {
         scripts.push_back(body);
         calls.push_back({name, argument});
     }

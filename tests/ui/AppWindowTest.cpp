@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return window->detail().preview()->coordinator().pageReady(); }));
     }
     std::string evalInPreview(const std::string& script) {
-        return test::evaluate(window->detail().preview()->view(), script);
+        return test::evaluate(WEBKIT_WEB_VIEW(window->detail().preview()->engineView().widget()), script);
     }
 
     test::TempFolder folder;

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "preview/LocalFileSchemeHandler.h"
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace scrivlet {
+
+// One web view of the web engine. Main thread only.
+class EngineView {
+public:
+    // What the view reports back, on the main thread.
+    struct Events {
+        // A page load has finished.
+        std::function<void()> loadFinished;
+        // Whether to let a navigation the page attempts happen. Requests for new windows are
+        // refused whatever the answer.
+        std::function<bool(bool linkClicked, const std::string& uri)> allowNavigation;
+    };
+    // The result of a script as text, or none when it failed or gave nothing.
+    using Completion = std::function<void(std::optional<std::string> result)>;
+
+    virtual ~EngineView() = default;
+    // The view's widget, owned by the view.
+    virtual GtkWidget* widget() = 0;
+    virtual void loadHTML(const std::string& html, const std::string& baseURI) = 0;
+    virtual void evaluateScript(const std::string& script, Completion completion) = 0;
+    // Runs a function body in the page with one string argument under `name`, without waiting.
+    // The argument reaches the web process as data, without a copy, and never becomes script or
+    // a script value in this process.
+    virtual void callFunction(const std::string& body, const std::string& name, std::string argument) = 0;
+};
+
+// The web engine lives in a module of its own, loaded at run time, so the application decides how
+// the engine's allocator works in its process before the engine starts (see preload).
+class WebEngine {
+public:
+    // Answers a request for an mdlocal address; none is "not found".
+    using Serve = std::function<std::optional<LocalFileSchemeHandler::Response>(const std::string& uri)>;
+    // Bumped whenever this interface changes, so a stale module is refused rather than called.
+    static constexpr int interfaceVersion = 1;
+
+    virtual ~WebEngine() = default;
+    // A view with the mdlocal scheme and the "scroll" message handler.
+    virtual std::unique_ptr<EngineView> makeView(EngineView::Events events) = 0;
+
+    // Loads the module; call it before the program starts any thread. In this process the engine
+    // then allocates through the C library, whose freed memory stays with the process: the
+    // engine's own allocator hands large blocks back to the system at once, and refaulting them
+    // made handing a whole book's preview to the page several times slower. The web process,
+    // started later, keeps the engine's allocator.
+    static void preload();
+    // The engine, made on first use (loading the module if preload did not); none when the module
+    // cannot be loaded, which is logged once.
+    static WebEngine* shared();
+    // Why the module could not be loaded, for the window to say.
+    static const std::string& loadError();
+};
+
+} // namespace scrivlet
+
+// The module's entry point, "scrivlet_make_web_engine": the engine, or none when the module was
+// built for another interface version.
+using ScrivletMakeWebEngine = scrivlet::WebEngine* (*)(int interfaceVersion, scrivlet::WebEngine::Serve serve);

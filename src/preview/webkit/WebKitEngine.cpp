@@ -1,0 +1,178 @@
+// The web engine module: WebKitGTK behind the EngineView interface. It uses nothing of the
+// application but the interface; what it needs from it comes in as functions.
+
+#include <dlfcn.h>
+#include <gio/gio.h>
+#include <webkit/webkit.h>
+
+#include "preview/WebEngine.h"
+
+namespace scrivlet {
+
+namespace {
+
+void serveRequest(WebKitURISchemeRequest* request, gpointer data) {
+    const auto& serve = *static_cast<WebEngine::Serve*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    auto response = uri ? serve(uri) : std::nullopt;
+    if (!response) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "File does not exist");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    const auto length = static_cast<gint64>(response->bytes.size());
+    auto* owned = new std::string(std::move(response->bytes));
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               +[](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, length);
+    webkit_uri_scheme_response_set_content_type(answer, response->mimeType.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, answer);
+    g_object_unref(answer);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+class WebKitView final : public EngineView {
+public:
+    explicit WebKitView(Events events) : events_(std::move(events)) {
+        WebKitUserContentManager* contents = webkit_user_content_manager_new();
+        // Scroll reports are taken up by the scroll synchronisation; the handler exists so the
+        // page's script finds it.
+        webkit_user_content_manager_register_script_message_handler(contents, "scroll", nullptr);
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", contents, nullptr));
+        g_object_unref(contents);
+        g_object_ref_sink(view_);
+        const GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view_, &clear);
+        WebKitSettings* settings = webkit_web_view_get_settings(view_);
+        webkit_settings_set_enable_developer_extras(settings, FALSE);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                             if (event == WEBKIT_LOAD_FINISHED) {
+                                 static_cast<WebKitView*>(self)->events_.loadFinished();
+                             }
+                         }),
+                         this);
+        g_signal_connect(view_, "decide-policy", G_CALLBACK(decidePolicy), this);
+    }
+
+    ~WebKitView() override {
+        g_signal_handlers_disconnect_by_data(view_, this);
+        WebKitUserContentManager* contents = webkit_web_view_get_user_content_manager(view_);
+        webkit_user_content_manager_unregister_script_message_handler(contents, "scroll", nullptr);
+        g_object_unref(view_);
+    }
+
+    GtkWidget* widget() override { return GTK_WIDGET(view_); }
+
+    void loadHTML(const std::string& html, const std::string& baseURI) override {
+        webkit_web_view_load_html(view_, html.c_str(), baseURI.c_str());
+    }
+
+    void evaluateScript(const std::string& script, Completion completion) override {
+        if (!completion) {
+            webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                                nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
+        webkit_web_view_evaluate_javascript(
+            view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+            +[](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<Completion> done(static_cast<Completion*>(data));
+                JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                std::optional<std::string> text;
+                if (value && !jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+                    char* string = jsc_value_to_string(value);
+                    text = string;
+                    g_free(string);
+                }
+                if (value) {
+                    g_object_unref(value);
+                }
+                (*done)(std::move(text));
+            },
+            new Completion(std::move(completion)));
+    }
+
+    void callFunction(const std::string& body, const std::string& name, std::string argument) override {
+        // The page extension runs the call; the argument travels as it is, with its terminating
+        // zero, and is never copied here.
+        auto* owned = new std::string(std::move(argument));
+        GBytes* bytes = g_bytes_new_with_free_func(owned->c_str(), owned->size() + 1,
+                                                   +[](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+        GVariant* parts[] = {g_variant_new_string(body.c_str()), g_variant_new_string(name.c_str()),
+                             g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE)};
+        g_bytes_unref(bytes);
+        webkit_web_view_send_message_to_page(view_, webkit_user_message_new("call", g_variant_new_tuple(parts, 3)),
+                                             nullptr, nullptr, nullptr);
+    }
+
+private:
+    static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            return FALSE; // the default: show what was allowed to load
+        }
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        const bool linkClicked =
+            webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+        // New windows never open; a link that asks for one is handled like any other click.
+        const bool allow = static_cast<WebKitView*>(self)->events_.allowNavigation(linkClicked, uri ? uri : "") &&
+                           type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION;
+        if (allow) {
+            webkit_policy_decision_use(decision);
+        } else {
+            webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+    }
+
+    Events events_;
+    WebKitWebView* view_ = nullptr;
+};
+
+// The page extension sits in the folder "page" beside this module.
+std::string pageExtensionDirectory() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&serveRequest), &info) == 0 || !info.dli_fname) {
+        return "page";
+    }
+    gchar* folder = g_path_get_dirname(info.dli_fname);
+    std::string path = std::string(folder) + "/page";
+    g_free(folder);
+    return path;
+}
+
+class WebKitEngine final : public WebEngine {
+public:
+    explicit WebKitEngine(Serve serve) : serve_(std::move(serve)) {
+        WebKitWebContext* context = webkit_web_context_get_default();
+        webkit_web_context_set_web_process_extensions_directory(context, pageExtensionDirectory().c_str());
+        webkit_web_context_register_uri_scheme(context, "mdlocal", serveRequest, &serve_,
+                                               nullptr);
+    }
+
+    std::unique_ptr<EngineView> makeView(EngineView::Events events) override {
+        return std::make_unique<WebKitView>(std::move(events));
+    }
+
+private:
+    Serve serve_;
+};
+
+} // namespace
+
+} // namespace scrivlet
+
+extern "C" __attribute__((visibility("default"))) scrivlet::WebEngine*
+scrivlet_make_web_engine(int interfaceVersion, scrivlet::WebEngine::Serve serve) {
+    if (interfaceVersion != scrivlet::WebEngine::interfaceVersion) {
+        return nullptr;
+    }
+    return new scrivlet::WebKitEngine(std::move(serve));
+}
