@@ -24,6 +24,7 @@ gboolean userMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gp
     GVariant* parameters = webkit_user_message_get_parameters(message);
     auto* context = static_cast<JSCContext*>(g_object_get_data(G_OBJECT(page), contextKey));
     if (!context || !parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)"))) {
+        webkit_user_message_send_reply(message, webkit_user_message_new("called", nullptr));
         return TRUE;
     }
     const char* body = nullptr;
@@ -40,6 +41,7 @@ gboolean userMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gp
     g_clear_object(&function);
     // Errors in the page are not reported back, as with any script run without a completion.
     jsc_context_clear_exception(context);
+    webkit_user_message_send_reply(message, webkit_user_message_new("called", nullptr));
     return TRUE;
 }
 

@@ -34,6 +34,42 @@ void serveRequest(WebKitURISchemeRequest* request, gpointer data) {
     g_bytes_unref(bytes);
 }
 
+// Set once the web process has answered that no page extension handles calls.
+bool pageExtensionMissing = false;
+
+struct PendingCall {
+    std::string body;
+    std::string name;
+    GVariant* argument;
+};
+
+// Runs body as a function of name in the page, handing the argument over as a script value.
+void callInPage(WebKitWebView* view, const std::string& body, const std::string& name, GVariant* argument) {
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&arguments, "{sv}", name.c_str(), argument);
+    webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()),
+                                                   g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr);
+}
+
+void callAnswered(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
+    GError* error = nullptr;
+    WebKitUserMessage* answer = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (answer) {
+        g_object_unref(answer);
+    } else if (g_error_matches(error, WEBKIT_USER_MESSAGE_ERROR, WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE)) {
+        if (!pageExtensionMissing) {
+            pageExtensionMissing = true;
+            g_warning("scrivlet: the preview's page extension is not loaded; the page is called directly");
+        }
+        callInPage(WEBKIT_WEB_VIEW(source), call->body, call->name, call->argument);
+    }
+    g_clear_error(&error);
+    g_variant_unref(call->argument);
+}
+
 class WebKitView final : public EngineView {
 public:
     explicit WebKitView(Events events) : events_(std::move(events)) {
@@ -97,16 +133,22 @@ public:
     }
 
     void callFunction(const std::string& body, const std::string& name, std::string argument) override {
-        // The page extension runs the call; the argument travels as it is, with its terminating
-        // zero, and is never copied here.
+        // The argument travels as it is, with its terminating zero, and is never copied here.
         auto* owned = new std::string(std::move(argument));
         GBytes* bytes = g_bytes_new_with_free_func(owned->c_str(), owned->size() + 1,
                                                    +[](gpointer text) { delete static_cast<std::string*>(text); }, owned);
-        GVariant* parts[] = {g_variant_new_string(body.c_str()), g_variant_new_string(name.c_str()),
-                             g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE)};
+        GVariant* value = g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE));
         g_bytes_unref(bytes);
+        if (pageExtensionMissing) {
+            callInPage(view_, body, name, value);
+            g_variant_unref(value);
+            return;
+        }
+        // The page extension makes the call. Should it not be there, the page is called directly.
+        GVariant* parts[] = {g_variant_new_string(body.c_str()), g_variant_new_string(name.c_str()), value};
+        auto* call = new PendingCall{body, name, value};
         webkit_web_view_send_message_to_page(view_, webkit_user_message_new("call", g_variant_new_tuple(parts, 3)),
-                                             nullptr, nullptr, nullptr);
+                                             nullptr, callAnswered, call);
     }
 
 private:
