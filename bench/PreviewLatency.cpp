@@ -159,18 +159,18 @@ int main(int argc, char** argv) {
     std::string text = document->text();
     for (int round = 0; round < 12; ++round) {
         // A writer types a word after the page has settled (on two cores the web process's layout
-        // of the previous push would otherwise compete with the render being measured): eight
-        // keystrokes 120 ms apart, each handed to the document and the pane, which reschedule
-        // the render. Then the 0.15 s pause the debounce waits for.
+        // of the previous push would otherwise compete with the render being measured): one
+        // keystroke a letter, 120 ms apart, each handed to the document and the pane, which
+        // reschedule the render. Then the 0.15 s pause the debounce waits for.
         waitForQuietWebProcess();
         const std::string marker = "typed" + std::to_string(round) + "x";
         const size_t at = text.size() / 2;
         text.insert(at, " ");
-        for (size_t typed = 0; typed < marker.size(); typed += 2) {
-            text.insert(at + typed, marker.substr(typed, 2));
+        for (size_t typed = 0; typed < marker.size(); ++typed) {
+            text.insert(at + typed, 1, marker[typed]);
             document->editorDidChange(text);
             pane.coordinator().update(false);
-            pause(typed + 2 < marker.size() ? 120 : 150);
+            pause(typed + 1 < marker.size() ? 120 : 150);
         }
         const auto start = Clock::now();
         scheduler.runAll(); // the debounce has run out: render and push now

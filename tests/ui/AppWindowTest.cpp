@@ -6,6 +6,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "Warnings.h"
 #include "WebPage.h"
 #include "app/MainWindow.h"
 #include "app/WindowText.h"
@@ -113,6 +114,10 @@ TEST_F(AppWindow, preview_receivesTheRenderedFragment) {
 
     window->detail().editor()->textView().get_buffer()->insert_interactive_at_cursor("Dawn. ");
     EXPECT_TRUE(spinUntil([&] { return evalInPreview("document.body.textContent.indexOf('Dawn.') >= 0") == "true"; }));
+    // The page extension made the calls; the pane did not have to fall back to calling the page.
+    for (const std::string& warning : test::recordedWarnings()) {
+        EXPECT_EQ(warning.find("page extension"), std::string::npos) << warning;
+    }
 }
 
 TEST_F(AppWindow, linkToAnotherManuscriptFile_opensIt) {

@@ -5,9 +5,12 @@
 #include <adwaita.h>
 #include <gtkmm/application.h>
 
+#include "Warnings.h"
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    scrivlet::test::recordWarnings();
     // Making the application object initialises GTK and its C++ wrappers; it is never run.
     auto app = Gtk::Application::create("org.scrivlet.Tests", Gio::Application::Flags::NON_UNIQUE);
     adw_init();

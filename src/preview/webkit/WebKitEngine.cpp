@@ -195,8 +195,7 @@ public:
     explicit WebKitEngine(Serve serve) : serve_(std::move(serve)) {
         WebKitWebContext* context = webkit_web_context_get_default();
         webkit_web_context_set_web_process_extensions_directory(context, pageExtensionDirectory().c_str());
-        webkit_web_context_register_uri_scheme(context, "mdlocal", serveRequest, &serve_,
-                                               nullptr);
+        webkit_web_context_register_uri_scheme(context, "mdlocal", serveRequest, &serve_, nullptr);
     }
 
     std::unique_ptr<EngineView> makeView(EngineView::Events events) override {
