@@ -11,6 +11,13 @@ namespace scrivlet {
 
 namespace {
 
+// Bytes that take the text over without copying it; with its terminating zero when asked.
+GBytes* bytesTaking(std::string text, bool withTerminatingZero) {
+    auto* owned = new std::string(std::move(text));
+    return g_bytes_new_with_free_func(owned->c_str(), owned->size() + (withTerminatingZero ? 1 : 0),
+                                      +[](gpointer held) { delete static_cast<std::string*>(held); }, owned);
+}
+
 void serveRequest(WebKitURISchemeRequest* request, gpointer data) {
     const auto& serve = *static_cast<WebEngine::Serve*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -22,9 +29,7 @@ void serveRequest(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
     const auto length = static_cast<gint64>(response->bytes.size());
-    auto* owned = new std::string(std::move(response->bytes));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               +[](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+    GBytes* bytes = bytesTaking(std::move(response->bytes), false);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, length);
     webkit_uri_scheme_response_set_content_type(answer, response->mimeType.c_str());
@@ -134,9 +139,7 @@ public:
 
     void callFunction(const std::string& body, const std::string& name, std::string argument) override {
         // The argument travels as it is, with its terminating zero, and is never copied here.
-        auto* owned = new std::string(std::move(argument));
-        GBytes* bytes = g_bytes_new_with_free_func(owned->c_str(), owned->size() + 1,
-                                                   +[](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+        GBytes* bytes = bytesTaking(std::move(argument), true);
         GVariant* value = g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE));
         g_bytes_unref(bytes);
         if (pageExtensionMissing) {
