@@ -23,6 +23,9 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings,
     icon->set_pixel_size(34);
     icon->add_css_class("dim-label");
     emptyText_.add_css_class("dim-label");
+    emptyText_.set_wrap(true);
+    emptyText_.set_max_width_chars(56);
+    emptyText_.set_justify(Gtk::Justification::CENTER);
     openFolder_.set_halign(Gtk::Align::CENTER);
     openFolder_.set_action_name("app.open-folder");
     empty_.add_css_class("scrivlet-empty");
@@ -50,6 +53,23 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings,
     split_.set_shrink_end_child(false);
     split_.set_wide_handle(false);
 
+    bannerText_.set_wrap(true);
+    bannerText_.set_xalign(0);
+    bannerText_.set_hexpand(true);
+    bannerAction_.set_valign(Gtk::Align::CENTER);
+    bannerClose_.set_icon_name("window-close-symbolic");
+    bannerClose_.set_tooltip_text("Dismiss");
+    bannerClose_.set_valign(Gtk::Align::CENTER);
+    bannerClose_.add_css_class("flat");
+    bannerClose_.set_action_name("win.dismiss-banner");
+    bannerBox_.add_css_class("scrivlet-banner");
+    bannerBox_.append(bannerText_);
+    bannerBox_.append(bannerAction_);
+    bannerBox_.append(bannerClose_);
+    banner_.set_child(bannerBox_);
+    banner_.set_transition_type(Gtk::RevealerTransitionType::SLIDE_DOWN);
+    append(banner_);
+
     stack_.add(empty_, "empty");
     stack_.add(imageBox_, "image");
     stack_.add(split_, "document");
@@ -65,7 +85,25 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings,
     refresh();
 }
 
+void DetailArea::refreshBanner() {
+    const auto banner = WindowText::banner(*workspace_);
+    banner_.set_reveal_child(banner.has_value());
+    if (!banner) {
+        return;
+    }
+    bannerText_.set_text(banner->message);
+    const bool warning = banner->tone == WindowText::Banner::Tone::warning;
+    bannerBox_.remove_css_class(warning ? "information" : "warning");
+    bannerBox_.add_css_class(warning ? "warning" : "information");
+    bannerAction_.set_visible(banner->action != WindowText::Banner::Action::none);
+    bannerAction_.set_label(banner->actionLabel);
+    bannerAction_.set_action_name(banner->action == WindowText::Banner::Action::saveAs ? "win.save-as"
+                                                                                      : "win.open-kept-copy");
+    bannerClose_.set_visible(banner->dismissible);
+}
+
 void DetailArea::refresh() {
+    refreshBanner();
     if (workspace_->document()) {
         showDocument();
     } else if (workspace_->imagePath()) {
@@ -81,7 +119,11 @@ void DetailArea::showEmpty() {
     dropPreview();
     shownImage_.reset();
     const bool folderOpen = workspace_->rootFolder().has_value();
-    emptyText_.set_text(folderOpen ? "Pick a file from the sidebar" : "Open a folder to start writing");
+    if (auto failure = WindowText::openFailure(*workspace_)) {
+        emptyText_.set_text(*failure);
+    } else {
+        emptyText_.set_text(folderOpen ? "Pick a file from the sidebar" : "Open a folder to start writing");
+    }
     openFolder_.set_visible(!folderOpen);
     stack_.set_visible_child("empty");
 }

@@ -9,6 +9,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/picture.h>
+#include <gtkmm/revealer.h>
 #include <gtkmm/stack.h>
 
 #include "appearance/Settings.h"
@@ -29,6 +30,7 @@ public:
 
 private:
     void refresh();
+    void refreshBanner();
     void showDocument();
     void showImage(const std::string& path);
     void showEmpty();
@@ -42,6 +44,12 @@ private:
     Settings& settings_;
     Scheduler& scheduler_;
     Gtk::Stack stack_;
+    // What became of the writer's words when saving did not go as usual.
+    Gtk::Revealer banner_;
+    Gtk::Box bannerBox_{Gtk::Orientation::HORIZONTAL, 12};
+    Gtk::Label bannerText_;
+    Gtk::Button bannerAction_;
+    Gtk::Button bannerClose_;
     // Empty state.
     Gtk::Box empty_{Gtk::Orientation::VERTICAL, 14};
     Gtk::Label emptyText_;

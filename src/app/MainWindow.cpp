@@ -4,9 +4,12 @@
 #include <giomm/menu.h>
 #include <gtkmm/box.h>
 #include <gdkmm/frameclock.h>
+#include <giomm/simpleaction.h>
+#include <gtkmm/filechoosernative.h>
 #include <gtkmm/menubutton.h>
 
 #include "app/WindowText.h"
+#include "util/Paths.h"
 
 namespace scrivlet {
 
@@ -66,9 +69,98 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
             workspace_->applicationDeactivated();
         }
     });
+    workspace_->askToDiscardUnsaved = [this](std::function<void()> discard) {
+        confirmUnsaved("Discard Changes", std::move(discard));
+    };
+    addActions();
     refreshTitle();
     refreshViewMode();
     reportFirstFrame();
+}
+
+void MainWindow::addActions() {
+    add_action("save-as", [this] { saveAs(); });
+    add_action("open-kept-copy", [this] {
+        if (const auto& document = workspace_->document(); document && document->keptCopy()) {
+            const std::string copy = *document->keptCopy();
+            document->dismissKeptCopy();
+            workspace_->openExternal({copy});
+        }
+    });
+    add_action("dismiss-banner", [this] {
+        if (const auto& document = workspace_->document()) {
+            document->dismissKeptCopy();
+        }
+    });
+}
+
+bool MainWindow::on_close_request() {
+    if (closeConfirmed_ || workspace_->applicationWillQuit()) {
+        return Gtk::ApplicationWindow::on_close_request();
+    }
+    confirmUnsaved("Close Without Saving", [this] {
+        closeConfirmed_ = true;
+        close();
+    });
+    return true;
+}
+
+void MainWindow::confirmUnsaved(const std::string& goOnLabel, std::function<void()> goOn) {
+    GtkWidget* dialog = adw_message_dialog_new(GTK_WINDOW(gobj()), WindowText::unsavedHeading(*workspace_).c_str(),
+                                               WindowText::unsavedBody(*workspace_).c_str());
+    AdwMessageDialog* message = ADW_MESSAGE_DIALOG(dialog);
+    adw_message_dialog_add_responses(message, "cancel", "_Cancel", "discard", goOnLabel.c_str(), "save-as",
+                                     "_Save As\u2026", nullptr);
+    adw_message_dialog_set_response_appearance(message, "discard", ADW_RESPONSE_DESTRUCTIVE);
+    adw_message_dialog_set_response_appearance(message, "save-as", ADW_RESPONSE_SUGGESTED);
+    adw_message_dialog_set_default_response(message, "save-as");
+    adw_message_dialog_set_close_response(message, "cancel");
+    auto* held = new std::function<void(const std::string&)>([this, goOn = std::move(goOn)](const std::string& response) {
+        if (response == "discard") {
+            goOn();
+        } else if (response == "save-as") {
+            saveAs(goOn);
+        }
+    });
+    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer data) {
+                              (*static_cast<std::function<void(const std::string&)>*>(data))(response);
+                          }),
+                          held, +[](gpointer data, GClosure*) {
+                              delete static_cast<std::function<void(const std::string&)>*>(data);
+                          }, GConnectFlags(0));
+    gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void MainWindow::saveAs(std::function<void()> saved) {
+    const auto& document = workspace_->document();
+    if (!document) {
+        return;
+    }
+    auto chooser = Gtk::FileChooserNative::create("Save As", *this, Gtk::FileChooser::Action::SAVE, "_Save", "_Cancel");
+    chooser->set_modal(true);
+    chooser->set_current_name(std::string(util::lastComponent(document->path())));
+    for (const std::string& folder : {util::parentPath(document->path()), util::homeFolder()}) {
+        if (util::isFolder(folder)) {
+            chooser->set_current_folder(Gio::File::create_for_path(folder));
+            break;
+        }
+    }
+    chooser->signal_response().connect([this, chooser, saved = std::move(saved)](int response) {
+        chooser->hide();
+        const auto file = response == GTK_RESPONSE_ACCEPT ? chooser->get_file() : nullptr;
+        if (!file || file->get_path().empty()) {
+            return;
+        }
+        if (auto failure = workspace_->saveDocumentAs(file->get_path())) {
+            GtkWidget* dialog = adw_message_dialog_new(GTK_WINDOW(gobj()), "Not Saved",
+                                                       ("The text could not be saved there: " + *failure + ".").c_str());
+            adw_message_dialog_add_response(ADW_MESSAGE_DIALOG(dialog), "close", "_Close");
+            gtk_window_present(GTK_WINDOW(dialog));
+        } else if (saved) {
+            saved();
+        }
+    });
+    chooser->show();
 }
 
 void MainWindow::reportFirstFrame() {

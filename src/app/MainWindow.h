@@ -24,7 +24,17 @@ public:
     DetailArea& detail() { return detail_; }
     Sidebar& sidebar() { return sidebar_; }
 
+    // Asks before edits that could not be saved are lost; runs `goOn` when the writer chose to
+    // lose them or saved them elsewhere.
+    void confirmUnsaved(const std::string& goOnLabel, std::function<void()> goOn);
+    // Lets the writer save the open document under another name; `saved` runs after success.
+    void saveAs(std::function<void()> saved = {});
+
+protected:
+    bool on_close_request() override;
+
 private:
+    void addActions();
     void refreshTitle();
     void refreshViewMode();
     void reportFirstFrame();
@@ -38,6 +48,8 @@ private:
     Sidebar sidebar_;
     DetailArea detail_;
     bool syncingMode_ = false;
+    // The writer agreed to close although edits are unsaved.
+    bool closeConfirmed_ = false;
     sigc::connection firstFrame_;
 };
 

@@ -37,7 +37,14 @@ void ScrivletApplication::on_startup() {
 
 void ScrivletApplication::addActions() {
     add_action("open-folder", [this] { showOpenPanel(); });
-    add_action("quit", [this] { quit(); });
+    // Quitting closes the window first, which asks before unsaved edits are lost.
+    add_action("quit", [this] {
+        if (window_) {
+            window_->close();
+        } else {
+            quit();
+        }
+    });
     auto mode = add_action_radio_string("view-mode", [this](const Glib::ustring& value) {
         if (auto parsed = viewModeFromRaw(value.raw())) {
             settings_->setViewMode(*parsed);

@@ -52,6 +52,9 @@ void ThemeStyle::apply() {
              "; caret-color: " + color(ColorField::accent) + "; }\n";
     style += ".scrivlet-editor text selection { background-color: " +
              color(ColorField::accent, Palette::selectionAlpha()) + "; }\n";
+    style += ".scrivlet-banner { padding: 8px 12px 8px 16px; }\n";
+    style += ".scrivlet-banner.warning { background-color: alpha(@warning_color, 0.18); }\n";
+    style += ".scrivlet-banner.information { background-color: " + color(ColorField::accent, 0.12) + "; }\n";
     style += ".scrivlet-picture { border-radius: 6px; box-shadow: 0 2px 8px rgba(0, 0, 0, 0.08); }\n";
     if (const auto sidebar = colorsOf(theme).sidebar) {
         style += ".scrivlet-sidebar, .scrivlet-sidebar treeview { background-color: " +

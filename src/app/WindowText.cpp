@@ -48,4 +48,53 @@ std::string imageInfo(const std::string& path, int width, int height) {
     return line;
 }
 
+namespace {
+
+std::string quoted(std::string_view name) { return "\u201c" + std::string(name) + "\u201d"; }
+
+} // namespace
+
+std::optional<Banner> banner(const Workspace& workspace) {
+    const auto& document = workspace.document();
+    if (!document) {
+        return std::nullopt;
+    }
+    const std::string name = quoted(util::lastComponent(document->path()));
+    if (const auto& error = document->saveError()) {
+        return Banner{"Your changes to " + name + " could not be saved: " + *error +
+                          ". They are still here; save them elsewhere to keep them.",
+                      Banner::Tone::warning, Banner::Action::saveAs, "Save As\u2026", false};
+    }
+    if (document->isReadOnly()) {
+        return Banner{name + " is read-only: changes can't be saved there.", Banner::Tone::information,
+                      Banner::Action::none, "", false};
+    }
+    if (const auto& copy = document->keptCopy()) {
+        return Banner{"Another program changed " + name + " while you were writing. Your text was saved; the other "
+                      "version is kept beside it as " + quoted(util::lastComponent(*copy)) + ".",
+                      Banner::Tone::information, Banner::Action::openKeptCopy, "Open It", true};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> openFailure(const Workspace& workspace) {
+    const auto& failure = workspace.openFailure();
+    if (!failure || workspace.document()) {
+        return std::nullopt;
+    }
+    return quoted(util::lastComponent(failure->path)) + " can't be opened: " + failure->reason + ".";
+}
+
+std::string unsavedHeading(const Workspace& workspace) {
+    const auto& document = workspace.document();
+    return document ? "Save Changes to " + quoted(util::lastComponent(document->path())) + "?" : "Unsaved Changes";
+}
+
+std::string unsavedBody(const Workspace& workspace) {
+    const auto& document = workspace.document();
+    const std::string reason = document && document->saveError() ? *document->saveError() : "the file can't be written";
+    return "Your latest changes could not be saved (" + reason +
+           "). If you go on without saving them elsewhere, they are lost.";
+}
+
 } // namespace scrivlet::WindowText

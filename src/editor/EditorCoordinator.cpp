@@ -23,6 +23,7 @@ void EditorCoordinator::update(const std::shared_ptr<MarkdownDocument>& document
         load(document);
     }
     document_ = document;
+    text_.setEditable(document && !document->isReadOnly() && !loadFailed_);
 }
 
 void EditorCoordinator::load(const std::shared_ptr<MarkdownDocument>& document) {
@@ -31,7 +32,7 @@ void EditorCoordinator::load(const std::shared_ptr<MarkdownDocument>& document) 
     isLoading_ = true;
     documentPath_ = document ? std::optional(document->path()) : std::nullopt;
     revision_ = document ? document->revision() : -1;
-    text_.setText(document ? document->text() : std::string(), same);
+    loadFailed_ = !text_.setText(document ? document->text() : std::string(), same);
     isLoading_ = false;
     text_.setSelectedRange({std::min(caret, text_.length()), 0});
     if (!same) {
@@ -48,7 +49,7 @@ void EditorCoordinator::load(const std::shared_ptr<MarkdownDocument>& document) 
 bool EditorCoordinator::shouldChangeText(TextRange, const std::string&) { return true; }
 
 void EditorCoordinator::textDidChange() {
-    if (isLoading_ || !document_) {
+    if (isLoading_ || loadFailed_ || !document_) {
         return;
     }
     document_->editorDidChange(text_.text());

@@ -60,16 +60,21 @@ Gtk::TextIter GtkTextSystem::iterAt(const std::string& text, int64_t utf16) cons
     return buffer_->get_iter_at_offset(static_cast<int>(Utf16::toCodePoints(text, utf16)));
 }
 
-void GtkTextSystem::setText(const std::string& text, bool keepUndo) {
+bool GtkTextSystem::setText(const std::string& text, bool keepUndo) {
     if (keepUndo) {
+        // set_text would start an irreversible action, which GTK refuses inside a user action:
+        // one delete and one insert make a single step that undo takes back.
         buffer_->begin_user_action();
-        buffer_->set_text(text);
+        buffer_->erase(buffer_->begin(), buffer_->end());
+        buffer_->insert(buffer_->begin(), text);
         buffer_->end_user_action();
     } else {
         buffer_->begin_irreversible_action();
         buffer_->set_text(text);
         buffer_->end_irreversible_action();
     }
+    // GTK refuses some valid UTF-8 (a NUL byte) and then holds nothing of it.
+    return buffer_->get_char_count() == static_cast<int>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
 }
 
 bool GtkTextSystem::replace(TextRange range, const std::string& replacement) {

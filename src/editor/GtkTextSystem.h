@@ -32,7 +32,8 @@ public:
     void setDelegate(Delegate* delegate) override { delegate_ = delegate; }
     std::string text() const override;
     int64_t length() const override;
-    void setText(const std::string& text, bool keepUndo) override;
+    bool setText(const std::string& text, bool keepUndo) override;
+    void setEditable(bool editable) override { view_.set_editable(editable); }
     bool replace(TextRange range, const std::string& replacement) override;
     TextRange selectedRange() const override;
     void setSelectedRange(TextRange range) override;

@@ -35,8 +35,11 @@ public:
     virtual int64_t length() const = 0;
     // Puts a document's text in place. `keepUndo` keeps the history (the step can be undone);
     // otherwise the history starts afresh. Change calls made meanwhile are the delegate's to
-    // ignore.
-    virtual void setText(const std::string& text, bool keepUndo) = 0;
+    // ignore. False when the engine could not take the text whole (it then holds something
+    // else, and nothing it holds may be taken for the document's text).
+    virtual bool setText(const std::string& text, bool keepUndo) = 0;
+    // Whether the user may change the text.
+    virtual void setEditable(bool editable) = 0;
     // An edit on the user's behalf: asks the delegate, replaces, announces; undoable. False when
     // the delegate refused.
     virtual bool replace(TextRange range, const std::string& replacement) = 0;

@@ -6,25 +6,87 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include "util/UnicodeText.h"
 
 namespace scrivlet::util {
 
-std::variant<std::string, ReadError> readTextFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+std::string sizeText(size_t bytes) {
+    gchar* text = g_format_size(bytes);
+    std::string result = text;
+    g_free(text);
+    return result;
+}
+
+// The reason a non-regular file is refused, in words for the user.
+std::string notRegularReason(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder, not a file";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a pipe, not a file";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device, not a file";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket, not a file";
+    }
+    return "not a regular file";
+}
+
+std::string tooLargeReason(size_t limit) { return "too large (the limit is " + sizeText(limit) + ")"; }
+
+} // namespace
+
+bool isRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<ReadError> checkRegularFile(const std::string& path, size_t maxBytes) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return ReadError{std::strerror(errno)};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return ReadError{notRegularReason(info.st_mode)};
+    }
+    if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
+        return ReadError{tooLargeReason(maxBytes)};
+    }
+    return std::nullopt;
+}
+
+std::variant<std::string, ReadError> readRegularFile(const std::string& path, size_t maxBytes) {
+    // Look before opening: opening a FIFO blocks, and opening some devices has effects.
+    if (auto refused = checkRegularFile(path, maxBytes)) {
+        return *refused;
+    }
+    struct stat info {};
+    // O_NONBLOCK: should the path have been swapped for a FIFO since, the open does not wait.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return ReadError{std::strerror(errno)};
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    auto fail = [fd](std::string reason) {
         ::close(fd);
-        return ReadError{error == EISDIR ? "is a folder, not a file" : std::strerror(error)};
+        return ReadError{std::move(reason)};
+    };
+    if (::fstat(fd, &info) != 0) {
+        return fail(std::strerror(errno));
     }
-    std::string text;
-    if (info.st_size > 0) {
-        text.reserve(static_cast<size_t>(info.st_size));
+    if (!S_ISREG(info.st_mode)) {
+        return fail(notRegularReason(info.st_mode));
     }
+    if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
+        return fail(tooLargeReason(maxBytes));
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     while (true) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -32,20 +94,32 @@ std::variant<std::string, ReadError> readTextFile(const std::string& path) {
             continue;
         }
         if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return ReadError{std::strerror(error)};
+            return fail(std::strerror(errno));
         }
         if (n == 0) {
             break;
         }
-        text.append(buffer, static_cast<size_t>(n));
+        // The file may grow while it is read.
+        if (bytes.size() + static_cast<size_t>(n) > maxBytes) {
+            return fail(tooLargeReason(maxBytes));
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
-    if (!isValidUtf8(text)) {
-        return ReadError{"not valid UTF-8 text"};
+    return bytes;
+}
+
+std::variant<std::string, ReadError> readTextFile(const std::string& path) {
+    auto read = readRegularFile(path, maxTextFileBytes);
+    if (auto* text = std::get_if<std::string>(&read)) {
+        if (!isValidUtf8(*text)) {
+            return ReadError{"not valid UTF-8 text"};
+        }
+        if (text->find('\0') != std::string::npos) {
+            return ReadError{"holds a NUL byte, which a text editor can't show"};
+        }
     }
-    return text;
+    return read;
 }
 
 } // namespace scrivlet::util

@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/FileText.h"
 #include "util/Paths.h"
 
 namespace scrivlet::FileSystem {
@@ -18,9 +21,74 @@ std::optional<ModDate> modDate(const std::string& path) {
     return ModDate{info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
 }
 
+std::optional<FileId> fileId(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+std::optional<std::string> findInFolder(const std::string& folder, const FileId& id) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        return std::nullopt;
+    }
+    std::optional<std::string> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string path = util::appendPath(folder, entry->d_name);
+        if (fileId(path) == id) {
+            found = path;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+bool isWritable(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return true;
+    }
+    // The superuser may write anything; a file that nobody may write is still read-only to us.
+    return (info.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
 namespace {
 
+constexpr std::string_view temporaryMarker = ".scrivlet-";
+constexpr size_t temporarySuffixLength = 6; // mkostemp's XXXXXX
+
 std::string reason(int error) { return std::strerror(error); }
+
+bool isAlphanumeric(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+void removeStaleTemporariesBelow(const std::string& folder, time_t before, int depth, int& removed) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        const std::string path = util::appendPath(folder, name);
+        struct stat info {};
+        // lstat: links are never followed, so nothing outside the folder is touched.
+        if (::lstat(path.c_str(), &info) != 0) {
+            continue;
+        }
+        if (S_ISDIR(info.st_mode) && depth < 32) {
+            removeStaleTemporariesBelow(path, before, depth + 1, removed);
+        } else if (S_ISREG(info.st_mode) && isTemporaryName(name) && info.st_mtime < before &&
+                   ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+}
 
 bool writeAll(int fd, std::string_view contents) {
     while (!contents.empty()) {
@@ -38,7 +106,74 @@ bool writeAll(int fd, std::string_view contents) {
 
 } // namespace
 
+bool isTemporaryName(std::string_view name) {
+    const size_t tail = temporaryMarker.size() + temporarySuffixLength;
+    if (name.size() < tail + 2 || name.front() != '.' ||
+        name.substr(name.size() - tail, temporaryMarker.size()) != temporaryMarker) {
+        return false;
+    }
+    for (char c : name.substr(name.size() - temporarySuffixLength)) {
+        if (!isAlphanumeric(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int removeStaleTemporaries(const std::string& folder, double minimumAge) {
+    int removed = 0;
+    removeStaleTemporariesBelow(folder, ::time(nullptr) - static_cast<time_t>(minimumAge), 0, removed);
+    return removed;
+}
+
+std::optional<std::string> keepCopyBeside(const std::string& path, const std::string& stamp) {
+    const std::string folder = util::parentPath(path);
+    const std::string name(util::lastComponent(path));
+    const size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot > 0;
+    const std::string stem = hasExtension ? name.substr(0, dot) : name;
+    const std::string extension = hasExtension ? name.substr(dot) : std::string();
+    std::string bytes;
+    bool haveBytes = false;
+    for (int n = 1; n < 100; ++n) {
+        const std::string candidate = util::appendPath(
+            folder, stem + ".outside-edit-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + extension);
+        if (::link(path.c_str(), candidate.c_str()) == 0) {
+            return candidate;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        // No hard links here: copy the bytes, never over an existing file.
+        if (!haveBytes) {
+            auto read = util::readRegularFile(path, util::maxTextFileBytes);
+            if (!std::holds_alternative<std::string>(read)) {
+                return std::nullopt;
+            }
+            bytes = std::move(std::get<std::string>(read));
+            haveBytes = true;
+        }
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+        if (::close(fd) != 0 || !written) {
+            ::unlink(candidate.c_str());
+            return std::nullopt;
+        }
+        return candidate;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> writeAtomically(const std::string& path, std::string_view contents) {
+    if (!isWritable(path)) {
+        return std::string("the file is read-only");
+    }
     const std::string folder = util::parentPath(path);
     // Hidden, so that the file tree never shows it while it exists.
     std::string temporary = util::appendPath(folder, "." + std::string(util::lastComponent(path)) + ".scrivlet-XXXXXX");

@@ -1,18 +1,52 @@
 #include "workspace/MarkdownDocument.h"
 
-#include "util/FileText.h"
+#include <algorithm>
+#include <functional>
+
+#include <glib.h>
+
 #include "util/Log.h"
+#include "util/Paths.h"
 
 namespace scrivlet {
 
-std::shared_ptr<MarkdownDocument> MarkdownDocument::load(const std::string& path, Scheduler& scheduler) {
+namespace {
+
+size_t contentHash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+// The local time, as the kept copies of outside versions are named.
+std::string timeStamp() {
+    GDateTime* now = g_date_time_new_now_local();
+    gchar* text = g_date_time_format(now, "%Y-%m-%d-%H%M%S");
+    std::string stamp = text ? text : "copy";
+    g_free(text);
+    g_date_time_unref(now);
+    return stamp;
+}
+
+// Why a write failed, in the writer's words where the plain reason misleads.
+std::string saveFailureReason(const std::string& path, const std::string& reason) {
+    if (!util::isFolder(util::parentPath(path))) {
+        return "its folder was moved or deleted";
+    }
+    return reason;
+}
+
+} // namespace
+
+std::shared_ptr<MarkdownDocument> MarkdownDocument::load(const std::string& path, Scheduler& scheduler,
+                                                         util::ReadError* why) {
     auto read = util::readTextFile(path);
-    if (!std::holds_alternative<std::string>(read)) {
+    if (auto* error = std::get_if<util::ReadError>(&read)) {
+        if (why) {
+            *why = *error;
+        }
         return nullptr;
     }
     auto document = std::shared_ptr<MarkdownDocument>(
         new MarkdownDocument(path, std::move(std::get<std::string>(read)), scheduler));
-    document->lastKnownModDate_ = FileSystem::modDate(path);
+    document->rememberDiskState(document->text_);
+    document->isReadOnly_ = !FileSystem::isWritable(path);
     return document;
 }
 
@@ -20,6 +54,12 @@ MarkdownDocument::MarkdownDocument(std::string path, std::string text, Scheduler
     : path_(std::move(path)), text_(std::move(text)), scheduler_(scheduler) {}
 
 MarkdownDocument::~MarkdownDocument() { scheduler_.cancel(autosave_); }
+
+void MarkdownDocument::rememberDiskState(const std::string& diskText) {
+    lastKnownModDate_ = FileSystem::modDate(path_);
+    lastKnownContentHash_ = contentHash(diskText);
+    fileId_ = FileSystem::fileId(path_);
+}
 
 void MarkdownDocument::setText(std::string text) {
     text_ = std::move(text);
@@ -32,7 +72,7 @@ void MarkdownDocument::setDirty(bool dirty) {
 }
 
 void MarkdownDocument::editorDidChange(const std::string& text) {
-    if (text == text_) {
+    if (text == text_ || isReadOnly_) {
         return;
     }
     setText(text);
@@ -42,13 +82,34 @@ void MarkdownDocument::editorDidChange(const std::string& text) {
 
 void MarkdownDocument::scheduleAutosave() {
     scheduler_.cancel(autosave_);
+    const double now = scheduler_.now();
+    if (!firstUnsavedEdit_) {
+        firstUnsavedEdit_ = now;
+    }
+    // A pause of 1.5 s saves; steady typing saves all the same once the oldest edit is 10 s old.
+    const double delay = std::clamp(*firstUnsavedEdit_ + autosaveMaxDelay - now, 0.0, autosaveDelay);
     std::weak_ptr<MarkdownDocument> weak = weak_from_this();
-    autosave_ = scheduler_.schedule(autosaveDelay, [weak] {
+    autosave_ = scheduler_.schedule(delay, [weak] {
         if (auto document = weak.lock()) {
             document->autosave_ = Scheduler::noTask;
             document->save();
         }
     });
+}
+
+bool MarkdownDocument::keepOutsideVersion() {
+    const auto onDisk = FileSystem::modDate(path_);
+    if (!onDisk || onDisk == lastKnownModDate_) {
+        return true;
+    }
+    // A new date with the content we know (a touch, or a program that rewrote the same bytes)
+    // needs no copy.
+    auto read = util::readRegularFile(path_, util::maxTextFileBytes);
+    if (const auto* bytes = std::get_if<std::string>(&read); bytes && contentHash(*bytes) == lastKnownContentHash_) {
+        return true;
+    }
+    keptCopy_ = FileSystem::keepCopyBeside(path_, timeStamp());
+    return keptCopy_.has_value();
 }
 
 bool MarkdownDocument::save() {
@@ -57,13 +118,51 @@ bool MarkdownDocument::save() {
     if (!isDirty_) {
         return true;
     }
-    if (auto failure = FileSystem::writeAtomically(path_, text_)) {
+    std::optional<std::string> failure;
+    if (!keepOutsideVersion()) {
+        failure = "another program changed the file, and its version could not be kept";
+    } else if (auto written = FileSystem::writeAtomically(path_, text_)) {
+        failure = saveFailureReason(path_, *written);
+    }
+    if (failure) {
         util::logWarning("scrivlet: save failed for " + path_ + ": " + *failure);
+        saveError_ = failure;
+        // Steady typing retries at most every 10 s.
+        firstUnsavedEdit_ = scheduler_.now();
+        changed_.emit();
         return false;
     }
-    lastKnownModDate_ = FileSystem::modDate(path_);
+    rememberDiskState(text_);
+    firstUnsavedEdit_.reset();
+    saveError_.reset();
     setDirty(false);
     return true;
+}
+
+std::optional<std::string> MarkdownDocument::saveAs(const std::string& path) {
+    if (auto failure = FileSystem::writeAtomically(path, text_)) {
+        return failure;
+    }
+    scheduler_.cancel(autosave_);
+    autosave_ = Scheduler::noTask;
+    path_ = path;
+    rememberDiskState(text_);
+    isReadOnly_ = false;
+    firstUnsavedEdit_.reset();
+    saveError_.reset();
+    setDirty(false);
+    return std::nullopt;
+}
+
+void MarkdownDocument::moveTo(const std::string& path) {
+    path_ = path;
+    fileId_ = FileSystem::fileId(path_);
+    changed_.emit();
+}
+
+void MarkdownDocument::dismissKeptCopy() {
+    keptCopy_.reset();
+    changed_.emit();
 }
 
 void MarkdownDocument::reloadIfChangedOnDisk() {
@@ -78,8 +177,10 @@ void MarkdownDocument::reloadIfChangedOnDisk() {
     if (!std::holds_alternative<std::string>(read)) {
         return;
     }
-    lastKnownModDate_ = onDisk;
-    if (auto& text = std::get<std::string>(read); text != text_) {
+    auto& text = std::get<std::string>(read);
+    rememberDiskState(text);
+    isReadOnly_ = !FileSystem::isWritable(path_);
+    if (text != text_) {
         setText(std::move(text));
         ++revision_;
         changed_.emit();

@@ -6,56 +6,90 @@
 
 #include <sigc++/signal.h>
 
+#include "util/FileText.h"
 #include "util/Scheduler.h"
 #include "workspace/FileSystem.h"
 
 namespace scrivlet {
 
-// The one text file open for editing. It saves itself 1.5 s after the last edit and takes over
-// the file's content when another program changes it, unless there are unsaved edits: unsaved
-// edits always win. Main thread only.
+// The one text file open for editing. It saves itself 1.5 s after the last edit, and at the
+// latest 10 s after the first unsaved one, however steady the typing. It takes over the file's
+// content when another program changes it, unless there are unsaved edits: unsaved edits always
+// win, and the other program's version is kept in a copy beside the file before it is
+// overwritten. Main thread only.
 class MarkdownDocument final : public std::enable_shared_from_this<MarkdownDocument> {
 public:
     static constexpr double autosaveDelay = 1.5;
+    static constexpr double autosaveMaxDelay = 10;
 
-    // None when the file cannot be read or is not UTF-8.
-    static std::shared_ptr<MarkdownDocument> load(const std::string& path, Scheduler& scheduler);
+    // None when the file cannot be read, is not UTF-8 or holds a NUL byte; `why` then says why.
+    static std::shared_ptr<MarkdownDocument> load(const std::string& path, Scheduler& scheduler,
+                                                  util::ReadError* why = nullptr);
 
     MarkdownDocument(const MarkdownDocument&) = delete;
     MarkdownDocument& operator=(const MarkdownDocument&) = delete;
     ~MarkdownDocument();
 
+    // Changes only when the file is followed to where it was moved, or saved under another name.
     const std::string& path() const { return path_; }
     const std::string& text() const { return text_; }
     bool isDirty() const { return isDirty_; }
     // Grows by one each time the text is replaced from disk; edits never change it.
     int64_t revision() const { return revision_; }
     const std::optional<FileSystem::ModDate>& lastKnownModDate() const { return lastKnownModDate_; }
+    // The file may not be written: the editor shows it without letting it change.
+    bool isReadOnly() const { return isReadOnly_; }
+    // Why the last save failed; none once a save succeeded.
+    const std::optional<std::string>& saveError() const { return saveError_; }
+    // Where the last save kept the version another program had written meanwhile; none until
+    // that happens or after `dismissKeptCopy`.
+    const std::optional<std::string>& keptCopy() const { return keptCopy_; }
+    // Which file this is, however it is renamed; none when unknown.
+    const std::optional<FileSystem::FileId>& fileId() const { return fileId_; }
 
-    // Emitted on every assignment to the text, the dirty flag or the revision.
+    // Emitted on every assignment to an observable field: the text, the dirty flag, the revision,
+    // the path, the save error, the kept copy.
     sigc::signal<void()>& signalChanged() { return changed_; }
 
     // The editor's complete text after an edit.
     void editorDidChange(const std::string& text);
     // Writes the text if there are unsaved edits; cancels a pending autosave. A failure is
-    // logged, and the edits stay unsaved. Returns false only when a write failed.
+    // logged and kept in `saveError`, and the edits stay unsaved. Returns false only when a write
+    // failed.
     bool save();
+    // Writes the text to `path` and makes that the document's file. The reason on failure.
+    std::optional<std::string> saveAs(const std::string& path);
+    // The file was moved or renamed by another program: the document follows it.
+    void moveTo(const std::string& path);
     // Takes over the file's content if it changed on disk and there are no unsaved edits.
     void reloadIfChangedOnDisk();
+    void dismissKeptCopy();
 
 private:
     MarkdownDocument(std::string path, std::string text, Scheduler& scheduler);
     void scheduleAutosave();
     void setText(std::string text);
     void setDirty(bool dirty);
+    void rememberDiskState(const std::string& diskText);
+    // Before a write over the file: when another program changed it since it was loaded or last
+    // saved, its version is kept beside it. False when that version could not be kept.
+    bool keepOutsideVersion();
 
-    const std::string path_;
+    std::string path_;
     std::string text_;
     bool isDirty_ = false;
     int64_t revision_ = 0;
     std::optional<FileSystem::ModDate> lastKnownModDate_;
+    // A hash of the content last read from or written to the file.
+    size_t lastKnownContentHash_ = 0;
+    std::optional<FileSystem::FileId> fileId_;
+    bool isReadOnly_ = false;
+    std::optional<std::string> saveError_;
+    std::optional<std::string> keptCopy_;
     Scheduler& scheduler_;
     Scheduler::TaskId autosave_ = Scheduler::noTask;
+    // When the oldest unsaved edit was made (the scheduler's clock).
+    std::optional<double> firstUnsavedEdit_;
     sigc::signal<void()> changed_;
 };
 

@@ -1,5 +1,6 @@
 #include "workspace/Workspace.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include "appearance/Resources.h"
 #include "appearance/Settings.h"
 #include "rendering/ImageCache.h"
+#include "util/FileText.h"
 #include "util/Paths.h"
 #include "workspace/FileKind.h"
 #include "workspace/FileTreeLoader.h"
@@ -71,12 +73,41 @@ void Workspace::saveDocument() {
     }
 }
 
+bool Workspace::mayReplaceDocument(std::function<void()> retry) {
+    if (!document_ || document_->save()) {
+        return true;
+    }
+    if (askToDiscardUnsaved) {
+        std::weak_ptr<Workspace> weak = weak_from_this();
+        askToDiscardUnsaved([weak, retry = std::move(retry)] {
+            if (auto self = weak.lock()) {
+                self->setDocument(nullptr);
+                retry();
+            }
+        });
+    }
+    return false;
+}
+
 void Workspace::applicationDeactivated() { saveDocument(); }
 
-void Workspace::applicationWillQuit() { saveDocument(); }
+bool Workspace::applicationWillQuit() {
+    saveDocument();
+    return !document_ || !document_->isDirty();
+}
 
 void Workspace::select(const std::optional<std::string>& path) {
     if (path == selection_) {
+        return;
+    }
+    std::weak_ptr<Workspace> weak = weak_from_this();
+    if (!mayReplaceDocument([weak, path] {
+            if (auto self = weak.lock()) {
+                self->select(path);
+            }
+        })) {
+        // Views that moved ahead to the new file come back to the one still open.
+        changed_.emit();
         return;
     }
     selection_ = path;
@@ -95,30 +126,63 @@ void Workspace::setDocument(std::shared_ptr<MarkdownDocument> document) {
 
 void Workspace::open(const std::optional<std::string>& path) {
     saveDocument();
+    openFailure_.reset();
+    image_.reset();
     if (!path) {
         setDocument(nullptr);
-        image_.reset();
-        changed_.emit();
         return;
     }
     const auto kind = fileKindOf(*path);
     if (kind == FileKind::image) {
         setDocument(nullptr);
-        image_ = *path;
+        if (auto refused = util::checkRegularFile(*path, util::maxMediaFileBytes)) {
+            openFailure_ = OpenFailure{*path, refused->reason};
+        } else {
+            image_ = *path;
+            settings_.setLastFile(*path);
+        }
         changed_.emit();
-        settings_.setLastFile(*path);
         return;
     }
     if (kind == FileKind::markdown || kind == FileKind::text || path == externalTextFile_) {
-        image_.reset();
-        setDocument(MarkdownDocument::load(*path, scheduler_));
-        settings_.setLastFile(*path);
+        util::ReadError why;
+        auto document = MarkdownDocument::load(*path, scheduler_, &why);
+        if (document) {
+            settings_.setLastFile(*path);
+        } else {
+            openFailure_ = OpenFailure{*path, why.reason};
+        }
+        setDocument(std::move(document));
     }
 }
 
-void Workspace::openFolder(const std::string& folder) {
-    saveDocument();
+void Workspace::setRoot(const std::string& folder) {
     root_ = folder;
+    rootId_ = FileSystem::fileId(folder);
+}
+
+void Workspace::startWatching(const std::string& folder) {
+    std::weak_ptr<Workspace> weak = weak_from_this();
+    watcher_.reset();
+    watcher_ = std::make_unique<DirectoryWatcher>(folder, scheduler_, [weak] {
+        if (auto self = weak.lock()) {
+            self->fileSystemChanged();
+        }
+    });
+}
+
+void Workspace::openFolder(const std::string& folder) {
+    std::weak_ptr<Workspace> weak = weak_from_this();
+    if (!mayReplaceDocument([weak, folder] {
+            if (auto self = weak.lock()) {
+                self->openFolder(folder);
+            }
+        })) {
+        return;
+    }
+    // What an interrupted save left behind, before the tree is read.
+    FileSystem::removeStaleTemporaries(folder);
+    setRoot(folder);
     changed_.emit();
     select(std::nullopt);
     reloadTree();
@@ -133,14 +197,7 @@ void Workspace::openFolder(const std::string& folder) {
     recentFolders_ = std::move(recent);
     settings_.setRecentFolders(recentFolders_);
     changed_.emit();
-
-    std::weak_ptr<Workspace> weak = weak_from_this();
-    watcher_.reset();
-    watcher_ = std::make_unique<DirectoryWatcher>(folder, scheduler_, [weak] {
-        if (auto self = weak.lock()) {
-            self->fileSystemChanged();
-        }
-    });
+    startWatching(folder);
 }
 
 void Workspace::clearRecentFolders() {
@@ -163,17 +220,103 @@ void Workspace::reloadTree() {
 }
 
 void Workspace::fileSystemChanged() {
+    if (root_ && !util::isFolder(*root_)) {
+        followMovedRoot();
+    }
     reloadTree();
+    if (document_ && !util::exists(document_->path())) {
+        followMovedDocument();
+    }
     if (document_) {
         document_->reloadIfChangedOnDisk();
     }
     ImageCache::shared().removeAll();
     if (selection_ && !util::exists(*selection_)) {
-        select(std::nullopt);
+        if (document_ && document_->isDirty()) {
+            // Unsaved edits are never dropped with their file. Saving at once puts the file back
+            // where its folder is still there, or fails, and the window offers another place.
+            document_->save();
+        } else {
+            select(std::nullopt);
+        }
     }
 }
 
+void Workspace::followMovedRoot() {
+    if (!rootId_) {
+        return;
+    }
+    // A rename in place is what can be followed: the folder is found again beside its old name.
+    if (auto moved = FileSystem::findInFolder(util::parentPath(*root_), *rootId_); moved && util::isFolder(*moved)) {
+        const std::string from = *root_;
+        relocate(from, *moved);
+        std::replace(recentFolders_.begin(), recentFolders_.end(), from, *moved);
+        settings_.setRecentFolders(recentFolders_);
+        settings_.setLastFolder(*moved);
+        startWatching(*moved);
+    }
+}
+
+void Workspace::followMovedDocument() {
+    const auto id = document_->fileId();
+    if (!id) {
+        return;
+    }
+    for (const FileNode& node : allFiles()) {
+        if (FileSystem::fileId(node.path) == id) {
+            relocate(document_->path(), node.path);
+            return;
+        }
+    }
+}
+
+void Workspace::relocate(const std::string& from, const std::string& to) {
+    auto moved = [&](const std::string& path) {
+        if (path == from) {
+            return to;
+        }
+        return path.starts_with(from + "/") ? to + path.substr(from.size()) : path;
+    };
+    if (root_) {
+        root_ = moved(*root_);
+    }
+    if (selection_) {
+        selection_ = moved(*selection_);
+        settings_.setLastFile(*selection_);
+    }
+    if (image_) {
+        image_ = moved(*image_);
+    }
+    if (externalTextFile_) {
+        externalTextFile_ = moved(*externalTextFile_);
+    }
+    if (document_ && moved(document_->path()) != document_->path()) {
+        document_->moveTo(moved(document_->path()));
+    }
+    changed_.emit();
+}
+
+std::optional<std::string> Workspace::saveDocumentAs(const std::string& path) {
+    if (!document_) {
+        return std::string("no document is open");
+    }
+    if (auto failure = document_->saveAs(path)) {
+        return failure;
+    }
+    // The document is saved and clean now; it opens from its new place.
+    openExternal({path});
+    return std::nullopt;
+}
+
 void Workspace::openExternal(const std::vector<std::string>& items) {
+    std::weak_ptr<Workspace> weak = weak_from_this();
+    if (!mayReplaceDocument([weak, items] {
+            if (auto self = weak.lock()) {
+                self->openExternal(items);
+            }
+        })) {
+        return;
+    }
     std::optional<std::string> chosen;
     for (const std::string& item : items) {
         if (item.starts_with("file:")) {

@@ -45,6 +45,12 @@ public:
     const std::optional<std::string>& selection() const { return selection_; }
     const std::vector<std::string>& recentFolders() const { return recentFolders_; }
     bool openedExternally() const { return openedExternally_; }
+    // The file that was selected last but could not be opened, and why; none otherwise.
+    struct OpenFailure {
+        std::string path;
+        std::string reason;
+    };
+    const std::optional<OpenFailure>& openFailure() const { return openFailure_; }
 
     // Opens `path` (a document or an image) when it differs from the current selection.
     void select(const std::optional<std::string>& path);
@@ -66,12 +72,20 @@ public:
     std::string relativePath(const std::string& path) const;
     std::vector<FileNode> allFiles() const;
 
-    // The application lost focus, or is about to quit: the open document is saved.
+    // The application lost focus, or is about to quit: the open document is saved. False when
+    // it has edits that could not be saved.
     void applicationDeactivated();
-    void applicationWillQuit();
+    bool applicationWillQuit();
+
+    // Saves the open document under another name and opens it there. The reason on failure.
+    std::optional<std::string> saveDocumentAs(const std::string& path);
 
     // Set by the window: lets the user choose a folder or a file to open.
     std::function<void()> showOpenPanel;
+    // Set by the window: the open document has edits that could not be saved, and something is
+    // about to replace it. The window asks the writer and calls `discard` only when the writer
+    // chose to lose those edits. Without it, the document is kept and nothing is replaced.
+    std::function<void(std::function<void()> discard)> askToDiscardUnsaved;
 
     // The folder the welcome document goes to: the documents folder + "scrivlet".
     static std::string welcomeFolder();
@@ -82,12 +96,23 @@ private:
     void open(const std::optional<std::string>& path);
     void setDocument(std::shared_ptr<MarkdownDocument> document);
     void saveDocument();
+    // Saves the open document so that it can be let go. When its edits cannot be saved, asks the
+    // writer and returns false; `retry` runs once the writer agreed to lose them.
+    bool mayReplaceDocument(std::function<void()> retry);
+    void setRoot(const std::string& folder);
+    void startWatching(const std::string& folder);
+    // Another program moved the open folder or the open file: find them again by identity.
+    void followMovedRoot();
+    void followMovedDocument();
+    void relocate(const std::string& from, const std::string& to);
 
     Settings& settings_;
     Scheduler& scheduler_;
     bool openedExternally_ = false;
     std::optional<std::string> externalTextFile_;
     std::optional<std::string> root_;
+    std::optional<FileSystem::FileId> rootId_;
+    std::optional<OpenFailure> openFailure_;
     std::vector<FileNode> tree_;
     uint64_t treeGeneration_ = 0;
     std::shared_ptr<MarkdownDocument> document_;

@@ -18,13 +18,17 @@ public:
     void setDelegate(Delegate* delegate) override { delegate_ = delegate; }
     std::string text() const override { return text_; }
     int64_t length() const override { return Utf16::length(text_); }
-    void setText(const std::string& text, bool keepUndo) override {
-        text_ = text;
+    bool setText(const std::string& text, bool keepUndo) override {
+        // As GTK's buffer: text with a NUL byte is refused, and the buffer stays empty.
+        const bool taken = text.find('\0') == std::string::npos;
+        text_ = taken ? text : std::string();
         undoSteps = keepUndo ? undoSteps + 1 : 0;
         if (delegate_) {
             delegate_->textDidChange(); // as GTK's buffer does
         }
+        return taken;
     }
+    void setEditable(bool value) override { editable = value; }
     bool replace(TextRange range, const std::string& replacement) override {
         if (delegate_ && !delegate_->shouldChangeText(range, replacement)) {
             return false;
@@ -53,6 +57,7 @@ public:
 
     int undoSteps = 0;
     int scrolledToTop = 0;
+    bool editable = true;
 
 private:
     Delegate* delegate_ = nullptr;
@@ -80,6 +85,29 @@ TEST_F(EditorTest, edits_reachTheDocument) {
     text.replace({5, 0}, " world");
     EXPECT_EQ(doc->text(), "Hello world");
     EXPECT_TRUE(doc->isDirty());
+}
+
+TEST_F(EditorTest, textTheViewRefuses_isNeverWrittenBack) {
+    auto doc = open("a.md", std::string(50000, 'w'));
+    doc->editorDidChange(std::string("before\0after", 12));
+    doc->save();
+    coordinator.update(doc, config);
+    EXPECT_TRUE(coordinator.loadFailed());
+    EXPECT_FALSE(text.editable);
+    text.replace({0, 0}, "x");
+    scheduler.advance(20);
+    EXPECT_EQ(doc->text(), std::string("before\0after", 12));
+    EXPECT_EQ(test::readFile(doc->path()), std::string("before\0after", 12));
+}
+
+TEST_F(EditorTest, readOnlyDocument_isNotEditable) {
+    auto doc = open("a.md", "fixed");
+    ::chmod(doc->path().c_str(), 0444);
+    auto readOnly = MarkdownDocument::load(doc->path(), scheduler);
+    coordinator.update(readOnly, config);
+    EXPECT_FALSE(text.editable);
+    coordinator.update(doc, config);
+    EXPECT_TRUE(text.editable);
 }
 
 TEST_F(EditorTest, anotherFile_startsAtTheTopWithAFreshHistory) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
+
+#include <adwaita.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -101,6 +105,62 @@ TEST_F(AppWindow, typingInTheEditor_isSavedByTheAutosave) {
     EXPECT_EQ(test::readFile(file), "The end.");
     EXPECT_TRUE(spinUntil([&] { return test::readFile(file) == "Once upon a time. The end."; }, 10));
     EXPECT_FALSE(workspace->document()->isDirty());
+}
+
+TEST_F(AppWindow, reloadFromDisk_keepsTheUndoHistoryWithoutWarnings) {
+    const std::string file = folder.write("ch.md", "Mine.");
+    workspace->openFolder(folder.path());
+    workspace->select(file);
+    auto buffer = window->detail().editor()->textView().get_buffer();
+    const size_t warningsBefore = test::recordedWarnings().size();
+    std::ofstream(file, std::ios::trunc) << "Theirs.";
+    const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+    ::utimensat(AT_FDCWD, file.c_str(), later, 0);
+    workspace->fileSystemChanged();
+    EXPECT_EQ(buffer->get_text(), "Theirs.");
+    EXPECT_EQ(test::recordedWarnings().size(), warningsBefore);
+    buffer->undo();
+    EXPECT_EQ(buffer->get_text(), "Mine.");
+}
+
+TEST_F(AppWindow, failedSave_isShownAndClosingAsksFirst) {
+    const std::string file = folder.write("ch.md", "The end.");
+    workspace->openFolder(folder.path());
+    workspace->select(file);
+    auto buffer = window->detail().editor()->textView().get_buffer();
+    buffer->insert_interactive_at_cursor("More. ");
+    ::chmod(file.c_str(), 0444);
+    workspace->document()->save();
+    const auto banner = WindowText::banner(*workspace);
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(spinUntil([&] { return showsLabel(*window, banner->message); }, 5));
+    EXPECT_TRUE(showsLabel(*window, "Save As\u2026"));
+
+    // Closing asks; the window stays until the writer agrees to lose the words.
+    window->close();
+    GtkWidget* dialog = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+            if (ADW_IS_MESSAGE_DIALOG(top->gobj()) && top->get_visible()) {
+                dialog = GTK_WIDGET(top->gobj());
+            }
+        }
+        return dialog != nullptr;
+    }));
+    EXPECT_TRUE(window->get_visible());
+    adw_message_dialog_response(ADW_MESSAGE_DIALOG(dialog), "cancel");
+    EXPECT_TRUE(window->get_visible());
+    EXPECT_EQ(workspace->document()->text(), "More. The end.");
+    EXPECT_EQ(test::readFile(file), "The end.");
+}
+
+TEST_F(AppWindow, fileThatCannotBeOpened_saysWhyInThePane) {
+    const std::string file = folder.write("nul.md", std::string("a\0b", 3));
+    workspace->openFolder(folder.path());
+    workspace->select(file);
+    EXPECT_TRUE(spinUntil([&] {
+        return showsLabel(*window, "\u201cnul.md\u201d can't be opened: holds a NUL byte, which a text editor can't show.");
+    }, 5));
 }
 
 TEST_F(AppWindow, preview_receivesTheRenderedFragment) {

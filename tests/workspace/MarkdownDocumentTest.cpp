@@ -11,6 +11,7 @@
 #include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
+#include "util/Paths.h"
 #include "workspace/MarkdownDocument.h"
 
 namespace scrivlet {
@@ -39,6 +40,30 @@ protected:
     ManualScheduler scheduler;
     std::string path;
 };
+
+TEST_F(DocumentTest, load_refusesWhatTheEditorCannotHoldAndSaysWhy) {
+    ::mkfifo((folder / "pipe.md").c_str(), 0644);
+    const std::string big = folder.write("big.md");
+    ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(util::maxTextFileBytes + 1)), 0);
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {folder.write("nul.md", std::string("a\0b", 3)), "holds a NUL byte, which a text editor can't show"},
+        {folder.write("latin1.md", "caf\xe9"), "not valid UTF-8 text"},
+        {folder.write("utf16.md", std::string("\xff\xfeH\0i\0", 6)), "not valid UTF-8 text"},
+        {folder / "pipe.md", "a pipe, not a file"},
+        {"/dev/zero", "a device, not a file"},
+        {folder.path(), "a folder, not a file"},
+        {big, "too large (the limit is 33.6\u00a0MB)"},
+        {folder / "missing.md", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        util::ReadError why;
+        EXPECT_FALSE(MarkdownDocument::load(c.path, scheduler, &why)) << c.path;
+        EXPECT_EQ(why.reason, c.reason) << c.path;
+    }
+}
 
 TEST_F(DocumentTest, load_isStrictUtf8) {
     EXPECT_FALSE(MarkdownDocument::load(folder.write("latin1.md", "caf\xe9"), scheduler));
@@ -83,6 +108,25 @@ TEST_F(DocumentTest, autosave_writesOnce1_5sAfterTheLastEdit) {
     EXPECT_EQ(test::readFile(path), "v10");
     EXPECT_EQ(writes, 1);
     EXPECT_FALSE(doc->isDirty());
+}
+
+TEST_F(DocumentTest, autosave_steadyTypingIsSavedWithinTenSeconds) {
+    auto doc = open("v0");
+    std::vector<double> saves; // when the document went from dirty to clean
+    bool wasDirty = false;
+    doc->signalChanged().connect([&] {
+        if (wasDirty && !doc->isDirty()) {
+            saves.push_back(scheduler.now());
+        }
+        wasDirty = doc->isDirty();
+    });
+    for (int i = 1; i <= 50; ++i) { // a keystroke every 0.5 s for 25 s
+        doc->editorDidChange("v" + std::to_string(i));
+        scheduler.advance(0.5);
+    }
+    EXPECT_EQ(saves, (std::vector<double>{10.0, 20.0}));
+    scheduler.advance(1.5);
+    EXPECT_EQ(test::readFile(path), "v50");
 }
 
 TEST_F(DocumentTest, autosave_ofAReleasedDocumentDoesNothing) {
@@ -183,18 +227,106 @@ TEST_F(DocumentTest, reload_followsOutsideChangesOnlyWhenClean) {
     doc->reloadIfChangedOnDisk();
     EXPECT_EQ(doc->text(), "outside 1");
 
-    // Unsaved edits win; the next save overwrites the other program's version.
+    // Unsaved edits win; the next save overwrites the other program's version (the copy it keeps
+    // is tested below).
     doc->editorDidChange("mine");
     rewriteOutside(path, "outside 2", 20);
     doc->reloadIfChangedOnDisk();
     EXPECT_EQ(doc->text(), "mine");
     doc->save();
     EXPECT_EQ(test::readFile(path), "mine");
+    ASSERT_TRUE(doc->keptCopy());
+    ::unlink(doc->keptCopy()->c_str());
 
     // Deleted while clean: the text stays.
     ::unlink(path.c_str());
     doc->reloadIfChangedOnDisk();
     EXPECT_EQ(doc->text(), "mine");
+}
+
+TEST_F(DocumentTest, save_keepsTheVersionAnotherProgramWroteMeanwhile) {
+    auto doc = open("v0");
+    doc->editorDidChange("my words");
+    // Another program appends within the autosave's delay.
+    std::ofstream(path, std::ios::app) << " and theirs";
+    const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), later, 0);
+    scheduler.advance(2);
+    EXPECT_EQ(test::readFile(path), "my words");
+    ASSERT_TRUE(doc->keptCopy());
+    EXPECT_EQ(test::readFile(*doc->keptCopy()), "v0 and theirs");
+    EXPECT_EQ(util::parentPath(*doc->keptCopy()), folder.path());
+    EXPECT_TRUE(std::string(util::lastComponent(*doc->keptCopy())).starts_with("ch.outside-edit-"));
+    EXPECT_TRUE(doc->keptCopy()->ends_with(".md"));
+
+    // Our own saves and a mere touch keep nothing more.
+    doc->dismissKeptCopy();
+    doc->editorDidChange("more words");
+    doc->save();
+    rewriteOutside(path, "more words", 30);
+    doc->editorDidChange("still more");
+    doc->save();
+    EXPECT_FALSE(doc->keptCopy());
+    EXPECT_EQ(test::readFile(path), "still more");
+}
+
+TEST_F(DocumentTest, readOnlyFile_isNeverReplaced) {
+    auto doc = open("v0");
+    ::chmod(path.c_str(), 0444);
+    auto readOnly = MarkdownDocument::load(path, scheduler);
+    EXPECT_TRUE(readOnly->isReadOnly());
+    readOnly->editorDidChange("v1");
+    EXPECT_FALSE(readOnly->isDirty());
+
+    // Made read-only while open: the save fails and says why; the file keeps its bytes.
+    doc->editorDidChange("v2");
+    EXPECT_FALSE(doc->save());
+    EXPECT_EQ(doc->saveError(), "the file is read-only");
+    EXPECT_TRUE(doc->isDirty());
+    EXPECT_EQ(test::readFile(path), "v0");
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
+
+    // Saved elsewhere: the document lives there from now on.
+    const std::string copy = folder / "copy.md";
+    EXPECT_FALSE(doc->saveAs(copy));
+    EXPECT_EQ(doc->path(), copy);
+    EXPECT_FALSE(doc->isDirty());
+    EXPECT_FALSE(doc->saveError());
+    EXPECT_EQ(test::readFile(copy), "v2");
+}
+
+TEST_F(DocumentTest, removeStaleTemporaries_removesOnlyOldOnesOfOurOwn) {
+    const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
+    const std::string stale[] = {folder.write(".ch.md.scrivlet-a1B2c3", "half"),
+                                 folder.write("part/.two.md.scrivlet-XyZ987", "half")};
+    const std::string kept[] = {folder.write(".ch.md.scrivlet-fresh1", "being written"),
+                                folder.write(".ch.md.scrivlet-toolong", "not ours"),
+                                folder.write("ch.md.scrivlet-abcdef", "not hidden"),
+                                folder.write(".notes.md", "a writer's file")};
+    for (const auto& file : stale) {
+        ::utimensat(AT_FDCWD, file.c_str(), old, 0);
+    }
+    for (const auto& file : kept) {
+        if (!file.ends_with("fresh1")) {
+            ::utimensat(AT_FDCWD, file.c_str(), old, 0);
+        }
+    }
+    // A link to a folder elsewhere is not followed.
+    TempFolder outside;
+    const std::string elsewhere = outside.write(".x.md.scrivlet-abc123", "elsewhere");
+    ::utimensat(AT_FDCWD, elsewhere.c_str(), old, 0);
+    ::symlink(outside.path().c_str(), (folder / "link").c_str());
+
+    EXPECT_EQ(FileSystem::removeStaleTemporaries(folder.path()), 2);
+    for (const auto& file : stale) {
+        EXPECT_FALSE(util::exists(file)) << file;
+    }
+    for (const auto& file : kept) {
+        EXPECT_TRUE(util::exists(file)) << file;
+    }
+    EXPECT_TRUE(util::exists(elsewhere));
 }
 
 // A child saves large texts over and over and is killed at random moments: the file must

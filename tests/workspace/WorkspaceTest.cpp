@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 
 #include "appearance/Settings.h"
@@ -139,17 +141,137 @@ TEST_F(WorkspaceTest, openExternal_opensTheLastItemInOrBesideTheRoot) {
     EXPECT_EQ(workspace->rootFolder(), folder / "book/part");
 }
 
-TEST_F(WorkspaceTest, fileSystemChanged_dropsADeletedSelectionAfterSavingIt) {
-    const std::string doc = folder.write("ch.md", "v0");
+TEST_F(WorkspaceTest, fileSystemChanged_deletedFile_dropsItWhenCleanAndPutsItBackWhenDirty) {
+    const std::string clean = folder.write("clean.md", "v0");
+    const std::string dirty = folder.write("dirty.md", "v0");
     auto workspace = make();
     workspace->openFolder(folder.path());
-    workspace->select(doc);
-    workspace->document()->editorDidChange("unsaved words");
-    ::unlink(doc.c_str());
+    workspace->select(clean);
+    ::unlink(clean.c_str());
     workspace->fileSystemChanged();
     EXPECT_FALSE(workspace->selection());
     EXPECT_FALSE(workspace->document());
-    EXPECT_EQ(test::readFile(doc), "unsaved words");
+
+    workspace->select(dirty);
+    workspace->document()->editorDidChange("unsaved words");
+    ::unlink(dirty.c_str());
+    workspace->fileSystemChanged();
+    EXPECT_EQ(workspace->selection(), dirty);
+    ASSERT_TRUE(workspace->document());
+    EXPECT_FALSE(workspace->document()->isDirty());
+    EXPECT_EQ(test::readFile(dirty), "unsaved words");
+}
+
+TEST_F(WorkspaceTest, fileSystemChanged_followsARenamedFolderOrFile) {
+    TempFolder parent;
+    const std::string book = parent.makeFolder("Book");
+    const std::string chapter = parent.write("Book/part/ch.md", "v0");
+    auto workspace = make();
+    workspace->openFolder(book);
+    workspace->select(chapter);
+    workspace->document()->editorDidChange("unsaved words");
+
+    ASSERT_EQ(::rename(book.c_str(), (parent / "Novel").c_str()), 0);
+    workspace->fileSystemChanged();
+    EXPECT_EQ(workspace->rootFolder(), parent / "Novel");
+    EXPECT_EQ(workspace->selection(), parent / "Novel/part/ch.md");
+    EXPECT_EQ(settings->lastFolder(), parent / "Novel");
+    EXPECT_EQ(workspace->recentFolders().front(), parent / "Novel");
+    ASSERT_TRUE(workspace->document());
+    EXPECT_EQ(workspace->document()->path(), parent / "Novel/part/ch.md");
+    EXPECT_TRUE(workspace->document()->isDirty());
+    workspace->document()->save();
+    EXPECT_EQ(test::readFile(parent / "Novel/part/ch.md"), "unsaved words");
+
+    // A chapter renamed inside the folder while the writer types.
+    workspace->document()->editorDidChange("more words");
+    ASSERT_EQ(::rename((parent / "Novel/part/ch.md").c_str(), (parent / "Novel/One.md").c_str()), 0);
+    workspace->fileSystemChanged();
+    EXPECT_EQ(workspace->selection(), parent / "Novel/One.md");
+    workspace->document()->save();
+    EXPECT_EQ(test::readFile(parent / "Novel/One.md"), "more words");
+    EXPECT_FALSE(util::exists(parent / "Novel/part/ch.md"));
+}
+
+TEST_F(WorkspaceTest, folderMovedWhereItCannotBeFollowed_keepsTheUnsavedText) {
+    TempFolder parent;
+    TempFolder elsewhere;
+    const std::string book = parent.makeFolder("Book");
+    const std::string chapter = parent.write("Book/ch.md", "v0");
+    auto workspace = make();
+    workspace->openFolder(book);
+    workspace->select(chapter);
+    workspace->document()->editorDidChange("unsaved words");
+    ASSERT_EQ(::rename(book.c_str(), (elsewhere / "Book").c_str()), 0);
+    workspace->fileSystemChanged();
+    scheduler.advance(20);
+    ASSERT_TRUE(workspace->document());
+    EXPECT_EQ(workspace->document()->text(), "unsaved words");
+    EXPECT_TRUE(workspace->document()->isDirty());
+    EXPECT_EQ(workspace->document()->saveError(), "its folder was moved or deleted");
+    EXPECT_EQ(workspace->selection(), chapter);
+
+    // Saved elsewhere, it opens from there.
+    const std::string rescued = parent / "rescued.md";
+    EXPECT_FALSE(workspace->saveDocumentAs(rescued));
+    EXPECT_EQ(test::readFile(rescued), "unsaved words");
+    EXPECT_EQ(workspace->selection(), rescued);
+    EXPECT_FALSE(workspace->document()->isDirty());
+}
+
+TEST_F(WorkspaceTest, editsThatCouldNotBeSaved_areNeverDroppedWithoutAsking) {
+    const std::string one = folder.write("one.md", "one");
+    const std::string two = folder.write("two.md", "two");
+    auto workspace = make();
+    workspace->openFolder(folder.path());
+    workspace->select(one);
+    workspace->document()->editorDidChange("unsaved");
+    ::chmod(one.c_str(), 0444); // saving fails from now on
+
+    // Nobody to ask: nothing is replaced.
+    workspace->select(two);
+    workspace->openFolder(folder.makeFolder("other"));
+    EXPECT_EQ(workspace->selection(), one);
+    EXPECT_EQ(workspace->document()->text(), "unsaved");
+    EXPECT_FALSE(workspace->applicationWillQuit());
+
+    // The writer is asked; declining keeps everything, agreeing opens the other file.
+    std::function<void()> discard;
+    int asked = 0;
+    workspace->askToDiscardUnsaved = [&](std::function<void()> go) {
+        ++asked;
+        discard = std::move(go);
+    };
+    workspace->select(two);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(workspace->selection(), one);
+    discard();
+    EXPECT_EQ(workspace->selection(), two);
+    EXPECT_EQ(workspace->document()->text(), "two");
+    EXPECT_EQ(test::readFile(one), "one");
+}
+
+TEST_F(WorkspaceTest, select_fileThatCannotBeOpened_saysWhy) {
+    const std::string nul = folder.write("nul.md", std::string("a\0b", 3));
+    const std::string good = folder.write("good.md", "fine");
+    auto workspace = make();
+    workspace->openFolder(folder.path());
+    workspace->select(nul);
+    EXPECT_FALSE(workspace->document());
+    ASSERT_TRUE(workspace->openFailure());
+    EXPECT_EQ(workspace->openFailure()->path, nul);
+    EXPECT_EQ(test::readFile(nul), std::string("a\0b", 3));
+    workspace->select(good);
+    EXPECT_FALSE(workspace->openFailure());
+}
+
+TEST_F(WorkspaceTest, openFolder_removesStaleTemporaries) {
+    const std::string stale = folder.write(".ch.md.scrivlet-Ab12Cd", "half a save");
+    const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 600, 0}};
+    ::utimensat(AT_FDCWD, stale.c_str(), old, 0);
+    auto workspace = make();
+    workspace->openFolder(folder.path());
+    EXPECT_FALSE(util::exists(stale));
 }
 
 TEST_F(WorkspaceTest, fileSystemChanged_reloadsTheTreeTheIndexAndTheDocument) {
