@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ManuscriptGenerator.h"
 #include "appearance/Settings.h"
 #include "workspace/FileTreeLoader.h"
 #include "workspace/Workspace.h"
@@ -70,6 +71,32 @@ void BM_fileSystemChanged(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(workspace->allFiles().size());
 }
 BENCHMARK(BM_fileSystemChanged)->Unit(benchmark::kMillisecond);
+
+// The sweep for temporary files left by interrupted saves, which opening a folder runs.
+void BM_removeStaleTemporaries(benchmark::State& state) {
+    const std::string& root = bigTree();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FileSystem::removeStaleTemporaries(root));
+    }
+}
+BENCHMARK(BM_removeStaleTemporaries)->Unit(benchmark::kMillisecond);
+
+// One save of a 1 MB chapter, as the autosave runs it between two keystrokes: the outside-change
+// check, the temporary file, flushing it to disk and the rename.
+void BM_save1MB(benchmark::State& state) {
+    const auto path = std::filesystem::temp_directory_path() / "scrivlet-bench-save.md";
+    const std::string text = bench::generateManuscript(1 << 20);
+    std::ofstream(path) << text;
+    NoTimers scheduler;
+    auto document = MarkdownDocument::load(path.string(), scheduler);
+    int n = 0;
+    for (auto _ : state) {
+        document->editorDidChange(text + std::to_string(++n));
+        document->save();
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_save1MB)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

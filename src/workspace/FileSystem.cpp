@@ -74,6 +74,11 @@ void removeStaleTemporariesBelow(const std::string& folder, time_t before, int d
         if (name == "." || name == "..") {
             continue;
         }
+        // Only folders and our own names are looked at closer; d_type saves a stat per file.
+        const bool folderEntry = entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN;
+        if (!folderEntry && !isTemporaryName(name)) {
+            continue;
+        }
         const std::string path = util::appendPath(folder, name);
         struct stat info {};
         // lstat: links are never followed, so nothing outside the folder is touched.
