@@ -1,11 +1,56 @@
 // scrivlet: a calm desktop Markdown editor for writing books.
 
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/AppArguments.h"
+#include "app/OpenCheck.h"
+#include "app/OpenGLProbe.h"
+#include "app/PrimaryInstance.h"
+#include "app/RendererChoice.h"
 #include "app/ScrivletApplication.h"
 #include "preview/WebEngine.h"
 #include "util/Allocator.h"
+
+namespace {
+
+// The paths the app can open; a line on standard error for each one it cannot.
+std::vector<std::string> openablePaths(const std::vector<std::string>& paths) {
+    std::vector<std::string> openable;
+    for (const std::string& path : paths) {
+        if (const auto problem = scrivlet::openProblem(path)) {
+            std::cerr << "scrivlet: can't open \"" << path << "\": " << problem->reason << "\n";
+        } else {
+            openable.push_back(path);
+        }
+    }
+    return openable;
+}
+
+void useRenderer(const std::optional<std::string>& renderer) {
+    if (renderer) {
+        ::setenv("GSK_RENDERER", renderer->c_str(), 1);
+    }
+}
+
+// GTK reads GSK_RENDERER once, when it makes the first window's renderer, so the choice is made
+// before any window: without a render node before GTK starts; with one, once GTK has opened the
+// display and the OpenGL driver can tell its name.
+void chooseRendererFor(scrivlet::ScrivletApplication& app) {
+    const char* user = std::getenv("GSK_RENDERER");
+    if (user && *user) {
+        return;
+    }
+    const bool renderNode = scrivlet::hasRenderNode();
+    useRenderer(scrivlet::chooseRenderer(std::nullopt, renderNode, std::nullopt));
+    if (renderNode) {
+        app.signal_startup().connect(
+            [] { useRenderer(scrivlet::chooseRenderer(std::nullopt, true, scrivlet::openGLRendererName())); });
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // The command line is read before GTK starts, so --help and --version work without a display.
@@ -23,12 +68,24 @@ int main(int argc, char** argv) {
         std::cout << "scrivlet " << SCRIVLET_VERSION << "\n";
         return 0;
     }
+    // Checked here, before any hand-over: the running instance never gets a path it would have to
+    // refuse, and a pipe given by mistake cannot stall it.
+    std::vector<std::string> paths = openablePaths(arguments.paths);
+    if (!arguments.paths.empty() && paths.empty()) {
+        return 1;
+    }
     scrivlet::util::keepFreedMemory();
     scrivlet::WebEngine::preload();
+    auto app = scrivlet::ScrivletApplication::create();
+    chooseRendererFor(*app);
+    using namespace std::chrono_literals;
+    if (scrivlet::runningInstanceIsUnresponsive(scrivlet::ScrivletApplication::id, 3s)) {
+        std::cerr << "scrivlet: the running scrivlet does not answer; opening a window of its own\n";
+        app->set_flags(app->get_flags() | Gio::Application::Flags::NON_UNIQUE);
+    }
     std::vector<char*> forwarded{argv[0]};
-    std::vector<std::string> paths = arguments.paths;
     for (std::string& path : paths) {
         forwarded.push_back(path.data());
     }
-    return scrivlet::ScrivletApplication::create()->run(static_cast<int>(forwarded.size()), forwarded.data());
+    return app->run(static_cast<int>(forwarded.size()), forwarded.data());
 }

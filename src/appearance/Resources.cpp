@@ -11,15 +11,43 @@ namespace scrivlet {
 
 namespace {
 
+// The folder of this program's executable; empty when the system does not say.
+const std::string& executableFolder() {
+    static const std::string folder = [] {
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        return n > 0 ? util::parentPath(std::string_view(buffer, static_cast<size_t>(n))) : std::string();
+    }();
+    return folder;
+}
+
 // Whether this program is the one in the build folder; the answer never changes, so it is read
 // once.
 bool runsFromBuildFolder() {
-    static const bool fromBuild = [] {
-        char buffer[PATH_MAX];
-        const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-        return n > 0 && std::string_view(buffer, static_cast<size_t>(n)).starts_with(SCRIVLET_BUILD_DIR "/");
-    }();
+    static const bool fromBuild = (executableFolder() + "/").starts_with(SCRIVLET_BUILD_DIR "/");
     return fromBuild;
+}
+
+// An installation folder (a relative one such as "share", as configured) found from where the
+// program lies now, so that an installed tree works wherever it was unpacked or moved: the
+// programs are in <prefix>/<bin folder>. A folder configured as absolute stays where it is.
+std::string installedFolder(std::string_view configured) {
+    if (configured.starts_with("/")) {
+        return std::string(configured);
+    }
+    if (executableFolder().empty()) {
+        return util::appendPath(SCRIVLET_INSTALL_PREFIX, configured);
+    }
+    std::string prefix = executableFolder();
+    for (std::string_view bin = SCRIVLET_INSTALL_BINDIR; !bin.empty();) {
+        const size_t slash = bin.find('/');
+        const std::string_view component = bin.substr(0, slash);
+        if (!component.empty() && component != ".") {
+            prefix = util::parentPath(prefix);
+        }
+        bin = slash == std::string_view::npos ? std::string_view() : bin.substr(slash + 1);
+    }
+    return util::appendPath(prefix, configured);
 }
 
 } // namespace
@@ -31,7 +59,7 @@ std::optional<std::string> resourcesDirectory() {
     } else if (runsFromBuildFolder()) {
         folder = SCRIVLET_SOURCE_RESOURCES;
     } else {
-        folder = SCRIVLET_DATA_DIR;
+        folder = installedFolder(SCRIVLET_INSTALL_DATADIR "/scrivlet");
     }
     if (!util::isFolder(folder)) {
         return std::nullopt;
@@ -40,15 +68,20 @@ std::optional<std::string> resourcesDirectory() {
 }
 
 std::optional<std::string> compiledSchemaDirectory() {
-    if (!runsFromBuildFolder()) {
+    if (runsFromBuildFolder()) {
+        return std::string(SCRIVLET_BUILD_DIR "/schemas");
+    }
+    // Installed under a prefix whose schemas are not on XDG_DATA_DIRS, the app still finds its own.
+    std::string folder = installedFolder(SCRIVLET_INSTALL_DATADIR "/glib-2.0/schemas");
+    if (!util::exists(folder + "/gschemas.compiled")) {
         return std::nullopt;
     }
-    return std::string(SCRIVLET_BUILD_DIR "/schemas");
+    return folder;
 }
 
 std::string webEngineModulePath() {
     return runsFromBuildFolder() ? SCRIVLET_BUILD_DIR "/lib/libscrivlet-webkit.so"
-                                 : SCRIVLET_MODULE_DIR "/libscrivlet-webkit.so";
+                                 : installedFolder(SCRIVLET_INSTALL_LIBDIR "/scrivlet/libscrivlet-webkit.so");
 }
 
 std::optional<std::string> fontsDirectory() {

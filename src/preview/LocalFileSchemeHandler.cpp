@@ -1,16 +1,19 @@
 #include "preview/LocalFileSchemeHandler.h"
 
-#include <sys/stat.h>
+#include <algorithm>
+#include <iterator>
 
 #include <gio/gio.h>
 
+#include "util/FileText.h"
 #include "util/Paths.h"
 
 namespace scrivlet::LocalFileSchemeHandler {
 
 namespace {
 constexpr std::string_view prefix = "mdlocal://file";
-}
+constexpr std::string_view unknownType = "application/octet-stream";
+} // namespace
 
 std::string url(std::string_view path) {
     std::string standardized = util::standardizedPath(path);
@@ -27,14 +30,53 @@ std::string baseURL(std::string_view folder) {
     return std::string(prefix) + util::percentEncodePath(standardized);
 }
 
-std::string mimeTypeFor(std::string_view path) {
+namespace {
+
+// The MIME type of a file by its name, and whether the name fits several types (".otf" is a font
+// and an OpenDocument template); with `contents`, the file's bytes settle such a name.
+struct TypeGuess {
+    std::string mimeType;
+    bool ambiguous = false;
+};
+
+TypeGuess guessType(std::string_view path, std::string_view contents) {
     const std::string name(util::lastComponent(path));
-    gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
+    gboolean uncertain = FALSE;
+    gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, &uncertain);
     gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
-    std::string result = mime ? mime : "application/octet-stream";
+    TypeGuess guess{mime ? std::string(mime) : std::string(unknownType), false};
     g_free(mime);
     g_free(type);
-    return result;
+    // An unknown name stays unknown whatever the bytes: only a name can make a file servable.
+    guess.ambiguous = uncertain && guess.mimeType != unknownType;
+    if (guess.ambiguous && !contents.empty()) {
+        type = g_content_type_guess(name.c_str(), reinterpret_cast<const guchar*>(contents.data()),
+                                    contents.size(), &uncertain);
+        mime = type ? g_content_type_get_mime_type(type) : nullptr;
+        if (mime && !uncertain) {
+            guess = {mime, false};
+        }
+        g_free(mime);
+        g_free(type);
+    }
+    return guess;
+}
+
+} // namespace
+
+std::string mimeTypeFor(std::string_view path, std::string_view contents) { return guessType(path, contents).mimeType; }
+
+bool isServableType(std::string_view mimeType) {
+    // Font types from before "font/" existed, which older MIME databases still give.
+    constexpr std::string_view legacyFonts[] = {"application/font-woff", "application/font-sfnt",
+                                                "application/x-font-ttf", "application/x-font-otf",
+                                                "application/vnd.ms-opentype"};
+    for (const std::string_view top : {"image/", "audio/", "video/", "font/"}) {
+        if (mimeType.starts_with(top) && mimeType.size() > top.size()) {
+            return true;
+        }
+    }
+    return std::find(std::begin(legacyFonts), std::end(legacyFonts), mimeType) != std::end(legacyFonts);
 }
 
 std::optional<Response> serve(std::string_view uri) {
@@ -52,18 +94,22 @@ std::optional<Response> serve(std::string_view uri) {
     }
     const std::string file = path;
     g_free(path);
-    struct stat info {};
-    if (file.empty() || ::stat(file.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    // The page is the manuscript's, and the manuscript may come from anyone: it gets the files it
+    // can show or play and nothing else, so no reference can hand a key or a letter to the page.
+    const TypeGuess byName = guessType(file, {});
+    if (file.empty() || (!byName.ambiguous && !isServableType(byName.mimeType))) {
         return std::nullopt;
     }
-    gchar* contents = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(file.c_str(), &contents, &length, nullptr)) {
+    auto read = util::readRegularFile(file, util::maxMediaFileBytes);
+    auto* bytes = std::get_if<std::string>(&read);
+    if (!bytes) {
         return std::nullopt;
     }
-    Response response{std::string(contents, length), mimeTypeFor(file)};
-    g_free(contents);
-    return response;
+    std::string mimeType = byName.ambiguous ? guessType(file, *bytes).mimeType : byName.mimeType;
+    if (!isServableType(mimeType)) {
+        return std::nullopt;
+    }
+    return Response{std::move(*bytes), std::move(mimeType)};
 }
 
 } // namespace scrivlet::LocalFileSchemeHandler

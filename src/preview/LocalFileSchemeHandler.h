@@ -25,12 +25,17 @@ struct Response {
     std::string mimeType;
 };
 
-// Serves an mdlocal address: the whole file at its (decoded) path, whatever the host. None when
-// the scheme is not mdlocal or the file cannot be read (missing, a folder, no permission).
+// Serves an mdlocal address: the whole file at its (decoded) path, whatever the host. Only files a
+// page can show or play are served (see isServableType), only regular ones, and only up to
+// `util::maxMediaFileBytes`; none for anything else, and when the scheme is not mdlocal.
 std::optional<Response> serve(std::string_view uri);
 
-// The MIME type of a file by its name; "application/octet-stream" when unknown.
-std::string mimeTypeFor(std::string_view path);
+// The MIME type of a file by its name; "application/octet-stream" when unknown. When the name fits
+// several types, `contents` (the file's bytes, or its first ones) decide.
+std::string mimeTypeFor(std::string_view path, std::string_view contents = {});
+
+// Whether a page may load a file of this MIME type: pictures, sound, video and fonts.
+bool isServableType(std::string_view mimeType);
 
 } // namespace LocalFileSchemeHandler
 } // namespace scrivlet

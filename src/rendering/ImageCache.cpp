@@ -1,7 +1,11 @@
 #include "rendering/ImageCache.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "util/FileText.h"
 #include "util/Paths.h"
 #include "util/UnicodeText.h"
 
@@ -11,6 +15,9 @@ std::optional<std::string> ImageCache::workspaceRoot;
 std::unordered_map<std::string, std::string> ImageCache::imageIndex;
 
 namespace {
+
+// 64 megapixels: a 256 MiB picture in memory, larger than any camera's.
+constexpr double maxPicturePixels = 1 << 26;
 
 class PixbufPicture final : public Picture {
 public:
@@ -26,16 +33,47 @@ private:
     GdkPixbuf* pixbuf_;
 };
 
+// Keeps a picture's pixels within `maxPicturePixels` before the loader allocates them: a drawing
+// is drawn smaller, any other picture is refused (a loader asked for 0 × 0 gives up).
+void limitPixels(GdkPixbufLoader* loader, int width, int height, gpointer) {
+    const double pixels = static_cast<double>(width) * height;
+    if (pixels <= maxPicturePixels) {
+        return;
+    }
+    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+    if (format && gdk_pixbuf_format_is_scalable(format)) {
+        const double scale = std::sqrt(maxPicturePixels / pixels);
+        const int scaledWidth = std::max(1, static_cast<int>(width * scale));
+        const int scaledHeight = std::max(1, static_cast<int>(height * scale));
+        if (static_cast<double>(scaledWidth) * scaledHeight <= maxPicturePixels) {
+            gdk_pixbuf_loader_set_size(loader, scaledWidth, scaledHeight);
+            return;
+        }
+    }
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
 } // namespace
 
 std::shared_ptr<Picture> decodeWithPixbuf(const std::string& path) {
-    GError* error = nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
-    if (!pixbuf) {
-        g_clear_error(&error);
+    // Only regular files, read without blocking: a reference to a pipe or a device must not stall
+    // the window, and one to a huge file must not fill the memory.
+    const auto read = util::readRegularFile(path, util::maxMediaFileBytes);
+    const auto* bytes = std::get_if<std::string>(&read);
+    if (!bytes) {
         return nullptr;
     }
-    return std::make_shared<PixbufPicture>(pixbuf);
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(limitPixels), nullptr);
+    // A failed write closes the loader itself; after a good one, closing finishes the picture.
+    const bool decoded =
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* pixbuf = decoded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    std::shared_ptr<Picture> picture = pixbuf ? std::make_shared<PixbufPicture>(GDK_PIXBUF(g_object_ref(pixbuf)))
+                                              : nullptr;
+    g_object_unref(loader);
+    return picture;
 }
 
 ImageCache::ImageCache() : decoder_(decodeWithPixbuf) {}

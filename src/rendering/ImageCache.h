@@ -53,7 +53,9 @@ private:
     std::unordered_set<std::string> misses_;
 };
 
-// Decodes through gdk-pixbuf.
+// Decodes through gdk-pixbuf. Reads only regular files up to `util::maxMediaFileBytes`, without
+// blocking; a picture too large in pixels to hold in memory is refused, or drawn smaller when it
+// is a drawing (SVG).
 std::shared_ptr<Picture> decodeWithPixbuf(const std::string& path);
 
 } // namespace scrivlet

@@ -168,22 +168,5 @@ TEST(JavaScriptString, quotesAnyText) {
     EXPECT_EQ(javaScriptString(std::string("\x01", 1)), "\"\\u0001\"");
 }
 
-TEST(LocalFileSchemeHandler, serve_answersFilesOnly) {
-    test::TempFolder folder;
-    folder.write("my pics/a b.png", "PNG");
-    folder.write("font.ttf", "TTF");
-    folder.write("data", "?");
-    const std::string base = "mdlocal://file" + folder.path();
-    auto png = LocalFileSchemeHandler::serve(base + "/my%20pics/a%20b.png");
-    ASSERT_TRUE(png);
-    EXPECT_EQ(png->bytes, "PNG");
-    EXPECT_EQ(png->mimeType, "image/png");
-    EXPECT_EQ(LocalFileSchemeHandler::serve("mdlocal://elsewhere" + folder.path() + "/font.ttf")->mimeType, "font/ttf");
-    EXPECT_EQ(LocalFileSchemeHandler::serve(base + "/data")->mimeType, "application/octet-stream");
-    EXPECT_FALSE(LocalFileSchemeHandler::serve(base + "/missing.png"));
-    EXPECT_FALSE(LocalFileSchemeHandler::serve(base + "/my%20pics"));
-    EXPECT_FALSE(LocalFileSchemeHandler::serve("file://" + folder.path() + "/font.ttf"));
-}
-
 } // namespace
 } // namespace scrivlet

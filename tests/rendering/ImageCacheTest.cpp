@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
 
 #include "preview/LocalFileSchemeHandler.h"
 #include "rendering/ImageCache.h"
 #include "rendering/MarkdownRenderer.h"
+#include "support/SpecialFiles.h"
 #include "support/TempFolder.h"
+#include "util/FileText.h"
 #include "util/Paths.h"
 
 namespace scrivlet {
@@ -128,18 +133,85 @@ TEST(ImageCacheDecoding, image_cachesPicturesAndMissesUntilRemoveAll) {
     cache.removeAll();
 }
 
+std::string savePNG(const std::string& path, int width, int height) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    gdk_pixbuf_fill(pixbuf, 0x808080ff);
+    EXPECT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr));
+    g_object_unref(pixbuf);
+    return path;
+}
+
+uint32_t crc32(std::string_view bytes) {
+    uint32_t crc = 0xffffffffU;
+    for (const char c : bytes) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xedb88320U & (0U - (crc & 1U)));
+        }
+    }
+    return ~crc;
+}
+
+std::string bigEndian(uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+// A valid black-and-white PNG of `side` × `side` pixels, a few kilobytes on disk.
+std::string blankPNG(int side) {
+    const size_t rowBytes = 1 + (static_cast<size_t>(side) + 7) / 8; // filter byte, 1 bit a pixel
+    const std::string raw(rowBytes * static_cast<size_t>(side), '\0');
+    GConverter* zlib = G_CONVERTER(g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB, 9));
+    std::string compressed(raw.size() / 100 + 1024, '\0');
+    gsize read = 0;
+    gsize written = 0;
+    EXPECT_EQ(g_converter_convert(zlib, raw.data(), raw.size(), compressed.data(), compressed.size(),
+                                  G_CONVERTER_INPUT_AT_END, &read, &written, nullptr),
+              G_CONVERTER_FINISHED);
+    g_object_unref(zlib);
+    compressed.resize(written);
+    auto chunk = [](std::string type, const std::string& data) {
+        return bigEndian(static_cast<uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
+    };
+    const std::string header = bigEndian(side) + bigEndian(side) + std::string("\x01\0\0\0\0", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) +
+           chunk("IEND", "");
+}
+
 TEST(ImageCacheDecoding, decodeWithPixbuf_readsTheSizeOfARealPicture) {
     TempFolder folder;
-    const std::string path = folder / "p.png";
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 2, 3);
-    gdk_pixbuf_fill(pixbuf, 0x808080ff);
-    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr));
-    g_object_unref(pixbuf);
-    const auto picture = decodeWithPixbuf(path);
+    const auto picture = decodeWithPixbuf(savePNG(folder / "p.png", 2, 3));
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width(), 2);
     EXPECT_EQ(picture->height(), 3);
     EXPECT_FALSE(decodeWithPixbuf(folder.write("not.png", "text")));
+}
+
+TEST(ImageCacheDecoding, decodeWithPixbuf_refusesFilesThatAreNotPlainPictures) {
+    TempFolder folder;
+    const std::string fifo = test::makeFifo(folder, "pipe.png");
+    EXPECT_TRUE(test::returnsWithoutBlocking(fifo, [&] { EXPECT_FALSE(decodeWithPixbuf(fifo)); }));
+    EXPECT_FALSE(decodeWithPixbuf("/dev/zero"));
+    EXPECT_FALSE(decodeWithPixbuf(folder.makeFolder("folder.png")));
+
+    // A real picture padded past the size limit: the decoder would stop at its end, but the file
+    // is not read at all.
+    const std::string padded = savePNG(folder / "padded.png", 2, 2);
+    ASSERT_TRUE(decodeWithPixbuf(padded));
+    test::makeSparseFile(folder, "padded.png", util::maxMediaFileBytes + 1, test::readFile(padded));
+    EXPECT_FALSE(decodeWithPixbuf(padded));
+}
+
+TEST(ImageCacheDecoding, decodeWithPixbuf_keepsHugePicturesOutOfMemory) {
+    TempFolder folder;
+    EXPECT_TRUE(decodeWithPixbuf(folder.write("small.png", blankPNG(100))));
+    EXPECT_FALSE(decodeWithPixbuf(folder.write("huge.png", blankPNG(9000)))) << "81 megapixels";
+
+    const auto drawing = decodeWithPixbuf(
+        folder.write("huge.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='24000' height='12000'/>"));
+    ASSERT_TRUE(drawing) << "a drawing is drawn smaller";
+    EXPECT_LE(static_cast<double>(drawing->width()) * drawing->height(), 1 << 26);
+    EXPECT_NEAR(static_cast<double>(drawing->width()) / drawing->height(), 2.0, 0.01);
 }
 
 } // namespace

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# End to end: an installation works wherever its tree ends up. Installs the build into a staging
+# folder (DESTDIR) under one prefix, moves the tree elsewhere, and runs the moved programs: they
+# find their resources, settings schema and web engine module beside themselves. Run it under
+# scripts/run-gui-test.
+set -euo pipefail
+build=${1:?usage: relocated-install.sh BUILD-FOLDER}
+
+work=$(mktemp -d)
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export GSETTINGS_BACKEND=memory
+# The system's data folders only: the moved tree's schema must be found without them.
+export XDG_DATA_DIRS=/usr/local/share:/usr/share
+mkdir -p "$HOME" "$work/book"
+passed=0
+ok() { echo "ok: $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $1"; [ -f "$work/app.log" ] && cat "$work/app.log"; exit 1; }
+
+DESTDIR=$work/stage cmake --install "$build" --prefix /opt/scrivlet-staged >"$work/install.log" ||
+  { cat "$work/install.log"; fail "cmake --install"; }
+mv "$work/stage/opt/scrivlet-staged" "$work/moved"
+tree=$work/moved
+[ -f "$tree/share/glib-2.0/schemas/gschemas.compiled" ] || fail "the install compiled no settings schema"
+ok "installed with DESTDIR and moved to $tree"
+
+[ "$("$tree/bin/scrivlet" --version)" = "$("$build/bin/scrivlet" --version)" ] || fail "scrivlet --version"
+ok "the moved scrivlet --version runs"
+
+printf '# Hello\n\nA tower.\n' > "$work/book/Chapter.md"
+"$tree/bin/scrivlet-render" "$work/book/Chapter.md" | grep -q "<h1" || fail "the moved scrivlet-render rendered no heading"
+"$tree/bin/scrivlet-render" --page "$work/book/Chapter.md" | grep -qF "file://$tree/share/scrivlet/fonts/" ||
+  fail "the moved scrivlet-render's page does not use the moved fonts"
+ok "the moved scrivlet-render renders with the moved fonts"
+
+wait_for() {
+  local seconds=$1; shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    if [ $SECONDS -ge $deadline ]; then return 1; fi
+    sleep 0.2
+  done
+}
+window_named() { xdotool search --name "^$1\$" >/dev/null 2>&1; }
+web_process_below_app() {
+  ps -e -o pid=,ppid=,comm= | awk -v root="$app_pid" '
+    { parent[$1] = $2; name[$1] = $3 }
+    END { for (p in name) if (name[p] ~ /^WebKitWebProces/) for (q = p; q in parent && q > 1; q = parent[q]) if (parent[q] == root) { found = 1 } ; exit !found }'
+}
+
+"$tree/bin/scrivlet" "$work/book/Chapter.md" 2>"$work/app.log" &
+app_pid=$!
+wait_for 30 window_named "Chapter" || fail "the moved scrivlet showed no window"
+window=$(xdotool search --name "^Chapter\$" | head -n 1)
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key --window "$window" ctrl+2
+wait_for 20 web_process_below_app || fail "the moved scrivlet's split view started no web process"
+if grep -q "web engine module could not be loaded\|schema" "$work/app.log"; then fail "the moved scrivlet missed a file"; fi
+ok "the moved scrivlet shows its split view with the web engine"
+
+echo "$passed passed, 0 failed"
