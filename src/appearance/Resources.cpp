@@ -35,17 +35,18 @@ std::string installedFolder(std::string_view configured) {
     if (configured.starts_with("/")) {
         return std::string(configured);
     }
-    if (executableFolder().empty()) {
+    constexpr std::string_view bin = SCRIVLET_INSTALL_BINDIR;
+    if (executableFolder().empty() || bin.starts_with("/")) {
         return util::appendPath(SCRIVLET_INSTALL_PREFIX, configured);
     }
     std::string prefix = executableFolder();
-    for (std::string_view bin = SCRIVLET_INSTALL_BINDIR; !bin.empty();) {
-        const size_t slash = bin.find('/');
-        const std::string_view component = bin.substr(0, slash);
+    for (std::string_view rest = bin; !rest.empty();) {
+        const size_t slash = rest.find('/');
+        const std::string_view component = rest.substr(0, slash);
         if (!component.empty() && component != ".") {
             prefix = util::parentPath(prefix);
         }
-        bin = slash == std::string_view::npos ? std::string_view() : bin.substr(slash + 1);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     }
     return util::appendPath(prefix, configured);
 }

@@ -33,8 +33,10 @@ ok "installed with DESTDIR and moved to $tree"
 ok "the moved scrivlet --version runs"
 
 printf '# Hello\n\nA tower.\n' > "$work/book/Chapter.md"
-"$tree/bin/scrivlet-render" "$work/book/Chapter.md" | grep -q "<h1" || fail "the moved scrivlet-render rendered no heading"
-"$tree/bin/scrivlet-render" --page "$work/book/Chapter.md" | grep -qF "file://$tree/share/scrivlet/fonts/" ||
+"$tree/bin/scrivlet-render" "$work/book/Chapter.md" >"$work/fragment.html" || fail "the moved scrivlet-render failed"
+grep -q "<h1" "$work/fragment.html" || fail "the moved scrivlet-render rendered no heading"
+"$tree/bin/scrivlet-render" --page "$work/book/Chapter.md" >"$work/page.html" || fail "scrivlet-render --page failed"
+grep -qF "file://$tree/share/scrivlet/fonts/" "$work/page.html" ||
   fail "the moved scrivlet-render's page does not use the moved fonts"
 ok "the moved scrivlet-render renders with the moved fonts"
 
