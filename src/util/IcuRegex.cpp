@@ -42,12 +42,39 @@ public:
 
     bool find() { return U_SUCCESS(status_) && matcher_->find(); }
 
+    // Limits the work of all later finds to `units` of ICU's time limit, and counts what they spend.
+    void limit(int32_t units) {
+        matcher_->setTimeLimit(units, status_);
+        matcher_->setMatchCallback(&Scan::countUnit, &spent_, status_);
+    }
+    // Like find(), but a search that runs out of time (or fails otherwise) ends the scan.
+    bool findWithinLimit() {
+        if (U_FAILURE(status_)) {
+            return false;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        const bool found = matcher_->find(status);
+        if (U_FAILURE(status)) {
+            status_ = status;
+        }
+        return found && U_SUCCESS(status);
+    }
+    bool completed() const { return U_SUCCESS(status_); }
+    int32_t spent() const { return spent_; }
+
     IcuRegex::Match match() { return matchOf(*matcher_); }
 
 private:
+    // ICU calls this once per unit of time spent, with the units spent so far.
+    static UBool countUnit(const void* spent, int32_t units) {
+        *static_cast<int32_t*>(const_cast<void*>(spent)) = units;
+        return true;
+    }
+
     UErrorCode status_ = U_ZERO_ERROR;
     UText* text_ = nullptr;
     std::unique_ptr<icu::RegexMatcher> matcher_;
+    int32_t spent_ = 0;
 };
 
 } // namespace
@@ -109,6 +136,20 @@ void IcuRegex::forEachMatch(std::string_view text, const std::function<void(cons
     while (scan.find()) {
         visit(scan.match());
     }
+}
+
+bool IcuRegex::forEachMatchWithin(std::string_view text, int32_t& budget,
+                                  const std::function<void(const Match&)>& visit) const {
+    if (budget <= 0) {
+        return false;
+    }
+    Scan scan(*pattern_, text);
+    scan.limit(budget);
+    while (scan.findWithinLimit()) {
+        visit(scan.match());
+    }
+    budget = scan.completed() ? budget - scan.spent() : 0;
+    return scan.completed();
 }
 
 std::string IcuRegex::replaceAll(std::string_view text,

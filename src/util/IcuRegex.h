@@ -40,6 +40,13 @@ public:
     std::optional<Match> firstMatch(std::string_view text) const;
     // Visits every non-overlapping match, left to right.
     void forEachMatch(std::string_view text, const std::function<void(const Match&)>& visit) const;
+    // As forEachMatch, within a budget of matching work counted over the whole scan, in units of
+    // ICU's time limit: a fixed number of engine steps each (about ten thousand), not wall time, so
+    // a bounded scan stops at the same place on every machine. The units spent are taken from
+    // `budget`. False when it ran out: the matches visited by then stand, no more are looked for.
+    // A budget of zero or less scans nothing.
+    bool forEachMatchWithin(std::string_view text, int32_t& budget,
+                            const std::function<void(const Match&)>& visit) const;
     // Replaces every non-overlapping match by what `replacement` makes of it.
     std::string replaceAll(std::string_view text, const std::function<void(const Match&, std::string&)>& replacement) const;
 
