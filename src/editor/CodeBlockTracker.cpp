@@ -36,18 +36,21 @@ std::vector<LineSpan> outsideEdit(const std::vector<LineSpan>& blocks, int64_t f
 
 // The lines covered by exactly one of two ascending lists of disjoint spans, merged.
 std::vector<LineSpan> symmetricDifference(const std::vector<LineSpan>& a, const std::vector<LineSpan>& b) {
-    // Each span toggles its list's coverage at both of its ends.
-    std::vector<std::pair<int64_t, int>> edges;
-    edges.reserve(2 * (a.size() + b.size()));
-    for (const LineSpan& span : a) {
-        edges.emplace_back(span.first, 0);
-        edges.emplace_back(span.end, 0);
-    }
-    for (const LineSpan& span : b) {
-        edges.emplace_back(span.first, 1);
-        edges.emplace_back(span.end, 1);
-    }
-    std::sort(edges.begin(), edges.end());
+    // Each span toggles its list's coverage at both of its ends; each list's ends are ascending,
+    // so merging the two gives all ends in order.
+    const auto edgesOf = [](const std::vector<LineSpan>& spans, int list) {
+        std::vector<std::pair<int64_t, int>> edges;
+        edges.reserve(2 * spans.size());
+        for (const LineSpan& span : spans) {
+            edges.emplace_back(span.first, list);
+            edges.emplace_back(span.end, list);
+        }
+        return edges;
+    };
+    const auto edgesOfA = edgesOf(a, 0);
+    const auto edgesOfB = edgesOf(b, 1);
+    std::vector<std::pair<int64_t, int>> edges(edgesOfA.size() + edgesOfB.size());
+    std::merge(edgesOfA.begin(), edgesOfA.end(), edgesOfB.begin(), edgesOfB.end(), edges.begin());
     std::vector<LineSpan> out;
     bool covered[2] = {false, false};
     int64_t start = 0;
