@@ -13,6 +13,7 @@
 namespace {
 
 using namespace scrivlet;
+using test::MemoryStyledText;
 
 constexpr size_t megabyte = 1 << 20;
 

@@ -6,7 +6,7 @@
 #include "editor/LineTable.h"
 #include "editor/TextStyle.h"
 
-namespace scrivlet {
+namespace scrivlet::test {
 
 // A styled text in memory: the text's lines and the style last set on each.
 class MemoryStyledText final : public StyledTextStorage {
@@ -43,4 +43,4 @@ private:
     int64_t styledLines_ = 0;
 };
 
-} // namespace scrivlet
+} // namespace scrivlet::test
