@@ -71,8 +71,7 @@ LineStyle codeLine(std::string_view text) {
     return style;
 }
 
-// The block stage of one non-empty line outside code blocks. Returns whether the inline stage
-// follows.
+// The block stage of one non-empty line outside code blocks.
 class BlockStage final {
 public:
     BlockStage(std::string_view text, bool hide, LineStyle& style, LinePainter& painter, LineMatcher& matcher)
@@ -81,12 +80,13 @@ public:
         lead_ = indent == std::string_view::npos ? '\0' : text[indent];
     }
 
-    // The first rule that matches decides. Each pattern needs a particular first character (after
-    // blanks); testing it first keeps ordinary prose away from the regular expressions.
+    // The first rule that matches decides. Returns whether the inline stage follows. Each pattern
+    // needs a particular first character (after blanks); testing it first keeps ordinary prose
+    // away from the regular expressions.
     bool run() {
         const std::string_view trimmed = util::trimSpaces(text_);
         // Tested on the trimmed line, as the preprocessor does; the pattern is anchored at both
-        // ends and cannot backtrack, so it needs no bound.
+        // ends and matches in one pass over the line, so it needs no bound.
         if (trimmed.starts_with('{') && Markua::attributeLine().firstMatch(trimmed)) {
             painter_.setFont(0, text_.size(), FontRole::attribute);
             painter_.setForeground(0, text_.size(), color(ColorField::marker));
