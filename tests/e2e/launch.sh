@@ -52,6 +52,11 @@ mkfifo "$work/book/pipe.md"
 expect_refused "a pipe, not a file" "$work/book/pipe.md"
 printf 'caf\xe9\n' > "$work/book/latin1.md"
 expect_refused "not valid UTF-8 text" "$work/book/latin1.md" "$work/book/missing.md"
+# A NUL byte: refused, and the file keeps every byte.
+printf 'one\0two\n' > "$work/book/nul.md"
+cp "$work/book/nul.md" "$work/nul.orig"
+expect_refused "holds a NUL byte, which a text editor can't show" "$work/book/nul.md"
+cmp -s "$work/book/nul.md" "$work/nul.orig" || { echo "FAIL: the NUL file changed"; exit 1; }
 
 # A running instance that stops answering: the next launch waits a few seconds for it, then opens
 # a window of its own.

@@ -52,7 +52,7 @@ TEST(RenderCommand, failures_sayWhyOnOneLineAndPrintNothing) {
         std::string needle;
     };
     std::vector<Case> cases = {{{folder / "missing.md"}, "missing.md: No such file or directory"},
-                               {{folder.path()}, "is a folder"},
+                               {{folder.path()}, "a folder, not a file"},
                                {{bad}, "bad.md: not valid UTF-8 text"}};
     if (::geteuid() != 0) { // root reads files whatever their permission bits
         cases.push_back({{locked}, "locked.md: Permission denied"});
