@@ -6,6 +6,7 @@
 
 #include "app/WindowText.h"
 #include "appearance/EditorConfig.h"
+#include "util/FileText.h"
 #include "util/Paths.h"
 #include "workspace/FileKind.h"
 
@@ -137,12 +138,21 @@ void DetailArea::showImage(const std::string& path) {
         return;
     }
     shownImage_ = path;
-    try {
-        auto texture = Gdk::Texture::create_from_filename(path);
+    // Read as a regular file within the size limit, so a pipe or a device named like a picture
+    // can't stall the window.
+    auto bytes = util::readRegularFile(path, util::maxMediaFileBytes);
+    Glib::RefPtr<Gdk::Texture> texture;
+    if (auto* data = std::get_if<std::string>(&bytes)) {
+        try {
+            texture = Gdk::Texture::create_from_bytes(Glib::Bytes::create(data->data(), data->size()));
+        } catch (const Glib::Error&) {
+        }
+    }
+    if (texture) {
         picture_.set_paintable(texture);
         picture_.set_visible(true);
         imageInfo_.set_text(WindowText::imageInfo(path, texture->get_width(), texture->get_height()));
-    } catch (const Glib::Error&) {
+    } else {
         picture_.set_paintable(nullptr);
         picture_.set_visible(false);
         imageInfo_.set_text("Can't display " + std::string(util::lastComponent(path)));
@@ -224,7 +234,7 @@ void DetailArea::showDocument() {
         split_.set_position(width > 0 ? width / 2 : 500);
     }
     const EditorConfig config = editorConfig(settings_, mode == ViewMode::write, plain);
-    editor_->textView().setColumnWidth(static_cast<int>(points(config.lineWidth)));
+    editor_->setColumnWidth(static_cast<int>(points(config.lineWidth)));
     editor_->coordinator().update(document, config);
     editor_->widget().set_visible(mode != ViewMode::preview);
     if (Gtk::Widget* preview = previewWidget()) {

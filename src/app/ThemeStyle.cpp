@@ -46,7 +46,7 @@ void ThemeStyle::apply() {
     std::snprintf(size, sizeof size, "%.1fpx", static_cast<double>(font.get_size()) / PANGO_SCALE);
 
     std::string style;
-    style += ".scrivlet-content, .scrivlet-content > textview, .scrivlet-editor text, .scrivlet-empty { "
+    style += ".scrivlet-content, .scrivlet-editor, .scrivlet-editor text, .scrivlet-empty { "
              "background-color: " + color(ColorField::background) + "; color: " + color(ColorField::text) + "; }\n";
     style += ".scrivlet-editor { font-family: \"" + std::string(font.get_family()) + "\"; font-size: " + size +
              "; caret-color: " + color(ColorField::accent) + "; }\n";

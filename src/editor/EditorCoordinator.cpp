@@ -6,24 +6,95 @@
 
 namespace scrivlet {
 
+namespace {
+
+// Lines styled in one background slice at most, whatever the clock says.
+constexpr int64_t sliceLines = 2000;
+
+using LineSpan = MarkdownStyler::LineSpan;
+
+// `spans` without the lines of `gone`.
+void subtract(std::vector<LineSpan>& spans, LineSpan gone) {
+    std::vector<LineSpan> kept;
+    for (const LineSpan& span : spans) {
+        if (span.end <= gone.first || span.first >= gone.end) {
+            kept.push_back(span);
+            continue;
+        }
+        if (span.first < gone.first) {
+            kept.push_back({span.first, gone.first});
+        }
+        if (span.end > gone.end) {
+            kept.push_back({gone.end, span.end});
+        }
+    }
+    spans = std::move(kept);
+}
+
+// `spans` with the lines of `more`, kept ascending, disjoint and merged.
+void add(std::vector<LineSpan>& spans, LineSpan more) {
+    if (more.end <= more.first) {
+        return;
+    }
+    spans.push_back(more);
+    std::sort(spans.begin(), spans.end(), [](const LineSpan& a, const LineSpan& b) { return a.first < b.first; });
+    std::vector<LineSpan> merged;
+    for (const LineSpan& span : spans) {
+        if (!merged.empty() && span.first <= merged.back().end) {
+            merged.back().end = std::max(merged.back().end, span.end);
+        } else {
+            merged.push_back(span);
+        }
+    }
+    spans = std::move(merged);
+}
+
+} // namespace
+
 EditorCoordinator::EditorCoordinator(TextSystem& text, Scheduler& scheduler) : text_(text), scheduler_(scheduler) {
     text_.setDelegate(this);
 }
 
 EditorCoordinator::~EditorCoordinator() {
+    // The document may live on: it takes the editor's last text while the editor is still there.
+    if (document_) {
+        document_->settleText();
+    }
     scheduler_.cancel(secondScroll_);
+    scheduler_.cancel(slice_);
     text_.setDelegate(nullptr);
 }
 
 void EditorCoordinator::update(const std::shared_ptr<MarkdownDocument>& document, const EditorConfig& config) {
-    config_ = config;
-    Palette::setTheme(config.theme);
+    apply(config, !configured_);
     const std::optional<std::string> path = document ? std::optional(document->path()) : std::nullopt;
+    if (document_ && document_ != document) {
+        document_->settleText();
+    }
     if (path != documentPath_ || (document && document->revision() != revision_)) {
         load(document);
     }
     document_ = document;
     text_.setEditable(document && !document->isReadOnly() && !loadFailed_);
+}
+
+void EditorCoordinator::apply(const EditorConfig& config, bool force) {
+    if (!force && config == config_) {
+        return;
+    }
+    const EditorConfig old = config_;
+    config_ = config;
+    configured_ = true;
+    Palette::setTheme(config.theme);
+    styler_.setConfig(config);
+    // Family, size, heading scale and theme change what the roles look like, not which roles
+    // the text has.
+    text_.setAppearance(config);
+    if (!force && (old.hideSyntax != config.hideSyntax || old.plainText != config.plainText)) {
+        styler_.updateCodeBlocks(text_);
+        restyleAll(text_.lineAt(text_.selectedRange().location));
+    }
+    updateFocus();
 }
 
 void EditorCoordinator::load(const std::shared_ptr<MarkdownDocument>& document) {
@@ -34,7 +105,13 @@ void EditorCoordinator::load(const std::shared_ptr<MarkdownDocument>& document) 
     revision_ = document ? document->revision() : -1;
     loadFailed_ = !text_.setText(document ? document->text() : std::string(), same);
     isLoading_ = false;
-    text_.setSelectedRange({std::min(caret, text_.length()), 0});
+    const int64_t at = std::min(caret, text_.length());
+    text_.setSelectedRange({at, 0});
+    activeRange_ = paragraphRange({at, 0});
+    pending_.clear();
+    styler_.updateCodeBlocks(text_);
+    updateFocus();
+    restyleAll(text_.lineAt(at));
     if (!same) {
         text_.scrollToTop();
         // Layout may move the view once more after the first pass.
@@ -46,13 +123,136 @@ void EditorCoordinator::load(const std::shared_ptr<MarkdownDocument>& document) 
     }
 }
 
-bool EditorCoordinator::shouldChangeText(TextRange, const std::string&) { return true; }
+void EditorCoordinator::restyleAll(int64_t caretLine) {
+    pending_ = {{0, text_.lineCount()}};
+    restyle(caretLine - immediateLines / 2, caretLine + immediateLines / 2);
+    restyle(0, immediateLines);
+    scheduleSlice();
+}
 
-void EditorCoordinator::textDidChange() {
-    if (isLoading_ || loadFailed_ || !document_) {
+void EditorCoordinator::restyle(int64_t first, int64_t end) {
+    first = std::max<int64_t>(first, 0);
+    end = std::min(end, text_.lineCount());
+    if (first >= end) {
         return;
     }
-    document_->editorDidChange(text_.text());
+    styler_.style(text_, first, end, activeRange_);
+    subtract(pending_, {first, end});
+}
+
+void EditorCoordinator::queue(LineSpan span) {
+    add(pending_, span);
+    scheduleSlice();
+}
+
+void EditorCoordinator::scheduleSlice() {
+    if (pending_.empty() || slice_ != Scheduler::noTask) {
+        return;
+    }
+    // A short pause between slices lets the view draw and lay out.
+    slice_ = scheduler_.schedule(0.002, [this] {
+        slice_ = Scheduler::noTask;
+        runSlice();
+    });
+}
+
+void EditorCoordinator::runSlice() {
+    const double start = scheduler_.now();
+    int64_t styled = 0;
+    while (!pending_.empty() && styled < sliceLines && scheduler_.now() - start < sliceSeconds) {
+        const LineSpan next = pending_.front();
+        const int64_t end = std::min(next.end, next.first + 64);
+        restyle(next.first, end);
+        styled += end - next.first;
+    }
+    scheduleSlice();
+}
+
+TextRange EditorCoordinator::paragraphRange(TextRange range) const {
+    const int64_t length = text_.length();
+    const int64_t from = std::clamp<int64_t>(range.location, 0, length);
+    const int64_t to = std::clamp<int64_t>(range.location + std::max<int64_t>(range.length - 1, 0), from, length);
+    const int64_t first = text_.lineAt(from);
+    const int64_t last = text_.lineAt(to);
+    const int64_t start = text_.lineStart(first);
+    const int64_t end = last + 1 < text_.lineCount() ? text_.lineStart(last + 1) : length;
+    return {start, end - start};
+}
+
+void EditorCoordinator::updateFocus() { text_.setDimming(config_.focusMode && text_.length() > 0, activeRange_); }
+
+bool EditorCoordinator::shouldChangeText(TextRange, const std::string&) { return true; }
+
+void EditorCoordinator::textDidChange(const LineTable::Edit& lines) {
+    if (isLoading_ || loadFailed_) {
+        return;
+    }
+    // Lines waiting for the background move with the edit; the edited lines are styled here.
+    const int64_t delta = lines.addedLines - lines.removedLines;
+    std::vector<LineSpan> moved;
+    for (const LineSpan& span : pending_) {
+        if (span.end <= lines.firstLine) {
+            moved.push_back(span);
+            continue;
+        }
+        if (span.first < lines.firstLine) {
+            moved.push_back({span.first, lines.firstLine});
+        }
+        const int64_t after = std::max(span.first, lines.firstLine + lines.removedLines);
+        if (span.end > after) {
+            moved.push_back({after + delta, span.end + delta});
+        }
+    }
+    pending_ = std::move(moved);
+
+    activeRange_ = paragraphRange(text_.selectedRange());
+    updateFocus();
+    const auto membershipChanged =
+        styler_.updateCodeBlocks(text_, lines.firstLine, lines.removedLines, lines.addedLines);
+    // The edited lines, which take in the line before the edit and the line after it; a long
+    // paste styles its first screenful now.
+    const int64_t end = lines.firstLine + lines.addedLines;
+    restyle(lines.firstLine, std::min(end, lines.firstLine + immediateLines));
+    if (end > lines.firstLine + immediateLines) {
+        queue({lines.firstLine + immediateLines, end});
+    }
+    // Lines that became code or stopped being code: those near the edit now, the rest later.
+    for (const LineSpan& span : membershipChanged) {
+        const int64_t now = std::min(span.end, span.first + immediateLines);
+        restyle(span.first, now);
+        if (span.end > now) {
+            queue({now, span.end});
+        }
+    }
+    if (document_) {
+        // The document takes the text when it needs it; the copy of a whole book per keystroke
+        // is what it saves.
+        document_->editorDidChange([this] { return text_.text(); });
+    }
+}
+
+void EditorCoordinator::selectionDidChange() {
+    if (isLoading_) {
+        return;
+    }
+    const TextRange active = paragraphRange(text_.selectedRange());
+    if (active == activeRange_) {
+        return;
+    }
+    const TextRange old = activeRange_;
+    activeRange_ = active;
+    updateFocus();
+    // Markers hide and show with the caret only when syntax hiding is on.
+    if (config_.hideSyntax && !config_.plainText) {
+        const int64_t oldFirst = text_.lineAt(old.location);
+        const int64_t oldEnd = text_.lineAt(old.location + std::max<int64_t>(old.length - 1, 0)) + 1;
+        const int64_t newFirst = text_.lineAt(active.location);
+        const int64_t newEnd = text_.lineAt(active.location + std::max<int64_t>(active.length - 1, 0)) + 1;
+        if (oldFirst != newFirst || oldEnd != newEnd) {
+            restyle(oldFirst, oldEnd);
+            restyle(newFirst, newEnd);
+        }
+    }
 }
 
 } // namespace scrivlet

@@ -3,45 +3,78 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "appearance/EditorConfig.h"
+#include "editor/MarkdownStyler.h"
 #include "editor/TextSystem.h"
 #include "util/Scheduler.h"
 #include "workspace/MarkdownDocument.h"
 
 namespace scrivlet {
 
-// Moves text between the open document and the text system: loads a document when it is new
-// or was replaced from disk, and reports every edit back to it. A text system that could not
-// take a document's text never reports anything back, so it cannot write over the file.
+// Moves text between the open document and the text system, and keeps the text styled: loads a
+// document when it is new or was replaced from disk, reports every edit back to it, restyles the
+// lines an edit touched and the lines the caret enters and leaves, and keeps the active range
+// that syntax hiding and focus mode follow. A text system that could not take a document's text
+// never reports anything back, so it cannot write over the file.
 class EditorCoordinator final : public TextSystem::Delegate {
 public:
+    // Lines styled at once when a whole text is styled: about a screenful around the caret and
+    // at the top; the rest is styled in slices that never hold the main loop for long.
+    static constexpr int64_t immediateLines = 160;
+    static constexpr double sliceSeconds = 0.008;
+
     EditorCoordinator(TextSystem& text, Scheduler& scheduler);
     ~EditorCoordinator() override;
     EditorCoordinator(const EditorCoordinator&) = delete;
     EditorCoordinator& operator=(const EditorCoordinator&) = delete;
 
-    // The pane's inputs changed: loads the document when it is another one or its revision moved.
+    // The pane's inputs changed: applies the configuration, and loads the document when it is
+    // another one or its revision moved.
     void update(const std::shared_ptr<MarkdownDocument>& document, const EditorConfig& config);
     const EditorConfig& config() const { return config_; }
     bool loadFailed() const { return loadFailed_; }
+    // The lines that hold the selection, terminators included.
+    TextRange activeRange() const { return activeRange_; }
+    const MarkdownStyler& styler() const { return styler_; }
+    // Whether lines are still waiting to be styled in the background.
+    bool restylePending() const { return !pending_.empty(); }
 
     bool shouldChangeText(TextRange range, const std::string& replacement) override;
-    void textDidChange() override;
-    void selectionDidChange() override {}
+    void textDidChange(const LineTable::Edit& lines) override;
+    void selectionDidChange() override;
 
 private:
+    using LineSpan = MarkdownStyler::LineSpan;
+
+    void apply(const EditorConfig& config, bool force);
     void load(const std::shared_ptr<MarkdownDocument>& document);
+    // Styles the whole text: the lines around `caretLine` and at the top now, the rest later.
+    void restyleAll(int64_t caretLine);
+    void restyle(int64_t first, int64_t end);
+    // Adds lines to style in the background.
+    void queue(LineSpan span);
+    void scheduleSlice();
+    void runSlice();
+    void updateFocus();
+    TextRange paragraphRange(TextRange range) const;
 
     TextSystem& text_;
     Scheduler& scheduler_;
+    MarkdownStyler styler_;
     std::shared_ptr<MarkdownDocument> document_;
     std::optional<std::string> documentPath_;
     int64_t revision_ = -1;
     EditorConfig config_;
+    bool configured_ = false;
+    TextRange activeRange_;
     bool isLoading_ = false;
     // The text system could not take the document's text: it shows nothing that may be saved.
     bool loadFailed_ = false;
+    // Lines still to style, ascending and disjoint.
+    std::vector<LineSpan> pending_;
+    Scheduler::TaskId slice_ = Scheduler::noTask;
     Scheduler::TaskId secondScroll_ = Scheduler::noTask;
 };
 

@@ -1,13 +1,26 @@
 #include "editor/EditorPane.h"
 
+#include <adwaita.h>
+
 namespace scrivlet {
 
 EditorPane::EditorPane(Scheduler& scheduler) : coordinator_(text_, scheduler) {
-    scroller_.set_child(view_);
+    // The clamp keeps the text in a column and gives the room on either side to the scroller,
+    // so text tags never need to know the window's width.
+    clamp_ = adw_clamp_scrollable_new();
+    adw_clamp_scrollable_set_child(ADW_CLAMP_SCROLLABLE(clamp_), GTK_WIDGET(view_.gobj()));
+    gtk_scrolled_window_set_child(scroller_.gobj(), clamp_);
+    setColumnWidth(700);
     scroller_.set_hexpand(true);
     scroller_.set_vexpand(true);
     scroller_.set_size_request(280, -1);
     scroller_.add_css_class("scrivlet-content");
+}
+
+void EditorPane::setColumnWidth(int pixels) {
+    const int size = pixels + 2 * EditorTextView::sideMargin;
+    adw_clamp_scrollable_set_maximum_size(ADW_CLAMP_SCROLLABLE(clamp_), size);
+    adw_clamp_scrollable_set_tightening_threshold(ADW_CLAMP_SCROLLABLE(clamp_), size);
 }
 
 } // namespace scrivlet

@@ -7,17 +7,21 @@
 
 namespace scrivlet {
 
-// The editor pane: the text view in its scrolled window, the text system over it and the
-// coordinator that binds it to the document.
+// The editor pane: the text view centred in a column inside its scrolled window, the text
+// system over it and the coordinator that binds it to the document.
 class EditorPane final {
 public:
     explicit EditorPane(Scheduler& scheduler);
     Gtk::Widget& widget() { return scroller_; }
     EditorTextView& textView() { return view_; }
+    GtkTextSystem& textSystem() { return text_; }
     EditorCoordinator& coordinator() { return coordinator_; }
+    // The width of the text column in logical pixels.
+    void setColumnWidth(int pixels);
 
 private:
     Gtk::ScrolledWindow scroller_;
+    GtkWidget* clamp_ = nullptr; // AdwClampScrollable, owned by the scroller
     EditorTextView view_;
     GtkTextSystem text_{view_};
     EditorCoordinator coordinator_;

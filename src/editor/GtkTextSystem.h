@@ -1,27 +1,26 @@
 #pragma once
 
+#include <optional>
+
 #include <gtkmm/textview.h>
 
+#include "editor/LineTable.h"
+#include "editor/StyleTags.h"
 #include "editor/TextSystem.h"
 
 namespace scrivlet {
 
-// The editor's text view: a GtkTextView that keeps its text in a centred column of a given
-// width.
+// The editor's text view: a GtkTextView with fixed side margins; the pane centres it in a
+// column of the configured width.
 class EditorTextView final : public Gtk::TextView {
 public:
+    static constexpr int sideMargin = 28;
     EditorTextView();
-    void setColumnWidth(int points);
-
-protected:
-    void size_allocate_vfunc(int width, int height, int baseline) override;
-
-private:
-    int columnWidth_ = 700;
 };
 
 // The text system over a GtkTextBuffer. This is the one place where the editor's UTF-16
-// positions and GTK's character offsets meet.
+// positions and GTK's character offsets meet: a line table mirrors the buffer edit by edit, so no
+// conversion walks the text from its start.
 class GtkTextSystem final : public TextSystem {
 public:
     explicit GtkTextSystem(EditorTextView& view);
@@ -30,23 +29,50 @@ public:
     GtkTextSystem& operator=(const GtkTextSystem&) = delete;
 
     void setDelegate(Delegate* delegate) override { delegate_ = delegate; }
-    std::string text() const override;
-    int64_t length() const override;
+    std::string text() const override { return lines_.text(); }
+    int64_t length() const override { return lines_.length(); }
     bool setText(const std::string& text, bool keepUndo) override;
     void setEditable(bool editable) override { view_.set_editable(editable); }
     bool replace(TextRange range, const std::string& replacement) override;
     TextRange selectedRange() const override;
     void setSelectedRange(TextRange range) override;
     void scrollToTop() override;
+    void setAppearance(const EditorConfig& config) override;
+    void setDimming(bool on, TextRange undimmed) override;
+
+    int64_t lineCount() const override { return lines_.lineCount(); }
+    int64_t lineAt(int64_t location) const override { return lines_.lineAt(location); }
+    int64_t lineStart(int64_t line) const override { return lines_.lineStart(line); }
+    int64_t lineLength(int64_t line) const override { return lines_.lineLength(line); }
+    std::string lineText(int64_t line) const override { return lines_.lineText(line); }
+    void setLineStyle(int64_t line, const LineStyle& style) override;
+
+    const StyleTags& tags() const { return tags_; }
 
 private:
-    Gtk::TextIter iterAt(const std::string& text, int64_t utf16) const;
+    Gtk::TextIter iterAt(int64_t location) const;
+    int64_t locationOf(const Gtk::TextIter& iter) const;
+    void noteEdit(const LineTable::Edit& edit);
+    // Hands the edits made since the last call to the delegate.
+    void finishEdits();
+    void selectionMoved();
+    // Puts the dimming back on a stretch whose tags were just replaced.
+    void redim(const Gtk::TextIter& from, const Gtk::TextIter& to);
 
     EditorTextView& view_;
     Glib::RefPtr<Gtk::TextBuffer> buffer_;
+    LineTable lines_;
+    StyleTags tags_;
     Delegate* delegate_ = nullptr;
-    sigc::connection changed_;
-    sigc::connection markSet_;
+    // Lines changed since the delegate last heard, in the present numbering.
+    std::optional<LineTable::Edit> pendingEdit_;
+    int userActionDepth_ = 0;
+    bool loading_ = false;
+    bool selectionPending_ = false;
+    bool dimming_ = false;
+    TextRange undimmed_;
+    gulong darkHandler_ = 0;
+    std::vector<sigc::connection> connections_;
 };
 
 } // namespace scrivlet

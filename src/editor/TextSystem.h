@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "appearance/EditorConfig.h"
+#include "editor/LineTable.h"
+#include "editor/TextStyle.h"
+
 namespace scrivlet {
 
 // A range of the editor's text in UTF-16 code units.
@@ -13,8 +17,9 @@ struct TextRange {
 };
 
 // The text engine under the editor, as the editor's logic sees it. Positions are UTF-16 code
-// units of the whole text; the implementation converts to its own. Main thread only.
-class TextSystem {
+// units of the whole text; the implementation converts to its own. It is also the storage the
+// styler paints line by line. Main thread only.
+class TextSystem : public StyledTextStorage {
 public:
     // Calls from the text engine to the editor's logic.
     class Delegate {
@@ -22,21 +27,22 @@ public:
         virtual ~Delegate() = default;
         // Before a change; the delegate may refuse it.
         virtual bool shouldChangeText(TextRange range, const std::string& replacement) = 0;
-        // After every change of the text, made by the user or through `replace`.
-        virtual void textDidChange() = 0;
+        // After each change of the text, made by the user or through `replace`, once the engine
+        // has finished it (a replacement is one call); `lines` says which lines changed. Styles
+        // set now are in place before the text is drawn.
+        virtual void textDidChange(const LineTable::Edit& lines) = 0;
+        // The caret or the selection moved, also when an edit moved it.
         virtual void selectionDidChange() = 0;
     };
 
-    virtual ~TextSystem() = default;
     virtual void setDelegate(Delegate* delegate) = 0;
 
     // The whole text, as UTF-8.
     virtual std::string text() const = 0;
-    virtual int64_t length() const = 0;
     // Puts a document's text in place. `keepUndo` keeps the history (the step can be undone);
-    // otherwise the history starts afresh. Change calls made meanwhile are the delegate's to
-    // ignore. False when the engine could not take the text whole (it then holds something
-    // else, and nothing it holds may be taken for the document's text).
+    // otherwise the history starts afresh. No change calls reach the delegate. False when the
+    // engine could not take the text whole (it then holds something else, and nothing it holds
+    // may be taken for the document's text).
     virtual bool setText(const std::string& text, bool keepUndo) = 0;
     // Whether the user may change the text.
     virtual void setEditable(bool editable) = 0;
@@ -48,6 +54,13 @@ public:
     virtual void setSelectedRange(TextRange range) = 0;
 
     virtual void scrollToTop() = 0;
+
+    // The look of the styler's roles: family, size, heading scale, theme. Changes what styled
+    // text looks like without restyling it.
+    virtual void setAppearance(const EditorConfig& config) = 0;
+    // Focus mode: everything outside `undimmed` drawn in the dimmed colour, display only (the
+    // text, its styles, the undo history and the file are untouched). Off when `on` is false.
+    virtual void setDimming(bool on, TextRange undimmed) = 0;
 };
 
 } // namespace scrivlet

@@ -12,8 +12,6 @@ namespace scrivlet {
 
 namespace {
 
-size_t contentHash(std::string_view text) { return std::hash<std::string_view>{}(text); }
-
 // The local time, as the kept copies of outside versions are named.
 std::string timeStamp() {
     GDateTime* now = g_date_time_new_now_local();
@@ -55,10 +53,23 @@ MarkdownDocument::MarkdownDocument(std::string path, std::string text, Scheduler
 
 MarkdownDocument::~MarkdownDocument() { scheduler_.cancel(autosave_); }
 
-void MarkdownDocument::rememberDiskState(const std::string& diskText) {
+void MarkdownDocument::rememberDiskState(std::string diskText) {
     lastKnownModDate_ = FileSystem::modDate(path_);
-    lastKnownContentHash_ = contentHash(diskText);
+    diskText_ = std::move(diskText);
     fileId_ = FileSystem::fileId(path_);
+}
+
+const std::string& MarkdownDocument::text() const {
+    settleText();
+    return text_;
+}
+
+void MarkdownDocument::settleText() const {
+    if (pendingText_) {
+        const auto source = std::move(pendingText_);
+        pendingText_ = nullptr;
+        text_ = source();
+    }
 }
 
 void MarkdownDocument::setText(std::string text) {
@@ -72,11 +83,23 @@ void MarkdownDocument::setDirty(bool dirty) {
 }
 
 void MarkdownDocument::editorDidChange(const std::string& text) {
-    if (text == text_ || isReadOnly_) {
+    if (isReadOnly_ || text == this->text()) {
         return;
     }
     setText(text);
     setDirty(true);
+    scheduleAutosave();
+}
+
+void MarkdownDocument::editorDidChange(std::function<std::string()> source) {
+    if (isReadOnly_) {
+        return;
+    }
+    pendingText_ = std::move(source);
+    changed_.emit();
+    if (!isDirty_) {
+        setDirty(true);
+    }
     scheduleAutosave();
 }
 
@@ -105,7 +128,7 @@ bool MarkdownDocument::keepOutsideVersion() {
     // A new date with the content we know (a touch, or a program that rewrote the same bytes)
     // needs no copy.
     auto read = util::readRegularFile(path_, util::maxTextFileBytes);
-    if (const auto* bytes = std::get_if<std::string>(&read); bytes && contentHash(*bytes) == lastKnownContentHash_) {
+    if (const auto* bytes = std::get_if<std::string>(&read); bytes && *bytes == diskText_) {
         return true;
     }
     keptCopy_ = FileSystem::keepCopyBeside(path_, timeStamp());
@@ -116,6 +139,13 @@ bool MarkdownDocument::save() {
     scheduler_.cancel(autosave_);
     autosave_ = Scheduler::noTask;
     if (!isDirty_) {
+        return true;
+    }
+    settleText();
+    // Edits that came back to what the file holds need no write.
+    if (text_ == diskText_ && FileSystem::modDate(path_) == lastKnownModDate_) {
+        firstUnsavedEdit_.reset();
+        setDirty(false);
         return true;
     }
     std::optional<std::string> failure;
@@ -140,6 +170,7 @@ bool MarkdownDocument::save() {
 }
 
 std::optional<std::string> MarkdownDocument::saveAs(const std::string& path) {
+    settleText();
     if (auto failure = FileSystem::writeAtomically(path, text_)) {
         return failure;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,7 +33,8 @@ public:
 
     // Changes only when the file is followed to where it was moved, or saved under another name.
     const std::string& path() const { return path_; }
-    const std::string& text() const { return text_; }
+    // The whole text; after an edit reported without it, taken from the editor now.
+    const std::string& text() const;
     bool isDirty() const { return isDirty_; }
     // Grows by one each time the text is replaced from disk; edits never change it.
     int64_t revision() const { return revision_; }
@@ -53,6 +55,12 @@ public:
 
     // The editor's complete text after an edit.
     void editorDidChange(const std::string& text);
+    // The editor's text changed; the document takes it from `source` only when it needs it (to
+    // save or when `text()` is read), so an edit costs no copy of the whole text. `source` must
+    // stay valid until the next edit or `settleText()`.
+    void editorDidChange(std::function<std::string()> source);
+    // Takes the editor's text now; called before the editor goes away.
+    void settleText() const;
     // Writes the text if there are unsaved edits; cancels a pending autosave. A failure is
     // logged and kept in `saveError`, and the edits stay unsaved. Returns false only when a write
     // failed.
@@ -70,18 +78,20 @@ private:
     void scheduleAutosave();
     void setText(std::string text);
     void setDirty(bool dirty);
-    void rememberDiskState(const std::string& diskText);
+    void rememberDiskState(std::string diskText);
     // Before a write over the file: when another program changed it since it was loaded or last
     // saved, its version is kept beside it. False when that version could not be kept.
     bool keepOutsideVersion();
 
     std::string path_;
-    std::string text_;
+    mutable std::string text_;
+    // Where the text comes from while the editor holds a newer one.
+    mutable std::function<std::string()> pendingText_;
     bool isDirty_ = false;
     int64_t revision_ = 0;
     std::optional<FileSystem::ModDate> lastKnownModDate_;
-    // A hash of the content last read from or written to the file.
-    size_t lastKnownContentHash_ = 0;
+    // The content last read from or written to the file.
+    std::string diskText_;
     std::optional<FileSystem::FileId> fileId_;
     bool isReadOnly_ = false;
     std::optional<std::string> saveError_;

@@ -12,20 +12,19 @@
 namespace scrivlet {
 namespace {
 
-// The text system in memory.
+// The text system in memory, over the same line table as the real one. It remembers the style
+// of every line and which lines were styled.
 class FakeTextSystem final : public TextSystem {
 public:
     void setDelegate(Delegate* delegate) override { delegate_ = delegate; }
-    std::string text() const override { return text_; }
-    int64_t length() const override { return Utf16::length(text_); }
+    std::string text() const override { return lines_.text(); }
+    int64_t length() const override { return lines_.length(); }
     bool setText(const std::string& text, bool keepUndo) override {
         // As GTK's buffer: text with a NUL byte is refused, and the buffer stays empty.
         const bool taken = text.find('\0') == std::string::npos;
-        text_ = taken ? text : std::string();
+        lines_.setText(taken ? text : std::string());
+        styles_.assign(static_cast<size_t>(lines_.lineCount()), LineStyle{});
         undoSteps = keepUndo ? undoSteps + 1 : 0;
-        if (delegate_) {
-            delegate_->textDidChange(); // as GTK's buffer does
-        }
         return taken;
     }
     void setEditable(bool value) override { editable = value; }
@@ -33,35 +32,61 @@ public:
         if (delegate_ && !delegate_->shouldChangeText(range, replacement)) {
             return false;
         }
-        const int64_t from = Utf16::toCodePoints(text_, range.location);
-        const int64_t to = Utf16::toCodePoints(text_, range.location + range.length);
-        auto byteOf = [&](int64_t points) {
-            size_t i = 0;
-            for (int64_t p = 0; p < points && i < text_.size(); ++p) {
-                do {
-                    ++i;
-                } while (i < text_.size() && (static_cast<unsigned char>(text_[i]) & 0xC0) == 0x80);
-            }
-            return i;
-        };
-        text_.replace(byteOf(from), byteOf(to) - byteOf(from), replacement);
+        const LineTable::Edit edit = lines_.replace(range.location, range.length, replacement);
+        const auto first = styles_.begin() + edit.firstLine;
+        styles_.erase(first, first + edit.removedLines);
+        styles_.insert(styles_.begin() + edit.firstLine, static_cast<size_t>(edit.addedLines), LineStyle{});
+        selection_ = {range.location + Utf16::length(replacement), 0};
         ++undoSteps;
         if (delegate_) {
-            delegate_->textDidChange();
+            delegate_->textDidChange(edit);
+            delegate_->selectionDidChange();
         }
         return true;
     }
     TextRange selectedRange() const override { return selection_; }
-    void setSelectedRange(TextRange range) override { selection_ = range; }
+    void setSelectedRange(TextRange range) override {
+        selection_ = range;
+        if (delegate_) {
+            delegate_->selectionDidChange();
+        }
+    }
     void scrollToTop() override { ++scrolledToTop; }
+    void setAppearance(const EditorConfig& config) override { appearance = config; }
+    void setDimming(bool on, TextRange undimmed) override { dimmed = on ? std::optional(undimmed) : std::nullopt; }
+
+    int64_t lineCount() const override { return lines_.lineCount(); }
+    int64_t lineAt(int64_t location) const override { return lines_.lineAt(location); }
+    int64_t lineStart(int64_t line) const override { return lines_.lineStart(line); }
+    int64_t lineLength(int64_t line) const override { return lines_.lineLength(line); }
+    std::string lineText(int64_t line) const override { return lines_.lineText(line); }
+    void setLineStyle(int64_t line, const LineStyle& style) override {
+        styles_[static_cast<size_t>(line)] = style;
+        styled.push_back(line);
+    }
+
+    const LineStyle& style(int64_t line) const { return styles_[static_cast<size_t>(line)]; }
+    // Whether any run of the line is hidden.
+    bool hidesSomething(int64_t line) const {
+        for (const StyleRun& run : style(line).runs) {
+            if (run.style.hidden) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     int undoSteps = 0;
     int scrolledToTop = 0;
     bool editable = true;
+    EditorConfig appearance;
+    std::optional<TextRange> dimmed;
+    std::vector<int64_t> styled;
 
 private:
     Delegate* delegate_ = nullptr;
-    std::string text_;
+    LineTable lines_;
+    std::vector<LineStyle> styles_{1};
     TextRange selection_;
 };
 
@@ -146,6 +171,87 @@ TEST_F(EditorTest, reloadFromDisk_keepsCaretAndHistory) {
     EXPECT_EQ(text.selectedRange(), (TextRange{5, 0}));
     EXPECT_GT(text.undoSteps, steps);
     EXPECT_FALSE(doc->isDirty());
+}
+
+// A manuscript of `lines` short lines, with emphasis whose markers hiding takes away.
+std::string manuscript(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        text += "Line " + std::to_string(i) + " with **bold** words.\n";
+    }
+    return text;
+}
+
+TEST_F(EditorTest, load_stylesAroundTheCaretAtOnceAndTheRestInTheBackground) {
+    auto doc = open("a.md", manuscript(5000));
+    coordinator.update(doc, config);
+    EXPECT_TRUE(coordinator.restylePending());
+    EXPECT_EQ(text.style(0).runs.size(), 5u) << "the top is styled at once";
+    EXPECT_TRUE(text.style(4000).runs.empty());
+    scheduler.advance(1);
+    EXPECT_FALSE(coordinator.restylePending());
+    EXPECT_EQ(text.style(4000).runs.size(), 5u);
+}
+
+TEST_F(EditorTest, typing_restylesTheEditedLineAndItsNeighboursOnly) {
+    auto doc = open("a.md", manuscript(400));
+    coordinator.update(doc, config);
+    scheduler.advance(1);
+    text.styled.clear();
+    text.replace({text.lineStart(200) + 3, 0}, "x");
+    EXPECT_EQ(text.styled, (std::vector<int64_t>{199, 200, 201}));
+    // The document is told, and takes the text only when it needs it.
+    EXPECT_TRUE(doc->isDirty());
+    EXPECT_NE(doc->text().find("Linxe 200"), std::string::npos);
+
+    // A fence above everything turns every line below into code; they are restyled too.
+    text.replace({0, 0}, "```\n");
+    scheduler.advance(1);
+    for (int64_t line = 1; line < 401; ++line) {
+        ASSERT_EQ(text.style(line).paragraph.role, ParagraphRole::code) << line;
+    }
+}
+
+TEST_F(EditorTest, caretMoves_showTheMarkersOfTheActiveLineOnlyWhenHiding) {
+    auto doc = open("a.md", manuscript(10));
+    coordinator.update(doc, config);
+    text.styled.clear();
+    text.setSelectedRange({text.lineStart(5), 0});
+    EXPECT_TRUE(text.styled.empty()) << "without hiding a caret move restyles nothing";
+
+    EditorConfig hiding = config;
+    hiding.hideSyntax = true;
+    coordinator.update(doc, hiding);
+    EXPECT_FALSE(text.hidesSomething(5));
+    EXPECT_TRUE(text.hidesSomething(6));
+    text.styled.clear();
+    text.setSelectedRange({text.lineStart(6) + 2, 0});
+    EXPECT_EQ(text.styled, (std::vector<int64_t>{5, 6}));
+    EXPECT_TRUE(text.hidesSomething(5));
+    EXPECT_FALSE(text.hidesSomething(6));
+    text.styled.clear();
+    text.setSelectedRange({text.lineStart(6) + 4, 0});
+    EXPECT_TRUE(text.styled.empty()) << "a move within the line";
+}
+
+TEST_F(EditorTest, lookChanges_restyleNothing) {
+    auto doc = open("a.md", manuscript(10));
+    coordinator.update(doc, config);
+    text.styled.clear();
+    EditorConfig bigger = config;
+    bigger.fontSize = 22;
+    bigger.theme = AppTheme::sepia;
+    bigger.focusMode = true;
+    coordinator.update(doc, bigger);
+    EXPECT_TRUE(text.styled.empty());
+    EXPECT_EQ(text.appearance.fontSize, 22);
+    // Focus mode dims all but the caret's line, and follows the caret.
+    EXPECT_EQ(text.dimmed, (TextRange{0, text.lineStart(1)}));
+    text.setSelectedRange({text.lineStart(3) + 1, text.lineStart(4) - text.lineStart(3)});
+    EXPECT_EQ(text.dimmed, (TextRange{text.lineStart(3), text.lineStart(5) - text.lineStart(3)}));
+    bigger.focusMode = false;
+    coordinator.update(doc, bigger);
+    EXPECT_FALSE(text.dimmed);
 }
 
 TEST(Utf16, convertsOffsetsBothWays) {

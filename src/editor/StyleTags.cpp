@@ -1,0 +1,301 @@
+#include "editor/StyleTags.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <gtkmm/texttagtable.h>
+#include <pangomm/layout.h>
+
+#include "appearance/Palette.h"
+#include "appearance/StyleManager.h"
+
+namespace scrivlet {
+
+namespace {
+
+// Room the quote bar takes on the left of quotes and blurbs.
+constexpr int quoteIndent = 22;
+// Pango's smallest size: hidden syntax takes (almost) no room.
+constexpr int hiddenSize = 1;
+
+int headingLevel(FontRole role) {
+    switch (role) {
+    case FontRole::heading1: return 1;
+    case FontRole::heading2: return 2;
+    case FontRole::heading3: return 3;
+    case FontRole::heading4: return 4;
+    case FontRole::heading5: return 5;
+    case FontRole::heading6: return 6;
+    default: return 0;
+    }
+}
+
+int headingLevel(ParagraphRole role) {
+    switch (role) {
+    case ParagraphRole::heading1: return 1;
+    case ParagraphRole::heading2: return 2;
+    case ParagraphRole::heading3: return 3;
+    case ParagraphRole::heading4: return 4;
+    case ParagraphRole::heading5: return 5;
+    case ParagraphRole::heading6: return 6;
+    default: return 0;
+    }
+}
+
+FontRole headingFont(int level) { return static_cast<FontRole>(static_cast<int>(FontRole::heading1) + level - 1); }
+
+std::string colorName(const StyleColor& color) {
+    if (color.kind == StyleColor::Kind::fixed) {
+        char name[16];
+        std::snprintf(name, sizeof name, "#%06x", static_cast<unsigned>(color.rgb & 0xffffff));
+        return name;
+    }
+    return std::to_string(static_cast<int>(color.field));
+}
+
+Gdk::RGBA colorNow(const StyleColor& color, double alpha = 1.0) {
+    if (color.kind == StyleColor::Kind::fixed) {
+        return StyleManager::toGdk(Rgba::fromRGB(color.rgb, alpha));
+    }
+    return StyleManager::resolve(Palette::color(color.field, alpha));
+}
+
+void setLineHeight(const Glib::RefPtr<Gtk::TextTag>& tag, double factor) {
+    g_object_set(tag->gobj(), "line-height", static_cast<float>(factor), nullptr);
+}
+
+} // namespace
+
+StyleTags::StyleTags(Glib::RefPtr<Gtk::TextBuffer> buffer, Glib::RefPtr<Pango::Context> context)
+    : buffer_(std::move(buffer)), context_(std::move(context)) {}
+
+Glib::RefPtr<Gtk::TextTag> StyleTags::make(const std::string& name) {
+    auto tag = buffer_->get_tag_table()->lookup(name);
+    if (!tag) {
+        tag = buffer_->create_tag(name);
+        keepOnTop();
+    }
+    return tag;
+}
+
+void StyleTags::keepOnTop() {
+    const int count = buffer_->get_tag_table()->get_size();
+    if (dim_) {
+        dim_->set_priority(count - 1);
+    }
+    if (hidden_) {
+        hidden_->set_priority(count - 1);
+    }
+}
+
+double StyleTags::fontSize(FontRole role) const {
+    static constexpr double headingFactors[] = {1.6, 1.35, 1.18, 1.06, 1.0, 1.0};
+    const double size = config_.fontSize;
+    if (const int level = headingLevel(role)) {
+        return config_.scaleHeadings ? size * headingFactors[level - 1] : size;
+    }
+    switch (role) {
+    case FontRole::code: return size * 0.92;
+    case FontRole::attribute: return size * 0.82;
+    case FontRole::plain: return std::max(size - 2, 11.0);
+    default: return size;
+    }
+}
+
+void StyleTags::styleFont(const std::string& name, FontRole role, uint8_t traits) {
+    const bool mono = role == FontRole::code || role == FontRole::attribute || role == FontRole::plain;
+    const bool quoteItalic = role == FontRole::quote && !isMonospaced(config_.family);
+    const bool bold = headingLevel(role) > 0 || (traits & boldTrait) != 0;
+    const bool italic = quoteItalic || (traits & italicTrait) != 0;
+    Pango::FontDescription font = fonts_.font(fontSize(role), bold, italic, mono);
+    // A point of the settings is a logical pixel, as in the preview.
+    font.set_absolute_size(fontSize(role) * PANGO_SCALE);
+    make(name)->property_font_desc() = font;
+}
+
+void StyleTags::styleColor(const std::string& name, const StyleColor& color, bool background) {
+    auto tag = make(name);
+    if (background) {
+        tag->property_background_rgba() = colorNow(color);
+    } else {
+        tag->property_foreground_rgba() = colorNow(color);
+    }
+}
+
+void StyleTags::styleParagraph(const std::string& name, const ParagraphStyle& style) {
+    auto tag = make(name);
+    double lineHeight = 1.5;
+    int above = 0;
+    int below = 0;
+    int indent = 0;
+    int hanging = 0;
+    switch (style.role) {
+    case ParagraphRole::plain: lineHeight = 1.3; break;
+    case ParagraphRole::code:
+        lineHeight = 1.35;
+        tag->property_paragraph_background_rgba() = colorNow(StyleColor::of(ColorField::codeBackground));
+        break;
+    case ParagraphRole::quote: indent = quoteIndent; break;
+    case ParagraphRole::rule:
+        above = 12;
+        below = 24;
+        break;
+    case ParagraphRole::list: {
+        auto layout = Pango::Layout::create(context_);
+        Pango::FontDescription body = fonts_.font(config_.fontSize, false, false, false);
+        body.set_absolute_size(config_.fontSize * PANGO_SCALE);
+        layout->set_font_description(body);
+        layout->set_text(style.hangingPrefix);
+        int width = 0;
+        int height = 0;
+        layout->get_pixel_size(width, height);
+        hanging = width;
+        break;
+    }
+    default:
+        if (const int level = headingLevel(style.role)) {
+            lineHeight = 1.3;
+            const double size = fontSize(headingFont(level));
+            above = static_cast<int>(std::lround(size * (level <= 2 ? 0.5 : 0.25)));
+        }
+    }
+    setLineHeight(tag, lineHeight);
+    tag->property_pixels_above_lines() = above;
+    tag->property_pixels_below_lines() = below;
+    // A tag's left margin replaces the view's, so the view's is added in.
+    if (indent || hanging) {
+        tag->property_left_margin() = leftMargin_ + indent + hanging;
+        tag->property_indent() = -hanging;
+    }
+}
+
+void StyleTags::styleLink() { link_->property_underline_rgba() = colorNow(StyleColor::of(ColorField::link), 0.35); }
+
+void StyleTags::styleDim() { dim_->property_foreground_rgba() = colorNow(StyleColor::of(ColorField::dimmed)); }
+
+Glib::RefPtr<Gtk::TextTag> StyleTags::font(FontRole role, uint8_t traits) {
+    const std::string name = "font:" + std::to_string(static_cast<int>(role)) + ":" + std::to_string(traits);
+    if (!fontTags_.contains(name)) {
+        fontTags_.emplace(name, std::make_pair(role, traits));
+        styleFont(name, role, traits);
+    }
+    return make(name);
+}
+
+Glib::RefPtr<Gtk::TextTag> StyleTags::foreground(const StyleColor& color) {
+    const std::string name = "fg:" + colorName(color);
+    if (!colorTags_.contains(name)) {
+        colorTags_.emplace(name, std::make_pair(color, false));
+        styleColor(name, color, false);
+    }
+    return make(name);
+}
+
+Glib::RefPtr<Gtk::TextTag> StyleTags::background(const StyleColor& color) {
+    const std::string name = "bg:" + colorName(color);
+    if (!colorTags_.contains(name)) {
+        colorTags_.emplace(name, std::make_pair(color, true));
+        styleColor(name, color, true);
+    }
+    return make(name);
+}
+
+Glib::RefPtr<Gtk::TextTag> StyleTags::paragraph(const ParagraphStyle& style) {
+    const std::string name = "para:" + std::to_string(static_cast<int>(style.role)) + ":" + style.hangingPrefix;
+    if (!paragraphTags_.contains(name)) {
+        paragraphTags_.emplace(name, style);
+        styleParagraph(name, style);
+    }
+    return make(name);
+}
+
+Glib::RefPtr<Gtk::TextTag> StyleTags::linkUnderline() {
+    if (!link_) {
+        link_ = make("link-underline");
+        link_->property_underline() = Pango::Underline::SINGLE;
+        styleLink();
+    }
+    return link_;
+}
+
+Glib::RefPtr<Gtk::TextTag> StyleTags::strikethrough() {
+    auto tag = make("strikethrough");
+    tag->property_strikethrough() = true;
+    return tag;
+}
+
+Glib::RefPtr<Gtk::TextTag> StyleTags::hidden() {
+    if (!hidden_) {
+        // Not `invisible`: invisible text is left out of what is copied, cut and dragged, and a
+        // writer who copies a paragraph must get its Markdown. A tiny transparent face takes no
+        // room and is not seen, and the characters stay where the caret and the clipboard see
+        // them.
+        hidden_ = make("hidden");
+        hidden_->property_size() = hiddenSize;
+        hidden_->property_foreground_rgba() = Gdk::RGBA(0, 0, 0, 0);
+        hidden_->property_background_rgba() = Gdk::RGBA(0, 0, 0, 0);
+        hidden_->property_underline() = Pango::Underline::NONE;
+        hidden_->property_strikethrough() = false;
+        keepOnTop();
+    }
+    return hidden_;
+}
+
+Glib::RefPtr<Gtk::TextTag> StyleTags::dim() {
+    if (!dim_) {
+        dim_ = make("dim");
+        styleDim();
+        keepOnTop();
+    }
+    return dim_;
+}
+
+void StyleTags::setAppearance(const EditorConfig& config) {
+    const bool fontsChanged = config.family != config_.family || config.fontSize != config_.fontSize ||
+                              config.scaleHeadings != config_.scaleHeadings;
+    const bool colorsChanged = config.theme != config_.theme;
+    config_ = config;
+    fonts_.setFamily(config.family);
+    if (fontsChanged) {
+        for (const auto& [name, font] : fontTags_) {
+            styleFont(name, font.first, font.second);
+        }
+        for (const auto& [name, style] : paragraphTags_) {
+            styleParagraph(name, style);
+        }
+    }
+    if (colorsChanged) {
+        recolor();
+    }
+}
+
+void StyleTags::recolor() {
+    for (const auto& [name, color] : colorTags_) {
+        styleColor(name, color.first, color.second);
+    }
+    for (const auto& [name, style] : paragraphTags_) {
+        if (style.role == ParagraphRole::code) {
+            styleParagraph(name, style);
+        }
+    }
+    if (link_) {
+        styleLink();
+    }
+    if (dim_) {
+        styleDim();
+    }
+}
+
+void StyleTags::setLeftMargin(int pixels) {
+    if (pixels == leftMargin_) {
+        return;
+    }
+    leftMargin_ = pixels;
+    for (const auto& [name, style] : paragraphTags_) {
+        if (style.role == ParagraphRole::quote || style.role == ParagraphRole::list) {
+            styleParagraph(name, style);
+        }
+    }
+}
+
+} // namespace scrivlet
