@@ -1,13 +1,12 @@
 #include "app/ThemeStyle.h"
 
-#include <cstdio>
-
 #include <adwaita.h>
 #include <gdkmm/display.h>
 #include <gtkmm/stylecontext.h>
 
 #include "appearance/Palette.h"
 #include "appearance/StyleManager.h"
+#include "util/Decimal.h"
 
 namespace scrivlet {
 
@@ -41,9 +40,9 @@ void ThemeStyle::apply() {
     };
     fonts_.setFamily(settings_.fontFamily());
     const auto font = fonts_.font(settings_.fontSize(), false, false, false);
-    char size[32];
-    // A point of the settings is a CSS pixel, as in the preview.
-    std::snprintf(size, sizeof size, "%.1fpx", static_cast<double>(font.get_size()) / PANGO_SCALE);
+    // A point of the settings is a CSS pixel, as in the preview. The number is written without
+    // the user's locale: a German desktop would make "16,0px" of it, which CSS ignores.
+    const std::string size = util::shortestDecimal(static_cast<double>(font.get_size()) / PANGO_SCALE) + "px";
 
     std::string style;
     style += ".scrivlet-content, .scrivlet-editor, .scrivlet-editor text, .scrivlet-empty { "

@@ -1,0 +1,107 @@
+// The styled editor in a real window: hidden syntax and dimming follow the caret, a theme change
+// recolours without restyling, and copying carries the Markdown.
+
+#include <gtest/gtest.h>
+
+#include <gdkmm/clipboard.h>
+#include <gtkmm/window.h>
+
+#include "WebPage.h"
+#include "appearance/StyleManager.h"
+#include "editor/EditorPane.h"
+#include "support/TempFolder.h"
+
+namespace scrivlet {
+namespace {
+
+using test::spinUntil;
+
+class EditorStyling : public testing::Test {
+protected:
+    void SetUp() override {
+        window.set_default_size(900, 700);
+        window.set_child(pane.widget());
+        window.present();
+        config.hideSyntax = true;
+        document = MarkdownDocument::load(folder.write("ch.md", "# Title\n\nSome **bold** words.\n\nMore.\n"), scheduler);
+        pane.coordinator().update(document, config);
+    }
+    void TearDown() override { window.close(); }
+
+    Glib::RefPtr<Gtk::TextBuffer> buffer() { return pane.textView().get_buffer(); }
+    // Whether the character at (line, column) carries the tag of that name.
+    bool hasTag(int line, int column, const std::string& name) {
+        for (const auto& tag : buffer()->get_iter_at_line_offset(line, column).get_tags()) {
+            if (tag->property_name().get_value().raw() == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The colour the character at (line, column) is drawn in by its colour tag.
+    Gdk::RGBA foregroundAt(int line, int column) {
+        for (const auto& tag : buffer()->get_iter_at_line_offset(line, column).get_tags()) {
+            if (tag->property_name().get_value().raw().starts_with("fg:")) {
+                return tag->property_foreground_rgba();
+            }
+        }
+        return {};
+    }
+
+    test::TempFolder folder;
+    GLibScheduler scheduler;
+    Gtk::Window window;
+    EditorPane pane{scheduler};
+    EditorConfig config;
+    std::shared_ptr<MarkdownDocument> document;
+};
+
+TEST_F(EditorStyling, hiddenMarkersReappearWhereTheCaretIs) {
+    // The caret starts on the heading: its "# " shows, the bold markers further down are hidden.
+    EXPECT_FALSE(hasTag(0, 0, "hidden"));
+    EXPECT_TRUE(hasTag(2, 5, "hidden"));
+    EXPECT_FALSE(hasTag(2, 7, "hidden")) << "the bold word itself stays";
+
+    buffer()->place_cursor(buffer()->get_iter_at_line_offset(2, 3));
+    EXPECT_TRUE(hasTag(0, 0, "hidden"));
+    EXPECT_FALSE(hasTag(2, 5, "hidden"));
+
+    // Copying carries the Markdown, markers included.
+    buffer()->select_range(buffer()->get_iter_at_line(0), buffer()->get_iter_at_line(3));
+    pane.textView().activate_action("clipboard.copy");
+    std::string copied;
+    pane.textView().get_clipboard()->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        copied = pane.textView().get_clipboard()->read_text_finish(result);
+    });
+    ASSERT_TRUE(spinUntil([&] { return !copied.empty(); }, 5));
+    EXPECT_EQ(copied, "# Title\n\nSome **bold** words.\n");
+}
+
+TEST_F(EditorStyling, typing_isStyledAndReachesTheDocument) {
+    buffer()->place_cursor(buffer()->get_iter_at_line(4));
+    buffer()->insert_interactive_at_cursor("## Late", true);
+    EXPECT_FALSE(hasTag(4, 0, "hidden")) << "the caret's line shows its markers";
+    EXPECT_EQ(foregroundAt(4, 0), StyleManager::resolve(Palette::color(ColorField::syntax)));
+    EXPECT_TRUE(document->isDirty());
+    EXPECT_EQ(document->text(), "# Title\n\nSome **bold** words.\n\n## LateMore.\n");
+}
+
+TEST_F(EditorStyling, dimmingFollowsTheCaretAndThemesRecolour) {
+    config.focusMode = true;
+    pane.coordinator().update(document, config);
+    EXPECT_FALSE(hasTag(0, 2, "dim"));
+    EXPECT_TRUE(hasTag(2, 2, "dim"));
+    buffer()->place_cursor(buffer()->get_iter_at_line_offset(2, 1));
+    EXPECT_TRUE(hasTag(0, 2, "dim"));
+    EXPECT_FALSE(hasTag(2, 2, "dim"));
+
+    // The theme changes the tags' colours; nothing is restyled.
+    const Gdk::RGBA lightSyntax = foregroundAt(2, 5);
+    config.theme = AppTheme::dark;
+    pane.coordinator().update(document, config);
+    EXPECT_NE(foregroundAt(2, 5), lightSyntax);
+    EXPECT_EQ(foregroundAt(2, 5), StyleManager::resolve(Palette::color(ColorField::syntax)));
+}
+
+} // namespace
+} // namespace scrivlet
