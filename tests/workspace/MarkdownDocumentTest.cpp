@@ -129,6 +129,37 @@ TEST_F(DocumentTest, autosave_steadyTypingIsSavedWithinTenSeconds) {
     EXPECT_EQ(test::readFile(path), "v50");
 }
 
+TEST_F(DocumentTest, editsWithoutTheText_areTakenOnlyWhenNeeded) {
+    auto doc = open("v0");
+    std::string editor = "v0";
+    int taken = 0;
+    auto source = [&] {
+        ++taken;
+        return editor;
+    };
+    for (int i = 1; i <= 100; ++i) {
+        editor = "v" + std::to_string(i);
+        doc->editorDidChange(source);
+    }
+    EXPECT_TRUE(doc->isDirty());
+    EXPECT_EQ(taken, 0);
+    scheduler.advance(2);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(test::readFile(path), "v100");
+
+    // Typed and taken back: nothing is written, and the document is clean again.
+    const timespec old[2] = {{1000, 0}, {1000, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), old, 0);
+    auto again = MarkdownDocument::load(path, scheduler);
+    editor = "v100!";
+    again->editorDidChange(source);
+    editor = "v100";
+    again->editorDidChange(source);
+    EXPECT_TRUE(again->save());
+    EXPECT_FALSE(again->isDirty());
+    EXPECT_EQ(FileSystem::modDate(path)->seconds, 1000);
+}
+
 TEST_F(DocumentTest, autosave_ofAReleasedDocumentDoesNothing) {
     auto doc = open("v0");
     doc->editorDidChange("v1");
