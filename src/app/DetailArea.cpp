@@ -115,7 +115,7 @@ void DetailArea::refresh() {
 }
 
 void DetailArea::showEmpty() {
-    shownDocument_.clear();
+    shownDocument_ = nullptr;
     editor_.reset();
     dropPreview();
     shownImage_.reset();
@@ -130,7 +130,7 @@ void DetailArea::showEmpty() {
 }
 
 void DetailArea::showImage(const std::string& path) {
-    shownDocument_.clear();
+    shownDocument_ = nullptr;
     editor_.reset();
     dropPreview();
     stack_.set_visible_child("image");
@@ -204,9 +204,9 @@ void DetailArea::showDocument() {
     const ViewMode mode = settings_.viewMode();
     const bool plain = fileKindOf(document->path()) != FileKind::markdown;
 
-    // Another file builds the panes anew.
-    if (document->path() != shownDocument_) {
-        shownDocument_ = document->path();
+    // Another document builds the panes anew; the same one moved or renamed keeps them.
+    if (document.get() != shownDocument_) {
+        shownDocument_ = document.get();
         gtk_paned_set_start_child(split_.gobj(), nullptr);
         gtk_paned_set_end_child(split_.gobj(), nullptr);
         dropPreview();

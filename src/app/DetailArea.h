@@ -64,7 +64,9 @@ private:
     std::unique_ptr<EditorPane> editor_;
     std::unique_ptr<PreviewPane> preview_;
     std::unique_ptr<Gtk::Label> previewMissing_;
-    std::string shownDocument_;
+    // The document the panes were built for (compared, never used; the editor pane keeps it
+    // alive, so no other document can take its address meanwhile).
+    const MarkdownDocument* shownDocument_ = nullptr;
 };
 
 } // namespace scrivlet

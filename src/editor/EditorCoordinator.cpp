@@ -67,11 +67,12 @@ EditorCoordinator::~EditorCoordinator() {
 
 void EditorCoordinator::update(const std::shared_ptr<MarkdownDocument>& document, const EditorConfig& config) {
     apply(config, !configured_);
-    const std::optional<std::string> path = document ? std::optional(document->path()) : std::nullopt;
     if (document_ && document_ != document) {
         document_->settleText();
     }
-    if (path != documentPath_ || (document && document->revision() != revision_)) {
+    // Another document loads; the same one loads again only when it was replaced from disk. A
+    // document that was only moved or renamed keeps the editor as it is.
+    if (document.get() != loaded_ || (document && document->revision() != revision_)) {
         load(document);
     }
     document_ = document;
@@ -98,10 +99,10 @@ void EditorCoordinator::apply(const EditorConfig& config, bool force) {
 }
 
 void EditorCoordinator::load(const std::shared_ptr<MarkdownDocument>& document) {
-    const bool same = document && documentPath_ == document->path();
+    const bool same = document && document.get() == loaded_;
     const int64_t caret = same ? text_.selectedRange().location : 0;
     isLoading_ = true;
-    documentPath_ = document ? std::optional(document->path()) : std::nullopt;
+    loaded_ = document.get();
     revision_ = document ? document->revision() : -1;
     loadFailed_ = !text_.setText(document ? document->text() : std::string(), same);
     isLoading_ = false;

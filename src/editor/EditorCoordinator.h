@@ -64,7 +64,9 @@ private:
     Scheduler& scheduler_;
     MarkdownStyler styler_;
     std::shared_ptr<MarkdownDocument> document_;
-    std::optional<std::string> documentPath_;
+    // The document whose text the editor holds (compared, never used; `document_` keeps it alive,
+    // so no other document can take its address meanwhile).
+    const MarkdownDocument* loaded_ = nullptr;
     int64_t revision_ = -1;
     EditorConfig config_;
     bool configured_ = false;

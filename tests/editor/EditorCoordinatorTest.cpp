@@ -150,6 +150,19 @@ TEST_F(EditorTest, anotherFile_startsAtTheTopWithAFreshHistory) {
     EXPECT_EQ(text.scrolledToTop, 3);
 }
 
+TEST_F(EditorTest, movedDocument_keepsTheEditorAsItIs) {
+    auto doc = open("a.md", "0123456789");
+    coordinator.update(doc, config);
+    text.replace({10, 0}, "!");
+    text.setSelectedRange({4, 0});
+    const int steps = text.undoSteps;
+    doc->moveTo(folder / "renamed.md");
+    coordinator.update(doc, config);
+    EXPECT_EQ(text.undoSteps, steps);
+    EXPECT_EQ(text.selectedRange(), (TextRange{4, 0}));
+    EXPECT_EQ(doc->text(), "0123456789!");
+}
+
 TEST_F(EditorTest, reloadFromDisk_keepsCaretAndHistory) {
     auto doc = open("a.md", "0123456789");
     coordinator.update(doc, config);
