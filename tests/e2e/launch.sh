@@ -7,6 +7,7 @@ set -euo pipefail
 binary=${1:?usage: launch.sh PATH-TO-scrivlet}
 
 work=$(mktemp -d)
+. "$(dirname "$0")/lib.sh"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do
@@ -16,20 +17,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export GSETTINGS_BACKEND=memory
-mkdir -p "$HOME" "$work/book"
+use_private_home
+mkdir -p "$work/book"
 passed=0
 
-wait_for() {
-  local seconds=$1; shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    if [ $SECONDS -ge $deadline ]; then return 1; fi
-    sleep 0.2
-  done
-}
-window_named() { xdotool search --name "^$1\$" >/dev/null 2>&1; }
 
 # Runs the binary on the given paths, which it cannot open, and expects an exit status of 1 within
 # ten seconds and one line on standard error that names the path and the reason.

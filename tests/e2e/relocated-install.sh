@@ -7,17 +7,17 @@ set -euo pipefail
 build=${1:?usage: relocated-install.sh BUILD-FOLDER}
 
 work=$(mktemp -d)
+. "$(dirname "$0")/lib.sh"
 app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export GSETTINGS_BACKEND=memory
+use_private_home
 # The system's data folders only: the moved tree's schema must be found without them.
 export XDG_DATA_DIRS=/usr/local/share:/usr/share
-mkdir -p "$HOME" "$work/book"
+mkdir -p "$work/book"
 passed=0
 ok() { echo "ok: $1"; passed=$((passed + 1)); }
 fail() { echo "FAIL: $1"; [ -f "$work/app.log" ] && cat "$work/app.log"; exit 1; }
@@ -40,20 +40,6 @@ grep -qF "file://$tree/share/scrivlet/fonts/" "$work/page.html" ||
   fail "the moved scrivlet-render's page does not use the moved fonts"
 ok "the moved scrivlet-render renders with the moved fonts"
 
-wait_for() {
-  local seconds=$1; shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    if [ $SECONDS -ge $deadline ]; then return 1; fi
-    sleep 0.2
-  done
-}
-window_named() { xdotool search --name "^$1\$" >/dev/null 2>&1; }
-web_process_below_app() {
-  ps -e -o pid=,ppid=,comm= | awk -v root="$app_pid" '
-    { parent[$1] = $2; name[$1] = $3 }
-    END { for (p in name) if (name[p] ~ /^WebKitWebProces/) for (q = p; q in parent && q > 1; q = parent[q]) if (parent[q] == root) { found = 1 } ; exit !found }'
-}
 
 "$tree/bin/scrivlet" "$work/book/Chapter.md" 2>"$work/app.log" &
 app_pid=$!
@@ -61,7 +47,7 @@ wait_for 30 window_named "Chapter" || fail "the moved scrivlet showed no window"
 window=$(xdotool search --name "^Chapter\$" | head -n 1)
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 xdotool key --window "$window" ctrl+2
-wait_for 20 web_process_below_app || fail "the moved scrivlet's split view started no web process"
+wait_for 20 web_process_below "$app_pid" || fail "the moved scrivlet's split view started no web process"
 if grep -q "web engine module could not be loaded\|schema" "$work/app.log"; then fail "the moved scrivlet missed a file"; fi
 ok "the moved scrivlet shows its split view with the web engine"
 

@@ -6,35 +6,19 @@ set -euo pipefail
 binary=${1:?usage: type-and-save.sh PATH-TO-scrivlet}
 
 work=$(mktemp -d)
+. "$(dirname "$0")/lib.sh"
 app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export GSETTINGS_BACKEND=memory
-mkdir -p "$HOME" "$work/book"
+use_private_home
+mkdir -p "$work/book"
 printf 'The end.\n' > "$work/book/Chapter One.md"
 printf '# Two\n' > "$work/book/Chapter Two.md"
 
-# Waits up to $1 seconds for a condition (a command) to hold.
-wait_for() {
-  local seconds=$1; shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    if [ $SECONDS -ge $deadline ]; then return 1; fi
-    sleep 0.2
-  done
-}
-window_named() { xdotool search --name "^$1\$" >/dev/null 2>&1; }
 saved() { grep -q "Once upon a time" "$work/book/Chapter One.md"; }
-# Whether a web process runs below the app (the engine puts a sandbox process in between).
-web_process_below_app() {
-  ps -e -o pid=,ppid=,comm= | awk -v root="$app_pid" '
-    { parent[$1] = $2; name[$1] = $3 }
-    END { for (p in name) if (name[p] ~ /^WebKitWebProces/) for (q = p; q in parent && q > 1; q = parent[q]) if (parent[q] == root) { found = 1 } ; exit !found }'
-}
 
 "$binary" "$work/book/Chapter One.md" 2>"$work/app.log" &
 app_pid=$!
@@ -48,7 +32,7 @@ echo "ok: typed words saved: $(head -c 40 "$work/book/Chapter One.md")"
 
 # The split view loads the web engine module and starts its web process.
 xdotool key --window "$window" ctrl+2
-wait_for 20 web_process_below_app || { echo "FAIL: the split view started no web process"; cat "$work/app.log"; exit 1; }
+wait_for 20 web_process_below "$app_pid" || { echo "FAIL: the split view started no web process"; cat "$work/app.log"; exit 1; }
 if grep -q "web engine" "$work/app.log"; then echo "FAIL: the web engine did not load"; cat "$work/app.log"; exit 1; fi
 echo "ok: the split view runs the web engine"
 

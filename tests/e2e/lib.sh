@@ -1,0 +1,29 @@
+# Shared by the end-to-end scripts (sourced, not run): a private home folder and waiting for the
+# app's windows and processes. The sourcing script sets `work` to its temporary folder first.
+
+# HOME and the XDG folders inside $work, and the settings in memory, so no test touches the
+# user's own.
+use_private_home() {
+  export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+  export GSETTINGS_BACKEND=memory
+  mkdir -p "$HOME"
+}
+
+# Waits up to $1 seconds for a condition (a command) to hold.
+wait_for() {
+  local seconds=$1; shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    if [ $SECONDS -ge $deadline ]; then return 1; fi
+    sleep 0.2
+  done
+}
+
+window_named() { xdotool search --name "^$1\$" >/dev/null 2>&1; }
+
+# Whether a web process runs below process $1 (the engine puts a sandbox process in between).
+web_process_below() {
+  ps -e -o pid=,ppid=,comm= | awk -v root="$1" '
+    { parent[$1] = $2; name[$1] = $3 }
+    END { for (p in name) if (name[p] ~ /^WebKitWebProces/) for (q = p; q in parent && q > 1; q = parent[q]) if (parent[q] == root) { found = 1 } ; exit !found }'
+}
