@@ -91,11 +91,15 @@ void EditorCoordinator::apply(const EditorConfig& config, bool force) {
     // Family, size, heading scale and theme change what the roles look like, not which roles
     // the text has.
     text_.setAppearance(config);
+    text_.setTypewriter(config.typewriter);
     if (!force && (old.hideSyntax != config.hideSyntax || old.plainText != config.plainText)) {
         styler_.updateCodeBlocks(text_);
         restyleAll(text_.lineAt(text_.selectedRange().location));
     }
     updateFocus();
+    if (config.typewriter) {
+        text_.centerCaret();
+    }
 }
 
 void EditorCoordinator::load(const std::shared_ptr<MarkdownDocument>& document) {
@@ -184,6 +188,8 @@ void EditorCoordinator::updateFocus() { text_.setDimming(config_.focusMode && te
 
 bool EditorCoordinator::shouldChangeText(TextRange, const std::string&) { return true; }
 
+bool EditorCoordinator::doCommand(EditorCommand) { return false; }
+
 void EditorCoordinator::textDidChange(const LineTable::Edit& lines) {
     if (isLoading_ || loadFailed_) {
         return;
@@ -235,6 +241,9 @@ void EditorCoordinator::textDidChange(const LineTable::Edit& lines) {
 void EditorCoordinator::selectionDidChange() {
     if (isLoading_) {
         return;
+    }
+    if (config_.typewriter) {
+        text_.centerCaret();
     }
     const TextRange active = paragraphRange(text_.selectedRange());
     if (active == activeRange_) {

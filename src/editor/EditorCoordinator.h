@@ -44,6 +44,7 @@ public:
     bool shouldChangeText(TextRange range, const std::string& replacement) override;
     void textDidChange(const LineTable::Edit& lines) override;
     void selectionDidChange() override;
+    bool doCommand(EditorCommand command) override;
 
 private:
     using LineSpan = MarkdownStyler::LineSpan;

@@ -3,19 +3,84 @@
 #include <algorithm>
 
 #include <adwaita.h>
+#include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
-#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/snapshot.h>
+
+#include "appearance/Palette.h"
+#include "appearance/StyleManager.h"
 
 namespace scrivlet {
 
+namespace {
+
+// How long text the editor jumped to stays marked.
+constexpr unsigned flashMilliseconds = 900;
+
+} // namespace
+
 EditorTextView::EditorTextView() {
     set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
-    set_top_margin(48);
-    set_bottom_margin(120);
+    set_top_margin(verticalMargin);
+    set_bottom_margin(verticalMargin);
     set_left_margin(sideMargin);
     set_right_margin(sideMargin);
     get_buffer()->set_enable_undo(true);
     add_css_class("scrivlet-editor");
+}
+
+void EditorTextView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    Gtk::TextView::snapshot_vfunc(snapshot);
+    Gdk::Rectangle visible;
+    get_visible_rect(visible);
+    Gtk::TextIter line;
+    int top = 0;
+    get_line_at_y(line, visible.get_y(), top);
+    const int bottom = visible.get_y() + visible.get_height();
+    const int textWidth = get_width() - get_left_margin() - get_right_margin();
+    while (true) {
+        int y = 0;
+        int height = 0;
+        get_line_yrange(line, y, height);
+        if (y > bottom) {
+            break;
+        }
+        for (const auto& tag : line.get_tags()) {
+            const auto decoration = StyleTags::decorationOf(tag->property_name().get_value());
+            if (!decoration) {
+                continue;
+            }
+            int x = 0;
+            int windowY = 0;
+            buffer_to_window_coords(Gtk::TextWindowType::WIDGET, 0, y, x, windowY);
+            if (decoration->rule) {
+                // In the room below the hidden break, from 30 % to 70 % of the column.
+                const float ruleY = static_cast<float>(windowY + height - 24) + 11.5f;
+                const graphene_rect_t rect = GRAPHENE_RECT_INIT(static_cast<float>(x + get_left_margin()) + 0.3f * static_cast<float>(textWidth),
+                                                                ruleY, 0.4f * static_cast<float>(textWidth), 1.0f);
+                const Gdk::RGBA color = StyleManager::resolve(Palette::color(ColorField::syntax));
+                gtk_snapshot_append_color(snapshot->gobj(), color.gobj(), &rect);
+            } else {
+                const Gdk::RGBA color = decoration->barColor.kind == StyleColor::Kind::fixed
+                                            ? StyleManager::toGdk(Rgba::fromRGB(decoration->barColor.rgb))
+                                        : decoration->bar == LineDecoration::Bar::blurb
+                                            ? StyleManager::resolve(Palette::color(decoration->barColor.field))
+                                            : StyleManager::resolve(Palette::color(ColorField::syntax));
+                GskRoundedRect bar;
+                const graphene_rect_t rect = GRAPHENE_RECT_INIT(static_cast<float>(x + get_left_margin() + 2),
+                                                                static_cast<float>(windowY + 3), 3.0f,
+                                                                static_cast<float>(std::max(height - 6, 0)));
+                gsk_rounded_rect_init_from_rect(&bar, &rect, 1.5f);
+                gtk_snapshot_push_rounded_clip(snapshot->gobj(), &bar);
+                gtk_snapshot_append_color(snapshot->gobj(), color.gobj(), &rect);
+                gtk_snapshot_pop(snapshot->gobj());
+            }
+        }
+        if (!line.forward_line()) {
+            break;
+        }
+    }
 }
 
 GtkTextSystem::GtkTextSystem(EditorTextView& view)
@@ -56,6 +121,17 @@ GtkTextSystem::GtkTextSystem(EditorTextView& view)
                 selectionMoved();
             }
         }));
+    // Command keys reach the editor's logic before the view, unless an input method is composing.
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType state) { return keyPressed(key, state); }, false);
+    view_.add_controller(keys);
+    preeditHandler_ = g_signal_connect(view_.gobj(), "preedit-changed",
+                                       G_CALLBACK(+[](GtkTextView*, const char* preedit, gpointer self) {
+                                           static_cast<GtkTextSystem*>(self)->composing_ = preedit && *preedit;
+                                       }),
+                                       this);
     // Under the system theme the colours follow the desktop's light or dark setting.
     darkHandler_ = g_signal_connect(adw_style_manager_get_default(), "notify::dark",
                                     G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
@@ -65,6 +141,8 @@ GtkTextSystem::GtkTextSystem(EditorTextView& view)
 }
 
 GtkTextSystem::~GtkTextSystem() {
+    unflash_.disconnect();
+    g_signal_handler_disconnect(view_.gobj(), preeditHandler_);
     g_signal_handler_disconnect(adw_style_manager_get_default(), darkHandler_);
     for (auto& connection : connections_) {
         connection.disconnect();
@@ -177,12 +255,78 @@ void GtkTextSystem::setSelectedRange(TextRange range) {
 }
 
 void GtkTextSystem::scrollToTop() {
-    if (auto* scrolled = dynamic_cast<Gtk::ScrolledWindow*>(view_.get_ancestor(GTK_TYPE_SCROLLED_WINDOW))) {
+    if (auto* scrolled = scroller()) {
         scrolled->get_vadjustment()->set_value(0);
     }
 }
 
 void GtkTextSystem::setAppearance(const EditorConfig& config) { tags_.setAppearance(config); }
+
+bool GtkTextSystem::keyPressed(guint key, Gdk::ModifierType state) {
+    if (!delegate_ || composing_) {
+        return false;
+    }
+    const auto modifiers = state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
+                                    Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::SUPER_MASK);
+    const bool none = modifiers == Gdk::ModifierType{};
+    const bool shift = modifiers == Gdk::ModifierType::SHIFT_MASK;
+    switch (key) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter: return none && delegate_->doCommand(EditorCommand::newline);
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab: return none && delegate_->doCommand(EditorCommand::tab);
+    case GDK_KEY_ISO_Left_Tab: return (none || shift) && delegate_->doCommand(EditorCommand::backtab);
+    case GDK_KEY_Escape: return none && delegate_->doCommand(EditorCommand::cancel);
+    case GDK_KEY_Up: return none && delegate_->doCommand(EditorCommand::moveUp);
+    case GDK_KEY_Down: return none && delegate_->doCommand(EditorCommand::moveDown);
+    default: return false;
+    }
+}
+
+Gtk::ScrolledWindow* GtkTextSystem::scroller() const {
+    return dynamic_cast<Gtk::ScrolledWindow*>(view_.get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
+}
+
+void GtkTextSystem::setTypewriter(bool on) {
+    typewriter_ = on;
+    const auto* scrolled = scroller();
+    const int half = scrolled && scrolled->get_height() > 0 ? scrolled->get_height() / 2 : 300;
+    const int room = on ? std::max(half, EditorTextView::verticalMargin) : EditorTextView::verticalMargin;
+    view_.set_top_margin(room);
+    view_.set_bottom_margin(room);
+}
+
+void GtkTextSystem::centerCaret() {
+    auto* scrolled = scroller();
+    if (!scrolled || buffer_->get_char_count() == 0) {
+        return;
+    }
+    // The room above and below follows the view's height, which may have changed.
+    setTypewriter(typewriter_);
+    Gdk::Rectangle caret;
+    view_.get_iter_location(buffer_->get_insert()->get_iter(), caret);
+    const double middle = caret.get_y() + caret.get_height() * 0.5;
+    const auto adjustment = scrolled->get_vadjustment();
+    adjustment->set_value(std::max(0.0, middle - adjustment->get_page_size() * 0.5));
+}
+
+void GtkTextSystem::revealSelection() {
+    Gtk::TextIter start;
+    Gtk::TextIter end;
+    buffer_->get_selection_bounds(start, end);
+    view_.scroll_to(buffer_->get_insert(), 0.2);
+    // GTK has no find indicator: the text is marked for a moment instead.
+    auto flash = tags_.flash();
+    buffer_->remove_tag(flash, buffer_->begin(), buffer_->end());
+    buffer_->apply_tag(flash, start, end);
+    unflash_.disconnect();
+    unflash_ = Glib::signal_timeout().connect(
+        [this, flash] {
+            buffer_->remove_tag(flash, buffer_->begin(), buffer_->end());
+            return false;
+        },
+        flashMilliseconds);
+}
 
 void GtkTextSystem::setLineStyle(int64_t line, const LineStyle& style) {
     if (line < 0 || line >= lines_.lineCount()) {
@@ -193,6 +337,9 @@ void GtkTextSystem::setLineStyle(int64_t line, const LineStyle& style) {
     next.forward_line();
     buffer_->remove_all_tags(start, next);
     buffer_->apply_tag(tags_.paragraph(style.paragraph), start, next);
+    if (auto decoration = tags_.decoration(style.decoration)) {
+        buffer_->apply_tag(decoration, start, next);
+    }
 
     const std::u16string_view units = lines_.units();
     int64_t unit = lines_.lineStart(line);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
 #include "editor/LineTable.h"
@@ -10,12 +11,17 @@
 
 namespace scrivlet {
 
-// The editor's text view: a GtkTextView with fixed side margins; the pane centres it in a
-// column of the configured width.
+// The editor's text view: a GtkTextView with fixed side margins (the pane centres it in a column
+// of the configured width) that draws the styler's line decorations over the text: quote bars
+// beside quotes and blurbs, and a rule in place of a hidden thematic break.
 class EditorTextView final : public Gtk::TextView {
 public:
     static constexpr int sideMargin = 28;
+    static constexpr int verticalMargin = 60;
     EditorTextView();
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 };
 
 // The text system over a GtkTextBuffer. This is the one place where the editor's UTF-16
@@ -37,6 +43,10 @@ public:
     TextRange selectedRange() const override;
     void setSelectedRange(TextRange range) override;
     void scrollToTop() override;
+    void setTypewriter(bool on) override;
+    void centerCaret() override;
+    void revealSelection() override;
+    void beep() override { view_.error_bell(); }
     void setAppearance(const EditorConfig& config) override;
     void setDimming(bool on, TextRange undimmed) override;
 
@@ -58,6 +68,8 @@ private:
     void selectionMoved();
     // Puts the dimming back on a stretch whose tags were just replaced.
     void redim(const Gtk::TextIter& from, const Gtk::TextIter& to);
+    bool keyPressed(guint key, Gdk::ModifierType state);
+    Gtk::ScrolledWindow* scroller() const;
 
     EditorTextView& view_;
     Glib::RefPtr<Gtk::TextBuffer> buffer_;
@@ -70,8 +82,13 @@ private:
     bool loading_ = false;
     bool selectionPending_ = false;
     bool dimming_ = false;
+    bool typewriter_ = false;
+    // An input method is composing: its keys are its own.
+    bool composing_ = false;
+    sigc::connection unflash_;
     TextRange undimmed_;
     gulong darkHandler_ = 0;
+    gulong preeditHandler_ = 0;
     std::vector<sigc::connection> connections_;
 };
 

@@ -250,6 +250,43 @@ Glib::RefPtr<Gtk::TextTag> StyleTags::dim() {
     return dim_;
 }
 
+Glib::RefPtr<Gtk::TextTag> StyleTags::flash() {
+    auto tag = make("flash");
+    tag->property_background_rgba() = colorNow(StyleColor::of(ColorField::highlight));
+    return tag;
+}
+
+Glib::RefPtr<Gtk::TextTag> StyleTags::decoration(const LineDecoration& decoration) {
+    if (decoration.rule) {
+        return make("rule");
+    }
+    switch (decoration.bar) {
+    case LineDecoration::Bar::quote: return make("bar:quote");
+    case LineDecoration::Bar::blurb: return make("bar:" + colorName(decoration.barColor));
+    case LineDecoration::Bar::none: break;
+    }
+    return {};
+}
+
+std::optional<LineDecoration> StyleTags::decorationOf(const Glib::ustring& tagName) {
+    const std::string name = tagName.raw();
+    LineDecoration decoration;
+    if (name == "rule") {
+        decoration.rule = true;
+    } else if (name == "bar:quote") {
+        decoration.bar = LineDecoration::Bar::quote;
+    } else if (name.starts_with("bar:#") && name.size() == 11) {
+        decoration.bar = LineDecoration::Bar::blurb;
+        decoration.barColor = StyleColor::fixed(static_cast<uint32_t>(std::stoul(name.substr(5), nullptr, 16)));
+    } else if (name.starts_with("bar:")) {
+        decoration.bar = LineDecoration::Bar::blurb;
+        decoration.barColor = StyleColor::of(static_cast<ColorField>(std::stoi(name.substr(4))));
+    } else {
+        return std::nullopt;
+    }
+    return decoration;
+}
+
 void StyleTags::setAppearance(const EditorConfig& config) {
     const bool fontsChanged = config.family != config_.family || config.fontSize != config_.fontSize ||
                               config.scaleHeadings != config_.scaleHeadings;

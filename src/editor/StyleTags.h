@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include <gtkmm/textbuffer.h>
@@ -39,6 +40,14 @@ public:
     Glib::RefPtr<Gtk::TextTag> hidden();
     // Focus mode's display-only colour for everything outside the active lines.
     Glib::RefPtr<Gtk::TextTag> dim();
+    // A brief mark on text the editor jumped to.
+    Glib::RefPtr<Gtk::TextTag> flash();
+    // Marks a line for the view's drawing (a quote bar, a rule); none for a plain line. The tag
+    // has no look of its own.
+    Glib::RefPtr<Gtk::TextTag> decoration(const LineDecoration& decoration);
+
+    // What a decoration tag of that name asks the view to draw, if it is one.
+    static std::optional<LineDecoration> decorationOf(const Glib::ustring& tagName);
 
     // The point size of a role under the current configuration.
     double fontSize(FontRole role) const;

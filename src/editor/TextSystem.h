@@ -16,6 +16,9 @@ struct TextRange {
     bool operator==(const TextRange&) const = default;
 };
 
+// Editing commands the editor's logic sees before the text engine performs them.
+enum class EditorCommand { newline, tab, backtab, cancel, moveUp, moveDown };
+
 // The text engine under the editor, as the editor's logic sees it. Positions are UTF-16 code
 // units of the whole text; the implementation converts to its own. It is also the storage the
 // styler paints line by line. Main thread only.
@@ -33,6 +36,8 @@ public:
         virtual void textDidChange(const LineTable::Edit& lines) = 0;
         // The caret or the selection moved, also when an edit moved it.
         virtual void selectionDidChange() = 0;
+        // A command key; true when the delegate handled it and the engine must do nothing more.
+        virtual bool doCommand(EditorCommand command) = 0;
     };
 
     virtual void setDelegate(Delegate* delegate) = 0;
@@ -54,6 +59,14 @@ public:
     virtual void setSelectedRange(TextRange range) = 0;
 
     virtual void scrollToTop() = 0;
+    // Typewriter scrolling: room of half the view above the first line and below the last, and
+    // the caret's line brought to the middle of the view.
+    virtual void setTypewriter(bool on) = 0;
+    virtual void centerCaret() = 0;
+    // Scrolls the selection into view, and marks it briefly so the eye finds it.
+    virtual void revealSelection() = 0;
+    // The system's error sound.
+    virtual void beep() = 0;
 
     // The look of the styler's roles: family, size, heading scale, theme. Changes what styled
     // text looks like without restyling it.

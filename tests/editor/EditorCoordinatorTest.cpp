@@ -52,6 +52,10 @@ public:
         }
     }
     void scrollToTop() override { ++scrolledToTop; }
+    void setTypewriter(bool on) override { typewriter = on; }
+    void centerCaret() override { ++centred; }
+    void revealSelection() override { ++revealed; }
+    void beep() override { ++beeps; }
     void setAppearance(const EditorConfig& config) override { appearance = config; }
     void setDimming(bool on, TextRange undimmed) override { dimmed = on ? std::optional(undimmed) : std::nullopt; }
 
@@ -78,6 +82,10 @@ public:
 
     int undoSteps = 0;
     int scrolledToTop = 0;
+    bool typewriter = false;
+    int centred = 0;
+    int revealed = 0;
+    int beeps = 0;
     bool editable = true;
     EditorConfig appearance;
     std::optional<TextRange> dimmed;
