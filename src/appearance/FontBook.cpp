@@ -35,6 +35,10 @@ std::optional<Pango::FontDescription> face(std::string_view postScriptName, doub
                      found->italic);
 }
 
+std::string_view pick(const PostScriptNames& names, bool bold, bool italic) {
+    return bold && italic ? names.boldItalic : bold ? names.bold : italic ? names.italic : names.regular;
+}
+
 } // namespace
 
 void FontBook::setFamily(FontFamily family) {
@@ -54,13 +58,14 @@ Pango::FontDescription FontBook::font(double size, bool bold, bool italic, bool 
     if (mono || family_ == FontFamily::mono) {
         result = described(monospaceFamily, size, weight, italic);
     } else if (auto names = postScriptNames(family_)) {
-        const std::string_view name = bold && italic ? names->boldItalic
-                                      : bold         ? names->bold
-                                      : italic       ? names->italic
-                                                     : names->regular;
-        // A packaged or installed italic face is used as it is; a missing face falls back to
-        // the system font, slanted when italic was asked for.
-        result = face(name, size).value_or(described(systemFamily, size, weight, italic));
+        // A packaged or installed italic face is used as it is. A missing face gives way to its
+        // stand-in of close metrics, and without that to the system font, slanted when italic
+        // was asked for.
+        auto found = face(pick(*names, bold, italic), size);
+        if (auto fallback = fallbackPostScriptNames(family_); !found && fallback) {
+            found = face(pick(*fallback, bold, italic), size);
+        }
+        result = found.value_or(described(systemFamily, size, weight, italic));
     } else if (family_ == FontFamily::serif) {
         result = described("Serif", size, weight, italic);
     } else {

@@ -20,8 +20,9 @@ public:
     // A different family empties the cache; the same one keeps it.
     void setFamily(FontFamily family);
 
-    // Always gives a font: a missing face falls back to the system font, with a slanted style
-    // when italic was asked for.
+    // Always gives a font: a missing face falls back to its family's stand-in (Charis SIL for
+    // Charter, Gelasio for Georgia), else to the system font, with a slanted style when italic
+    // was asked for.
     Pango::FontDescription font(double size, bool bold, bool italic, bool mono);
 
     // The same family's face with `traits` added; a monospaced system font stays monospaced,

@@ -91,6 +91,22 @@ std::vector<BundledFontFile> bundledFiles(FontFamily family) {
             {names->boldItalic, 700, true}};
 }
 
+std::optional<PostScriptNames> fallbackPostScriptNames(FontFamily family) {
+    switch (family) {
+    case FontFamily::charter:
+        return PostScriptNames{"CharisSIL", "CharisSIL-Bold", "CharisSIL-Italic", "CharisSIL-BoldItalic"};
+    case FontFamily::georgia:
+        return PostScriptNames{"Gelasio-Regular", "Gelasio-Bold", "Gelasio-Italic", "Gelasio-BoldItalic"};
+    default:
+        return std::nullopt;
+    }
+}
+
+std::vector<BundledFontFile> packagedFallbackFiles() {
+    return {{"Gelasio-Regular", 400, false}, {"Gelasio-Bold", 700, false}, {"Gelasio-Italic", 400, true},
+            {"Gelasio-BoldItalic", 700, true}};
+}
+
 bool isMonospaced(FontFamily family) { return family == FontFamily::mono || family == FontFamily::iaMono; }
 
 std::string_view fontStack(FontFamily family) {
@@ -110,9 +126,9 @@ std::string_view fontStack(FontFamily family) {
     case FontFamily::serif:
         return "ui-serif, 'New York', Georgia, serif";
     case FontFamily::charter:
-        return "Charter, 'Iowan Old Style', Georgia, serif";
+        return "Charter, 'Charis SIL', 'Iowan Old Style', Georgia, serif";
     case FontFamily::georgia:
-        return "Georgia, serif";
+        return "Georgia, 'sv-gelasio', serif";
     }
     return "serif";
 }
@@ -123,15 +139,18 @@ std::string fontFaceCSS(const std::function<std::string(const std::string&)>& ur
         return {};
     }
     std::string css;
-    for (FontFamily family : allFontFamilies) {
-        const std::string key = family == FontFamily::iaMono ? "iamono" : std::string(rawValue(family));
-        for (const BundledFontFile& file : bundledFiles(family)) {
+    auto addRules = [&](const std::string& key, const std::vector<BundledFontFile>& files) {
+        for (const BundledFontFile& file : files) {
             css += "@font-face { font-family: 'sv-" + key + "'; src: url('" +
                    urlFor(*fonts + "/" + std::string(file.file) + ".ttf") +
                    "'); font-weight: " + std::to_string(file.weight) +
                    "; font-style: " + (file.italic ? "italic" : "normal") + "; }\n";
         }
+    };
+    for (FontFamily family : allFontFamilies) {
+        addRules(family == FontFamily::iaMono ? "iamono" : std::string(rawValue(family)), bundledFiles(family));
     }
+    addRules("gelasio", packagedFallbackFiles());
     return css;
 }
 

@@ -40,12 +40,20 @@ std::optional<FontFamily> fontFamilyFromRaw(std::string_view raw);
 std::string_view displayName(FontFamily family);
 std::optional<PostScriptNames> postScriptNames(FontFamily family);
 std::vector<BundledFontFile> bundledFiles(FontFamily family);
+// The faces that stand in when the family's own are not installed: free fonts drawn for the same
+// purpose with close metrics, so the text keeps its colour and length. Charter falls back to
+// Charis SIL (derived from Charter; Debian's fonts-sil-charis), Georgia to the packaged Gelasio
+// (metric-compatible with Georgia). None for the other families.
+std::optional<PostScriptNames> fallbackPostScriptNames(FontFamily family);
+// The packaged files of the stand-in faces, in the order of `bundledFiles`; the preview names
+// them 'sv-gelasio'.
+std::vector<BundledFontFile> packagedFallbackFiles();
 bool isMonospaced(FontFamily family);
 
 // The CSS font stack of the preview page for the family.
 std::string_view fontStack(FontFamily family);
 
-// "@font-face" rules for every packaged font file, one per line; each file's address is made by
+// "@font-face" rules for every packaged font file (the families' own, then the stand-ins), one per line; each file's address is made by
 // `urlFor` from its absolute path. Empty when there is no resources folder.
 std::string fontFaceCSS(const std::function<std::string(const std::string&)>& urlFor);
 // The same, with the preview's mdlocal addresses.

@@ -82,12 +82,28 @@ TEST(FontFamily, data) {
     EXPECT_TRUE(quattro[3].italic);
 }
 
-TEST(FontFamily, fontFaceCSS_writesSixteenRulesOrNothingWithoutResources) {
+TEST(FontFamily, fontFaceCSS_writesARuleForEveryPackagedFaceOrNothingWithoutResources) {
     test::TempFolder resources;
     resources.makeFolder("fonts");
     setenv("SCRIVLET_RESOURCES", resources.path().c_str(), 1);
     const std::string css = fontFaceCSS();
-    EXPECT_EQ(std::count(css.begin(), css.end(), '\n'), 16);
+    EXPECT_EQ(std::count(css.begin(), css.end(), '\n'), 20);
+    // Every packaged web font a font stack names has its four faces.
+    for (FontFamily family : allFontFamilies) {
+        const std::string stack(fontStack(family));
+        for (size_t at = stack.find("'sv-"); at != std::string::npos; at = stack.find("'sv-", at + 1)) {
+            const std::string name = stack.substr(at, stack.find('\'', at + 1) - at + 1);
+            size_t rules = 0;
+            for (size_t r = css.find("font-family: " + name); r != std::string::npos;
+                 r = css.find("font-family: " + name, r + 1)) {
+                ++rules;
+            }
+            EXPECT_EQ(rules, 4u) << name;
+        }
+    }
+    EXPECT_NE(css.find("font-family: 'sv-gelasio'; src: url('mdlocal://file" + resources.path() +
+                       "/fonts/Gelasio-Italic.ttf'); font-weight: 400; font-style: italic; }"),
+              std::string::npos);
     EXPECT_TRUE(css.starts_with("@font-face { font-family: 'sv-quattro'; src: url('mdlocal://file" + resources.path() +
                                 "/fonts/iAWriterQuattroS-Regular.ttf'); font-weight: 400; font-style: normal; }\n"));
     EXPECT_NE(css.find("font-family: 'sv-iamono'; src: url('mdlocal://file" + resources.path() +

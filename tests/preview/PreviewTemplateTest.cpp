@@ -12,7 +12,7 @@ TEST(PreviewTemplate, page_skeletonFollowsTheInputs) {
     EXPECT_TRUE(page.starts_with("<!doctype html>\n<html><head><meta charset=\"utf-8\">\n"
                                  "<meta name=\"color-scheme\" content=\"light\">\n"));
     EXPECT_TRUE(contains(page, "body {\n  margin: 0; padding: 60px 28px 50vh; color: var(--text); background: var(--bg);\n"
-                               "  font: 16.0px/1.65 Georgia, serif;\n"
+                               "  font: 16.0px/1.65 Georgia, 'sv-gelasio', serif;\n"
                                "  -webkit-font-smoothing: antialiased; text-rendering: optimizeLegibility;\n}\n"));
     EXPECT_TRUE(contains(page, "#content { max-width: 700px; margin: 0 auto; }\nh1, h2, h3, h4, h5, h6 {"));
     EXPECT_TRUE(contains(page, "::selection { background: color-mix(in srgb, var(--accent) 25%, transparent); }\n"

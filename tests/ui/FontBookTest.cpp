@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <pango/pangocairo.h>
+#include <pangomm/context.h>
+
 #include "appearance/FontBook.h"
 #include "appearance/FontRegistration.h"
 
@@ -12,21 +15,40 @@ protected:
     FontBook book;
 };
 
-TEST_F(FontBookTest, packagedFaces_areRegisteredAndUsedAsShipped) {
-    ASSERT_TRUE(hasFace("iAWriterQuattroS-Italic"));
-    ASSERT_TRUE(hasFace("Lato-BoldItalic"));
-    const auto italic = book.font(16, false, true, false);
-    EXPECT_EQ(italic.get_family(), "iA Writer Quattro S");
-    EXPECT_EQ(italic.get_style(), Pango::Style::ITALIC);
-    EXPECT_EQ(italic.get_size(), 16 * PANGO_SCALE);
+TEST_F(FontBookTest, packagedFaces_areUsedAsShippedInEveryWeightAndStyle) {
+    struct Case {
+        FontFamily family;
+        const char* name;
+    };
+    for (const Case& c : {Case{FontFamily::quattro, "iA Writer Quattro S"}, Case{FontFamily::duo, "iA Writer Duo S"},
+                          Case{FontFamily::iaMono, "iA Writer Mono S"}, Case{FontFamily::lato, "Lato"}}) {
+        book.setFamily(c.family);
+        for (const bool bold : {false, true}) {
+            for (const bool italic : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (bold ? " bold" : "") + (italic ? " italic" : ""));
+                const auto font = book.font(16, bold, italic, false);
+                EXPECT_EQ(font.get_family(), c.name);
+                EXPECT_EQ(font.get_weight(), bold ? Pango::Weight::BOLD : Pango::Weight::NORMAL);
+                EXPECT_EQ(font.get_style(), italic ? Pango::Style::ITALIC : Pango::Style::NORMAL);
+                EXPECT_EQ(font.get_size(), 16 * PANGO_SCALE);
+            }
+        }
+    }
+}
 
-    book.setFamily(FontFamily::duo);
-    // No package ships Duo: the system font stands in, slanted when italic.
-    if (!hasFace("iAWriterDuoS-Regular")) {
-        const auto duo = book.font(14, true, true, false);
-        EXPECT_EQ(duo.get_family(), FontBook::systemFamily);
-        EXPECT_EQ(duo.get_weight(), Pango::Weight::BOLD);
-        EXPECT_EQ(duo.get_style(), Pango::Style::ITALIC);
+// Pango draws what fontconfig matches for the description: the matched file must be the face
+// itself, not a regular face emboldened or slanted by the renderer.
+TEST_F(FontBookTest, boldAndItalicDescriptions_matchTheBoldAndItalicFiles) {
+    book.setFamily(FontFamily::quattro);
+    auto context = Glib::wrap(pango_font_map_create_context(pango_cairo_font_map_get_default()));
+    for (const bool bold : {false, true}) {
+        for (const bool italic : {false, true}) {
+            const auto font = context->load_font(book.font(16, bold, italic, false));
+            ASSERT_TRUE(font);
+            const auto described = font->describe();
+            EXPECT_EQ(described.get_weight(), bold ? Pango::Weight::BOLD : Pango::Weight::NORMAL);
+            EXPECT_EQ(described.get_style(), italic ? Pango::Style::ITALIC : Pango::Style::NORMAL);
+        }
     }
 }
 
@@ -37,10 +59,30 @@ TEST_F(FontBookTest, systemFamilies) {
     const auto mono = book.font(16, true, false, true);
     EXPECT_EQ(mono.get_family(), FontBook::monospaceFamily);
     EXPECT_EQ(mono.get_weight(), Pango::Weight::BOLD);
-    book.setFamily(FontFamily::charter);
-    if (!hasFace("Charter-Roman")) {
-        EXPECT_EQ(book.font(16, false, true, false).get_family(), FontBook::systemFamily);
-        EXPECT_EQ(book.font(16, false, true, false).get_style(), Pango::Style::ITALIC);
+}
+
+// Without Charter or Georgia on the system, the stand-ins of close metrics take their place in
+// every weight and style, never the system sans.
+TEST_F(FontBookTest, charterAndGeorgia_fallBackToTheirStandIns) {
+    struct Case {
+        FontFamily family;
+        const char* own;
+        const char* standIn;
+    };
+    for (const Case& c : {Case{FontFamily::charter, "Charter-Roman", "Charis SIL"},
+                          Case{FontFamily::georgia, "Georgia", "Gelasio"}}) {
+        if (hasFace(c.own)) {
+            continue;
+        }
+        book.setFamily(c.family);
+        for (const bool bold : {false, true}) {
+            for (const bool italic : {false, true}) {
+                const auto font = book.font(16, bold, italic, false);
+                EXPECT_EQ(font.get_family(), c.standIn);
+                EXPECT_EQ(font.get_weight(), bold ? Pango::Weight::BOLD : Pango::Weight::NORMAL);
+                EXPECT_EQ(font.get_style(), italic ? Pango::Style::ITALIC : Pango::Style::NORMAL);
+            }
+        }
     }
 }
 
