@@ -1,6 +1,9 @@
 #include "workspace/Workspace.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include "util/FileText.h"
 #include "util/Paths.h"
 #include "workspace/FileKind.h"
+#include "workspace/FileNames.h"
 #include "workspace/FileTreeLoader.h"
 #include "workspace/ImageIndex.h"
 
@@ -350,17 +354,78 @@ void Workspace::openExternal(const std::vector<std::string>& items) {
     select(path);
 }
 
-void Workspace::createMarkdownFile(const std::string& folder) {
+std::string Workspace::createMarkdownFile(const std::string& folder) {
     std::string candidate = util::appendPath(folder, "Untitled.md");
     for (int n = 2; util::exists(candidate); ++n) {
         candidate = util::appendPath(folder, "Untitled " + std::to_string(n) + ".md");
     }
     // O_EXCL: never truncate a file that appeared in the meantime.
-    if (const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); fd >= 0) {
-        ::close(fd);
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return {};
     }
+    ::close(fd);
     reloadTree();
     select(candidate);
+    return candidate;
+}
+
+namespace {
+
+bool isWithin(const std::string& path, const std::string& item) { return path == item || path.starts_with(item + "/"); }
+
+} // namespace
+
+std::optional<std::string> Workspace::rename(const std::string& path, const std::string& newName) {
+    if (auto problem = FileNames::problemWithNewName(path, newName)) {
+        return problem;
+    }
+    const std::string target = util::appendPath(util::parentPath(path), newName);
+    if (target == path) {
+        return std::nullopt;
+    }
+    // Never over another item, even one that appeared since the check.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        return errno == EEXIST ? "“" + newName + "” already exists in this folder."
+                               : "It can’t be renamed: " + std::string(std::strerror(errno)) + ".";
+    }
+    relocate(path, target);
+    reloadTree();
+    return std::nullopt;
+}
+
+std::variant<Workspace::Trashed, std::string> Workspace::moveToTrash(const std::string& path) {
+    const bool holdsSelection = selection_ && isWithin(*selection_, path);
+    const bool holdsDocument = document_ && isWithin(document_->path(), path);
+    // The writer's last edits go to disk first, so that what the trash holds is whole.
+    if (holdsDocument && !document_->save()) {
+        return std::string("Its unsaved edits could not be saved, so it stays where it is.");
+    }
+    auto outcome = Trash::moveToTrash(path);
+    if (auto* failure = std::get_if<std::string>(&outcome)) {
+        return "It can’t be moved to the trash: " + *failure + ".";
+    }
+    Trashed trashed{std::get<Trash::Item>(outcome), holdsSelection ? selection_ : std::nullopt};
+    if (holdsSelection || holdsDocument) {
+        selection_.reset();
+        image_.reset();
+        openFailure_.reset();
+        setDocument(nullptr);
+    }
+    reloadTree();
+    return trashed;
+}
+
+std::optional<std::string> Workspace::restoreFromTrash(const Trashed& trashed) {
+    if (auto failure = Trash::restore(trashed.item)) {
+        return "“" + std::string(util::lastComponent(trashed.item.originalPath)) + "” can’t be put back: " +
+               *failure + ".";
+    }
+    reloadTree();
+    if (trashed.selection && util::exists(*trashed.selection)) {
+        select(trashed.selection);
+    }
+    return std::nullopt;
 }
 
 void Workspace::openWelcome() {

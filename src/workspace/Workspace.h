@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <sigc++/connection.h>
@@ -13,6 +14,7 @@
 #include "workspace/DirectoryWatcher.h"
 #include "workspace/FileNode.h"
 #include "workspace/MarkdownDocument.h"
+#include "workspace/Trash.h"
 
 namespace scrivlet {
 
@@ -58,8 +60,21 @@ public:
     // Files or folders handed over by the desktop or the command line: absolute paths or file
     // URIs. Only the last one opens.
     void openExternal(const std::vector<std::string>& items);
-    // Makes "Untitled.md" (or "Untitled N.md") in `folder` and selects it.
-    void createMarkdownFile(const std::string& folder);
+    // Makes "Untitled.md" (or "Untitled N.md") in `folder` and selects it. The file made; empty
+    // when none could be made.
+    std::string createMarkdownFile(const std::string& folder);
+    // Renames a file or folder in place. The open document, or one inside a renamed folder, stays
+    // open with its unsaved edits and follows it. The reason on failure, as a sentence.
+    std::optional<std::string> rename(const std::string& path, const std::string& newName);
+    // Moves a file or folder to the desktop's trash, never deleting it. The open document inside
+    // it is saved first and then closed; when it cannot be saved nothing moves.
+    struct Trashed {
+        Trash::Item item;
+        std::optional<std::string> selection; // the selected file it held, which a restore opens again
+    };
+    std::variant<Trashed, std::string> moveToTrash(const std::string& path);
+    // Puts a trashed item back where it was. The reason on failure.
+    std::optional<std::string> restoreFromTrash(const Trashed& trashed);
     // Copies the welcome document into the documents folder, unless it is there, and opens it.
     void openWelcome();
     void reloadTree();
