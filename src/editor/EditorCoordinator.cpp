@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "appearance/Palette.h"
+#include "util/Paths.h"
 
 namespace scrivlet {
 
@@ -62,6 +63,7 @@ EditorCoordinator::~EditorCoordinator() {
     }
     scheduler_.cancel(secondScroll_);
     scheduler_.cancel(slice_);
+    scheduler_.cancel(widthRestyle_);
     text_.setDelegate(nullptr);
 }
 
@@ -92,7 +94,8 @@ void EditorCoordinator::apply(const EditorConfig& config, bool force) {
     // the text has.
     text_.setAppearance(config);
     text_.setTypewriter(config.typewriter);
-    if (!force && (old.hideSyntax != config.hideSyntax || old.plainText != config.plainText)) {
+    if (!force && (old.hideSyntax != config.hideSyntax || old.plainText != config.plainText ||
+                   old.inlineImages != config.inlineImages)) {
         styler_.updateCodeBlocks(text_);
         restyleAll(text_.lineAt(text_.selectedRange().location));
     }
@@ -108,6 +111,7 @@ void EditorCoordinator::load(const std::shared_ptr<MarkdownDocument>& document) 
     isLoading_ = true;
     loaded_ = document.get();
     revision_ = document ? document->revision() : -1;
+    styler_.setBaseDirectory(document ? std::optional(util::parentPath(document->path())) : std::nullopt);
     loadFailed_ = !text_.setText(document ? document->text() : std::string(), same);
     isLoading_ = false;
     const int64_t at = std::min(caret, text_.length());
@@ -189,6 +193,30 @@ void EditorCoordinator::updateFocus() { text_.setDimming(config_.focusMode && te
 bool EditorCoordinator::shouldChangeText(TextRange, const std::string&) { return true; }
 
 bool EditorCoordinator::doCommand(EditorCommand) { return false; }
+
+void EditorCoordinator::contentWidthChanged(double width) {
+    scheduler_.cancel(widthRestyle_);
+    widthRestyle_ = scheduler_.schedule(widthDelay, [this, width] {
+        widthRestyle_ = Scheduler::noTask;
+        if (width != styler_.contentWidth()) {
+            styler_.setContentWidth(width);
+            restylePictureLines();
+        }
+    });
+}
+
+void EditorCoordinator::restylePictureLines() {
+    if (!config_.inlineImages || config_.plainText) {
+        return;
+    }
+    for (int64_t line = 0; line < text_.lineCount(); ++line) {
+        const std::string text = text_.lineText(line);
+        const size_t first = text.find_first_not_of(" \t");
+        if (first != std::string::npos && text.compare(first, 2, "![") == 0) {
+            restyle(line, line + 1);
+        }
+    }
+}
 
 void EditorCoordinator::textDidChange(const LineTable::Edit& lines) {
     if (isLoading_ || loadFailed_) {

@@ -24,6 +24,7 @@ public:
     // at the top; the rest is styled in slices that never hold the main loop for long.
     static constexpr int64_t immediateLines = 160;
     static constexpr double sliceSeconds = 0.008;
+    static constexpr double widthDelay = 0.05;
 
     EditorCoordinator(TextSystem& text, Scheduler& scheduler);
     ~EditorCoordinator() override;
@@ -45,6 +46,8 @@ public:
     void textDidChange(const LineTable::Edit& lines) override;
     void selectionDidChange() override;
     bool doCommand(EditorCommand command) override;
+    // A burst of width reports restyles the picture lines once, a moment after the last one.
+    void contentWidthChanged(double width) override;
 
 private:
     using LineSpan = MarkdownStyler::LineSpan;
@@ -59,6 +62,8 @@ private:
     void scheduleSlice();
     void runSlice();
     void updateFocus();
+    // Only lines that show a picture depend on the column's width.
+    void restylePictureLines();
     TextRange paragraphRange(TextRange range) const;
 
     TextSystem& text_;
@@ -79,6 +84,7 @@ private:
     std::vector<LineSpan> pending_;
     Scheduler::TaskId slice_ = Scheduler::noTask;
     Scheduler::TaskId secondScroll_ = Scheduler::noTask;
+    Scheduler::TaskId widthRestyle_ = Scheduler::noTask;
 };
 
 } // namespace scrivlet

@@ -10,6 +10,8 @@
 
 #include "appearance/Palette.h"
 #include "appearance/StyleManager.h"
+#include "editor/InlinePicture.h"
+#include "rendering/ImageCache.h"
 
 namespace scrivlet {
 
@@ -32,50 +34,74 @@ EditorTextView::EditorTextView() {
 
 void EditorTextView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     Gtk::TextView::snapshot_vfunc(snapshot);
+    if (afterDraw) {
+        afterDraw(snapshot);
+    }
+}
+
+void EditorTextView::size_allocate_vfunc(int width, int height, int baseline) {
+    Gtk::TextView::size_allocate_vfunc(width, height, baseline);
+    const int text = std::max(width - get_left_margin() - get_right_margin(), 100);
+    if (text != textWidth_) {
+        textWidth_ = text;
+        if (onTextWidth) {
+            onTextWidth(text);
+        }
+    }
+}
+
+void GtkTextSystem::drawDecorations(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     Gdk::Rectangle visible;
-    get_visible_rect(visible);
+    view_.get_visible_rect(visible);
     Gtk::TextIter line;
     int top = 0;
-    get_line_at_y(line, visible.get_y(), top);
+    view_.get_line_at_y(line, visible.get_y(), top);
+    // A picture hangs below its line: start one line higher so it is drawn when only it shows.
+    line.backward_line();
     const int bottom = visible.get_y() + visible.get_height();
-    const int textWidth = get_width() - get_left_margin() - get_right_margin();
+    const int textWidth = view_.get_width() - view_.get_left_margin() - view_.get_right_margin();
     while (true) {
         int y = 0;
         int height = 0;
-        get_line_yrange(line, y, height);
+        view_.get_line_yrange(line, y, height);
         if (y > bottom) {
             break;
         }
         for (const auto& tag : line.get_tags()) {
-            const auto decoration = StyleTags::decorationOf(tag->property_name().get_value());
+            const auto decoration = tags_.decorationOf(tag);
             if (!decoration) {
+                continue;
+            }
+            if (!decoration->picturePath.empty()) {
+                drawPicture(snapshot, *decoration, line, y, height);
                 continue;
             }
             int x = 0;
             int windowY = 0;
-            buffer_to_window_coords(Gtk::TextWindowType::WIDGET, 0, y, x, windowY);
+            view_.buffer_to_window_coords(Gtk::TextWindowType::WIDGET, 0, y, x, windowY);
+            const float left = static_cast<float>(x + view_.get_left_margin());
             if (decoration->rule) {
                 // In the room below the hidden break, from 30 % to 70 % of the column.
                 const float ruleY = static_cast<float>(windowY + height - 24) + 11.5f;
-                const graphene_rect_t rect = GRAPHENE_RECT_INIT(static_cast<float>(x + get_left_margin()) + 0.3f * static_cast<float>(textWidth),
-                                                                ruleY, 0.4f * static_cast<float>(textWidth), 1.0f);
+                const graphene_rect_t rect =
+                    GRAPHENE_RECT_INIT(left + 0.3f * static_cast<float>(textWidth), ruleY,
+                                       0.4f * static_cast<float>(textWidth), 1.0f);
                 const Gdk::RGBA color = StyleManager::resolve(Palette::color(ColorField::syntax));
                 gtk_snapshot_append_color(snapshot->gobj(), color.gobj(), &rect);
-            } else {
-                const Gdk::RGBA color = decoration->barColor.kind == StyleColor::Kind::fixed
-                                            ? StyleManager::toGdk(Rgba::fromRGB(decoration->barColor.rgb))
-                                        : decoration->bar == LineDecoration::Bar::blurb
-                                            ? StyleManager::resolve(Palette::color(decoration->barColor.field))
-                                            : StyleManager::resolve(Palette::color(ColorField::syntax));
-                GskRoundedRect bar;
-                const graphene_rect_t rect = GRAPHENE_RECT_INIT(static_cast<float>(x + get_left_margin() + 2),
-                                                                static_cast<float>(windowY + 3), 3.0f,
-                                                                static_cast<float>(std::max(height - 6, 0)));
-                gsk_rounded_rect_init_from_rect(&bar, &rect, 1.5f);
-                gtk_snapshot_push_rounded_clip(snapshot->gobj(), &bar);
-                gtk_snapshot_append_color(snapshot->gobj(), color.gobj(), &rect);
-                gtk_snapshot_pop(snapshot->gobj());
+                continue;
             }
+            const Gdk::RGBA color = decoration->barColor.kind == StyleColor::Kind::fixed
+                                        ? StyleManager::toGdk(Rgba::fromRGB(decoration->barColor.rgb))
+                                    : decoration->bar == LineDecoration::Bar::blurb
+                                        ? StyleManager::resolve(Palette::color(decoration->barColor.field))
+                                        : StyleManager::resolve(Palette::color(ColorField::syntax));
+            GskRoundedRect bar;
+            const graphene_rect_t rect = GRAPHENE_RECT_INIT(left + 2, static_cast<float>(windowY + 3), 3.0f,
+                                                            static_cast<float>(std::max(height - 6, 0)));
+            gsk_rounded_rect_init_from_rect(&bar, &rect, 1.5f);
+            gtk_snapshot_push_rounded_clip(snapshot->gobj(), &bar);
+            gtk_snapshot_append_color(snapshot->gobj(), color.gobj(), &rect);
+            gtk_snapshot_pop(snapshot->gobj());
         }
         if (!line.forward_line()) {
             break;
@@ -83,8 +109,55 @@ void EditorTextView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     }
 }
 
+void GtkTextSystem::drawPicture(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const LineDecoration& picture,
+                                const Gtk::TextIter& line, int lineY, int lineHeight) {
+    const auto natural = ImageCache::shared().size(picture.picturePath);
+    if (!natural) {
+        return;
+    }
+    const int textWidth = std::max(view_.get_width() - view_.get_left_margin() - view_.get_right_margin(), 100);
+    const auto size = InlinePicture::displaySize({natural->first, natural->second}, textWidth, picture.widthFraction);
+    if (size.width <= 0 || size.height <= 0) {
+        return;
+    }
+    // The room reserved below the line is the paragraph's; the picture starts 10 points into it.
+    int below = 0;
+    for (const auto& tag : line.get_tags()) {
+        if (tag->property_name().get_value().raw().starts_with("para:")) {
+            below = tag->property_pixels_below_lines();
+        }
+    }
+    int x = 0;
+    int y = 0;
+    view_.buffer_to_window_coords(Gtk::TextWindowType::WIDGET, 0, lineY + lineHeight - below + 10, x, y);
+    const auto texture = pictures_.texture(picture.picturePath, size.width * view_.get_scale_factor());
+    if (!texture) {
+        return;
+    }
+    const graphene_rect_t rect = GRAPHENE_RECT_INIT(
+        static_cast<float>(x + view_.get_left_margin() + (textWidth - size.width) / 2), static_cast<float>(y),
+        static_cast<float>(size.width), static_cast<float>(size.height));
+    GskRoundedRect rounded;
+    gsk_rounded_rect_init_from_rect(&rounded, &rect, 6.0f);
+    gtk_snapshot_push_rounded_clip(snapshot->gobj(), &rounded);
+    gtk_snapshot_append_texture(snapshot->gobj(), texture->gobj(), &rect);
+    gtk_snapshot_pop(snapshot->gobj());
+    // A hairline frame.
+    const Gdk::RGBA frame = StyleManager::resolve(Palette::color(ColorField::syntax, 0.5));
+    const float widths[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    const GdkRGBA colors[4] = {*frame.gobj(), *frame.gobj(), *frame.gobj(), *frame.gobj()};
+    gtk_snapshot_append_border(snapshot->gobj(), &rounded, widths, colors);
+}
+
 GtkTextSystem::GtkTextSystem(EditorTextView& view)
-    : view_(view), buffer_(view.get_buffer()), tags_(buffer_, view.get_pango_context()) {
+    : view_(view), buffer_(view.get_buffer()), tags_(buffer_, view.get_pango_context()),
+      pictures_([this] { view_.queue_draw(); }) {
+    view_.afterDraw = [this](const Glib::RefPtr<Gtk::Snapshot>& snapshot) { drawDecorations(snapshot); };
+    view_.onTextWidth = [this](int width) {
+        if (delegate_) {
+            delegate_->contentWidthChanged(width);
+        }
+    };
     tags_.setLeftMargin(EditorTextView::sideMargin);
     // Before GTK's own handlers, while the iterators still point into the old text.
     connections_.push_back(buffer_->signal_insert().connect(
@@ -141,6 +214,8 @@ GtkTextSystem::GtkTextSystem(EditorTextView& view)
 }
 
 GtkTextSystem::~GtkTextSystem() {
+    view_.afterDraw = nullptr;
+    view_.onTextWidth = nullptr;
     unflash_.disconnect();
     g_signal_handler_disconnect(view_.gobj(), preeditHandler_);
     g_signal_handler_disconnect(adw_style_manager_get_default(), darkHandler_);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
 #include "editor/LineTable.h"
+#include "editor/PictureTextures.h"
 #include "editor/StyleTags.h"
 #include "editor/TextSystem.h"
 
@@ -20,8 +22,17 @@ public:
     static constexpr int verticalMargin = 60;
     EditorTextView();
 
+    // Draws over the text after the view has drawn it.
+    std::function<void(const Glib::RefPtr<Gtk::Snapshot>&)> afterDraw;
+    // The width of the text (the view less its side margins) changed.
+    std::function<void(int)> onTextWidth;
+
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    int textWidth_ = 0;
 };
 
 // The text system over a GtkTextBuffer. This is the one place where the editor's UTF-16
@@ -69,12 +80,17 @@ private:
     // Puts the dimming back on a stretch whose tags were just replaced.
     void redim(const Gtk::TextIter& from, const Gtk::TextIter& to);
     bool keyPressed(guint key, Gdk::ModifierType state);
+    // The styler's line decorations over the visible text: quote bars, rules and pictures.
+    void drawDecorations(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
+    void drawPicture(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const LineDecoration& picture,
+                     const Gtk::TextIter& line, int lineY, int lineHeight);
     Gtk::ScrolledWindow* scroller() const;
 
     EditorTextView& view_;
     Glib::RefPtr<Gtk::TextBuffer> buffer_;
     LineTable lines_;
     StyleTags tags_;
+    PictureTextures pictures_;
     Delegate* delegate_ = nullptr;
     // Lines changed since the delegate last heard, in the present numbering.
     std::optional<LineTable::Edit> pendingEdit_;

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "editor/BlurbColors.h"
+#include "editor/InlinePicture.h"
 #include "editor/InlineStyler.h"
 #include "editor/LineMatcher.h"
 #include "editor/LinePainter.h"
+#include "rendering/ImageCache.h"
 #include "rendering/Markua.h"
 #include "util/UnicodeText.h"
 #include "util/Utf16.h"
@@ -32,10 +34,7 @@ const IcuRegex& thematicBreak() {
     static const IcuRegex pattern(R"(^[ \t]{0,3}([-*_])([ \t]*\1){2,}[ \t]*$)");
     return pattern;
 }
-const IcuRegex& imageLine() {
-    static const IcuRegex pattern(R"(^[ \t]*!\[([^\]]*)\]\(([^)\s]+)(?:[ \t]+"[^"]*")?\)[ \t]*$)");
-    return pattern;
-}
+using InlinePicture::imageLine;
 const IcuRegex& tableRow() {
     static const IcuRegex pattern(R"(^[ \t]*\|)");
     return pattern;
@@ -94,7 +93,8 @@ public:
         }
         if (lead_ == '!') {
             if (auto m = matcher_.first(imageLine())) {
-                // Pictures are not shown in the text yet: the line shows its source.
+                // The line shows its source; the picture below it, when shown, comes from
+                // `addPicture`.
                 painter_.setForeground(0, text_.size(), color(ColorField::syntax));
                 painter_.setForeground(m->ranges[1].begin, m->ranges[1].end, color(ColorField::link));
                 return false;
@@ -242,8 +242,43 @@ void MarkdownStyler::style(StyledTextStorage& storage, int64_t firstLine, int64_
             isActive = start <= active.location && active.location <= end;
         }
         const bool inCodeBlock = !config_.plainText && codeBlocks_.contains(line);
-        storage.setLineStyle(line,
-                             styleLine(storage.lineText(line), inCodeBlock, config_.hideSyntax && !isActive));
+        const bool hide = config_.hideSyntax && !isActive;
+        const std::string text = storage.lineText(line);
+        LineStyle style = styleLine(text, inCodeBlock, hide);
+        if (config_.inlineImages && !config_.plainText && !inCodeBlock) {
+            addPicture(storage, line, text, hide, style);
+        }
+        storage.setLineStyle(line, style);
+    }
+}
+
+void MarkdownStyler::addPicture(const StyledTextStorage& storage, int64_t line, std::string_view text, bool hide,
+                                LineStyle& style) const {
+    const std::string_view trimmed = util::trimSpaces(text);
+    if (!trimmed.starts_with("![")) {
+        return;
+    }
+    const auto match = imageLine().firstMatch(text);
+    if (!match) {
+        return;
+    }
+    const auto path = ImageCache::resolve(match->group(text, 2), baseDirectory_);
+    const auto natural = path ? ImageCache::shared().size(*path) : std::nullopt;
+    if (!natural) {
+        return;
+    }
+    const double fraction = InlinePicture::attributeWidth(storage, line);
+    const auto shown = InlinePicture::displaySize({natural->first, natural->second}, contentWidth_, fraction);
+    if (shown.height <= 0) {
+        return;
+    }
+    style.paragraph = ParagraphStyle{ParagraphRole::picture, {}, shown.height};
+    style.decoration.picturePath = *path;
+    style.decoration.widthFraction = fraction;
+    if (hide) {
+        for (StyleRun& run : style.runs) {
+            run.style.hidden = true;
+        }
     }
 }
 

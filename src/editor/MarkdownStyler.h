@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +27,11 @@ public:
 
     const EditorConfig& config() const { return config_; }
     void setConfig(const EditorConfig& config) { config_ = config; }
+    // The folder of the open document, against which image sources resolve.
+    void setBaseDirectory(std::optional<std::string> folder) { baseDirectory_ = std::move(folder); }
+    // The width of the text column in points, which pictures are sized to.
+    double contentWidth() const { return contentWidth_; }
+    void setContentWidth(double width) { contentWidth_ = width; }
 
     // Ascending and disjoint; empty in plain-text mode.
     const std::vector<LineSpan>& codeBlocks() const { return codeBlocks_.blocks(); }
@@ -49,7 +56,15 @@ public:
     LineStyle styleLine(std::string_view text, bool inCodeBlock, bool hide) const;
 
 private:
+    // With inline images on, an image line whose picture can be shown reserves room for it below
+    // the line and names it for the view to draw; away from the caret with hiding on, its source
+    // is hidden and only the picture remains.
+    void addPicture(const StyledTextStorage& storage, int64_t line, std::string_view text, bool hide,
+                    LineStyle& style) const;
+
     EditorConfig config_;
+    std::optional<std::string> baseDirectory_;
+    double contentWidth_ = 640;
     CodeBlockTracker codeBlocks_;
 };
 

@@ -140,6 +140,11 @@ void StyleTags::styleParagraph(const std::string& name, const ParagraphStyle& st
         above = 12;
         below = 24;
         break;
+    case ParagraphRole::picture:
+        // The picture is drawn 10 points below the line; 12 more stay free under it.
+        above = 6;
+        below = style.pictureHeight + 22;
+        break;
     case ParagraphRole::list: {
         auto layout = Pango::Layout::create(context_);
         Pango::FontDescription body = fonts_.font(config_.fontSize, false, false, false);
@@ -201,7 +206,8 @@ Glib::RefPtr<Gtk::TextTag> StyleTags::background(const StyleColor& color) {
 }
 
 Glib::RefPtr<Gtk::TextTag> StyleTags::paragraph(const ParagraphStyle& style) {
-    const std::string name = "para:" + std::to_string(static_cast<int>(style.role)) + ":" + style.hangingPrefix;
+    const std::string name = "para:" + std::to_string(static_cast<int>(style.role)) + ":" +
+                             std::to_string(style.pictureHeight) + ":" + style.hangingPrefix;
     if (!paragraphTags_.contains(name)) {
         paragraphTags_.emplace(name, style);
         styleParagraph(name, style);
@@ -257,6 +263,14 @@ Glib::RefPtr<Gtk::TextTag> StyleTags::flash() {
 }
 
 Glib::RefPtr<Gtk::TextTag> StyleTags::decoration(const LineDecoration& decoration) {
+    if (!decoration.picturePath.empty()) {
+        const auto key = std::make_pair(decoration.picturePath, decoration.widthFraction);
+        auto [it, added] = pictureIds_.try_emplace(key, pictures_.size());
+        if (added) {
+            pictures_.push_back(key);
+        }
+        return make("picture:" + std::to_string(it->second));
+    }
     if (decoration.rule) {
         return make("rule");
     }
@@ -268,10 +282,14 @@ Glib::RefPtr<Gtk::TextTag> StyleTags::decoration(const LineDecoration& decoratio
     return {};
 }
 
-std::optional<LineDecoration> StyleTags::decorationOf(const Glib::ustring& tagName) {
-    const std::string name = tagName.raw();
+std::optional<LineDecoration> StyleTags::decorationOf(const Glib::RefPtr<Gtk::TextTag>& tag) const {
+    const std::string name = tag->property_name().get_value().raw();
     LineDecoration decoration;
-    if (name == "rule") {
+    if (name.starts_with("picture:")) {
+        const auto& picture = pictures_.at(std::stoul(name.substr(8)));
+        decoration.picturePath = picture.first;
+        decoration.widthFraction = picture.second;
+    } else if (name == "rule") {
         decoration.rule = true;
     } else if (name == "bar:quote") {
         decoration.bar = LineDecoration::Bar::quote;

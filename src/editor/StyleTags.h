@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtkmm/textbuffer.h>
 #include <gtkmm/texttag.h>
@@ -46,8 +47,8 @@ public:
     // has no look of its own.
     Glib::RefPtr<Gtk::TextTag> decoration(const LineDecoration& decoration);
 
-    // What a decoration tag of that name asks the view to draw, if it is one.
-    static std::optional<LineDecoration> decorationOf(const Glib::ustring& tagName);
+    // What a decoration tag asks the view to draw, if it is one.
+    std::optional<LineDecoration> decorationOf(const Glib::RefPtr<Gtk::TextTag>& tag) const;
 
     // The point size of a role under the current configuration.
     double fontSize(FontRole role) const;
@@ -70,6 +71,9 @@ private:
     std::map<std::string, std::pair<FontRole, uint8_t>> fontTags_;
     std::map<std::string, std::pair<StyleColor, bool>> colorTags_;
     std::map<std::string, ParagraphStyle> paragraphTags_;
+    // The pictures named by decoration tags "picture:N": file and width fraction.
+    std::vector<std::pair<std::string, double>> pictures_;
+    std::map<std::pair<std::string, double>, size_t> pictureIds_;
     Glib::RefPtr<Gtk::TextTag> dim_;
     Glib::RefPtr<Gtk::TextTag> hidden_;
     Glib::RefPtr<Gtk::TextTag> link_;

@@ -71,6 +71,7 @@ enum class ParagraphRole : uint8_t {
     quote,      // line height 1.5, indented 22 points (block quotes and blurbs)
     rule,       // a hidden thematic break: line height 1.5, 12 points before, 24 after
     list,       // line height 1.5, wrapped lines hang under the item's text (see `hangingPrefix`)
+    picture,    // an image line showing its picture: 6 points before, the picture's height + 22 after
 };
 
 struct ParagraphStyle {
@@ -78,6 +79,8 @@ struct ParagraphStyle {
     // For a list item: the item's prefix (indentation, marker, blanks, task box), whose width in
     // the body font is how far wrapped lines are indented.
     std::string hangingPrefix;
+    // For a picture line: the height the picture is drawn at, in points.
+    int pictureHeight = 0;
     bool operator==(const ParagraphStyle&) const = default;
 };
 
@@ -89,6 +92,10 @@ struct LineDecoration {
     StyleColor barColor;
     // A drawn rule in place of a hidden thematic break.
     bool rule = false;
+    // The picture an image line shows below itself: its file, and the share of the column's width
+    // it asks for (0: its natural size, never wider than the column).
+    std::string picturePath;
+    double widthFraction = 0;
     bool operator==(const LineDecoration&) const = default;
 };
 

@@ -38,6 +38,8 @@ public:
         virtual void selectionDidChange() = 0;
         // A command key; true when the delegate handled it and the engine must do nothing more.
         virtual bool doCommand(EditorCommand command) = 0;
+        // The width of the text column changed (logical pixels).
+        virtual void contentWidthChanged(double width) = 0;
     };
 
     virtual void setDelegate(Delegate* delegate) = 0;

@@ -148,9 +148,27 @@ std::shared_ptr<Picture> ImageCache::image(const std::string& path) {
     return nullptr;
 }
 
+std::optional<std::pair<int, int>> ImageCache::size(const std::string& path) {
+    if (auto found = sizes_.find(path); found != sizes_.end()) {
+        return found->second;
+    }
+    std::optional<std::pair<int, int>> result;
+    // Only regular files within the limit: the header read must not block on a pipe or a device.
+    if (!util::checkRegularFile(path, util::maxMediaFileBytes)) {
+        int width = 0;
+        int height = 0;
+        if (gdk_pixbuf_get_file_info(path.c_str(), &width, &height) && width > 0 && height > 0) {
+            result = std::make_pair(width, height);
+        }
+    }
+    sizes_.emplace(path, result);
+    return result;
+}
+
 void ImageCache::removeAll() {
     images_.clear();
     misses_.clear();
+    sizes_.clear();
 }
 
 } // namespace scrivlet

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace scrivlet {
 
@@ -39,7 +40,10 @@ public:
     // The decoded picture of an image file. A file keeps its first decoded picture, and a path that
     // failed keeps failing, until `removeAll`.
     std::shared_ptr<Picture> image(const std::string& path);
-    // Empties the decoded pictures and the failures.
+    // The width and height of an image file, read from its header without decoding it; none when
+    // it is not a readable picture. Kept like decoded pictures, until `removeAll`.
+    std::optional<std::pair<int, int>> size(const std::string& path);
+    // Empties the decoded pictures, the sizes and the failures.
     void removeAll();
 
     // Tests may decode without image files of their own.
@@ -51,6 +55,7 @@ private:
     ImageDecoder decoder_;
     std::unordered_map<std::string, std::shared_ptr<Picture>> images_;
     std::unordered_set<std::string> misses_;
+    std::unordered_map<std::string, std::optional<std::pair<int, int>>> sizes_;
 };
 
 // Decodes through gdk-pixbuf. Reads only regular files up to `util::maxMediaFileBytes`, without

@@ -95,23 +95,23 @@ TEST(StylerBlocks, styleLine_paragraphsAndDecorations) {
     };
     const LineDecoration none;
     const Case cases[] = {
-        {"# T", false, {ParagraphRole::heading1, ""}, none},
-        {"###### T", false, {ParagraphRole::heading6, ""}, none},
-        {"plain", false, {ParagraphRole::body, ""}, none},
-        {"> q", false, {ParagraphRole::quote, ""}, {LineDecoration::Bar::quote, {}, false}},
+        {"# T", false, {ParagraphRole::heading1, "", 0}, none},
+        {"###### T", false, {ParagraphRole::heading6, "", 0}, none},
+        {"plain", false, {ParagraphRole::body, "", 0}, none},
+        {"> q", false, {ParagraphRole::quote, "", 0}, {LineDecoration::Bar::quote, {}, false, {}, 0}},
         {"T> tip",
          false,
-         {ParagraphRole::quote, ""},
-         {LineDecoration::Bar::blurb, StyleColor::fixed(0x3FA66B), false}},
+         {ParagraphRole::quote, "", 0},
+         {LineDecoration::Bar::blurb, StyleColor::fixed(0x3FA66B), false, {}, 0}},
         {"B> other",
          false,
-         {ParagraphRole::quote, ""},
-         {LineDecoration::Bar::blurb, StyleColor::of(ColorField::syntax), false}},
-        {"  - [ ] task", false, {ParagraphRole::list, "  - [ ] "}, none},
-        {"12.\titem", false, {ParagraphRole::list, "12.\t"}, none},
-        {"***", false, {ParagraphRole::body, ""}, none},
-        {"***", true, {ParagraphRole::rule, ""}, {LineDecoration::Bar::none, {}, true}},
-        {"", true, {ParagraphRole::body, ""}, none},
+         {ParagraphRole::quote, "", 0},
+         {LineDecoration::Bar::blurb, StyleColor::of(ColorField::syntax), false, {}, 0}},
+        {"  - [ ] task", false, {ParagraphRole::list, "  - [ ] ", 0}, none},
+        {"12.\titem", false, {ParagraphRole::list, "12.\t", 0}, none},
+        {"***", false, {ParagraphRole::body, "", 0}, none},
+        {"***", true, {ParagraphRole::rule, "", 0}, {LineDecoration::Bar::none, {}, true, {}, 0}},
+        {"", true, {ParagraphRole::body, "", 0}, none},
     };
     for (const Case& c : cases) {
         const LineStyle style = styler.styleLine(c.line, false, c.hide);

@@ -1,0 +1,85 @@
+#include "editor/InlinePicture.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "rendering/Markua.h"
+#include "util/UnicodeText.h"
+
+namespace scrivlet::InlinePicture {
+
+namespace {
+
+constexpr double maxHeight = 460;
+
+// The width as a number: "%", blanks and double quotes around it are dropped; the rest must be a
+// number, read without the user's locale.
+std::optional<double> widthValue(std::string_view value) {
+    const auto drop = [](char c) { return c == '%' || c == ' ' || c == '"'; };
+    while (!value.empty() && drop(value.front())) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() && drop(value.back())) {
+        value.remove_suffix(1);
+    }
+    double number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(number)) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+} // namespace
+
+const util::IcuRegex& imageLine() {
+    static const util::IcuRegex pattern(R"(^[ \t]*!\[([^\]]*)\]\(([^)\s]+)(?:[ \t]+"[^"]*")?\)[ \t]*$)");
+    return pattern;
+}
+
+Size displaySize(Size natural, double maxWidth, double widthFraction) {
+    double w = natural.width;
+    double h = natural.height;
+    if (w <= 0 || h <= 0) {
+        return {};
+    }
+    if (widthFraction > 0) {
+        const double target = std::min(widthFraction, 1.0) * maxWidth;
+        h = h * target / w;
+        w = target;
+    }
+    if (w > maxWidth) {
+        h = h * maxWidth / w;
+        w = maxWidth;
+    }
+    if (h > maxHeight) {
+        w = w * maxHeight / h;
+        h = maxHeight;
+    }
+    return {static_cast<int>(std::floor(w)), static_cast<int>(std::floor(h))};
+}
+
+double attributeWidth(const StyledTextStorage& storage, int64_t line) {
+    for (int tries = 0; tries < 2 && line > 0; ++tries) {
+        --line;
+        const std::string text = storage.lineText(line);
+        const std::string_view trimmed = util::trimSpaces(text);
+        if (trimmed.empty()) {
+            continue;
+        }
+        if (!trimmed.starts_with('{') || !trimmed.ends_with('}')) {
+            return 0;
+        }
+        const auto attributes = Markua::parseAttributes(trimmed);
+        const auto width = attributes.find("width");
+        if (width == attributes.end()) {
+            return 0;
+        }
+        const auto number = widthValue(width->second);
+        return number && *number > 0 ? std::min(*number, 100.0) / 100 : 0;
+    }
+    return 0;
+}
+
+} // namespace scrivlet::InlinePicture

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "editor/TextStyle.h"
+#include "util/IcuRegex.h"
+
+namespace scrivlet::InlinePicture {
+
+// A line that holds nothing but an image: group 1 the alternative text, group 2 the source.
+const util::IcuRegex& imageLine();
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+// The size a picture of `natural` size is shown at in a column `maxWidth` wide: never wider than
+// the column nor taller than 460 points, its proportions kept; enlarged only when a width
+// fraction (0 < fraction) asks for a share of the column.
+Size displaySize(Size natural, double maxWidth, double widthFraction);
+
+// The width fraction a Markua attribute line such as "{width: 60%}" declares for the image line
+// `line`: looked for on the line above, or above one or two blank lines. 0 when there is none.
+double attributeWidth(const StyledTextStorage& storage, int64_t line);
+
+} // namespace scrivlet::InlinePicture
