@@ -1,6 +1,7 @@
 #include "editor/FindEngine.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -37,6 +38,21 @@ std::u16string folded(std::u16string_view units) {
         }
     }
     return out;
+}
+
+constexpr size_t npos = std::u16string_view::npos;
+
+// Where `needle` next occurs in `text` at or after `from`. Short needles are compared in place,
+// which is fastest for the words people look for; long ones use Boyer-Moore, whose shifts keep a
+// long query over repetitive text (a run of one letter) from costing its length at every position.
+size_t findFrom(std::u16string_view text, std::u16string_view needle, size_t from) {
+    constexpr size_t longNeedle = 32;
+    if (needle.size() <= longNeedle) {
+        return text.find(needle, from);
+    }
+    const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                                   std::boyer_moore_searcher(needle.begin(), needle.end()));
+    return found == text.end() ? npos : static_cast<size_t>(found - text.begin());
 }
 
 // Word boundaries of a text, for whole-word matching.
@@ -95,7 +111,7 @@ void FindEngine::search(std::u16string_view text, std::string_view query, Option
         words.emplace(text);
     }
     const auto size = static_cast<int64_t>(needle.size());
-    for (size_t at = haystack.find(needle); at != std::u16string_view::npos; at = haystack.find(needle, at)) {
+    for (size_t at = findFrom(haystack, needle, 0); at != npos; at = findFrom(haystack, needle, at)) {
         const auto location = static_cast<int64_t>(at);
         if (words && !(words->isBoundary(location) && words->isBoundary(location + size))) {
             ++at;

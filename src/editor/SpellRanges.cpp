@@ -85,18 +85,18 @@ void excludeCodeSpans(View line, Exclusions& out) {
     }
 }
 
-// "(…)" right after "](", up to the parenthesis that balances it, looked for within a bounded
-// stretch so that a line full of unclosed openers costs linear time.
+// "(…)" right after "](", up to the parenthesis that balances it; parentheses are paired in one
+// pass, so that a line full of unclosed openers costs linear time.
 void excludeLinkDestinations(View line, Exclusions& out) {
-    constexpr size_t longestDestination = 2048;
-    for (size_t at = line.find(u"]("); at != npos; at = line.find(u"](", at + 1)) {
-        int depth = 0;
-        const size_t limit = std::min(line.size(), at + 1 + longestDestination);
-        for (size_t end = at + 1; end < limit; ++end) {
-            depth += line[end] == u'(' ? 1 : line[end] == u')' ? -1 : 0;
-            if (depth == 0) {
-                out.add(at + 1, end + 1);
-                break;
+    std::vector<size_t> open;
+    for (size_t at = 0; at < line.size(); ++at) {
+        if (line[at] == u'(') {
+            open.push_back(at);
+        } else if (line[at] == u')' && !open.empty()) {
+            const size_t opener = open.back();
+            open.pop_back();
+            if (opener > 0 && line[opener - 1] == u']') {
+                out.add(opener, at + 1);
             }
         }
     }
@@ -204,7 +204,7 @@ bool hasDigit(View word) {
 // Splits a word at underscores and keeps the pieces without digits that touch no exclusion.
 void addPieces(View line, size_t begin, size_t end, const Exclusions& excluded, std::vector<TextRange>& out) {
     while (begin < end) {
-        const size_t underscore = std::min(line.find(u'_', begin), end);
+        const size_t underscore = std::min(line.substr(0, end).find(u'_', begin), end);
         const View piece = line.substr(begin, underscore - begin);
         if (!piece.empty() && !hasDigit(piece) && !excluded.touches(begin, underscore)) {
             out.push_back({static_cast<int64_t>(begin), static_cast<int64_t>(piece.size())});

@@ -46,6 +46,14 @@ TEST(FindEngine, search_matchesLiterallyWithTheChosenOptions) {
     }
 }
 
+TEST(FindEngine, search_findsLongQueriesInRepetitiveText) {
+    const std::string query = std::string(40, 'a') + "B";
+    const std::string text = "x" + query + " " + std::string(100, 'a') + "b";
+    EXPECT_EQ(find(text.c_str(), query.c_str()), (std::vector<TextRange>{{1, 41}, {103, 41}}));
+    EXPECT_EQ(find(text.c_str(), query.c_str(), {.matchCase = true, .wholeWords = false}),
+              (std::vector<TextRange>{{1, 41}}));
+}
+
 TEST(FindEngine, nextAndPrevious_wrapAround) {
     FindEngine engine;
     engine.search(u"x ab ab x ab", "ab", {}); // matches at 2, 5, 10
