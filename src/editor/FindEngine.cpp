@@ -85,8 +85,8 @@ private:
 
 // The index of the first match starting at or after `position`; the count when there is none.
 size_t firstAtOrAfter(const std::vector<TextRange>& matches, int64_t position) {
-    const auto found = std::lower_bound(matches.begin(), matches.end(), position,
-                                        [](const TextRange& match, int64_t at) { return match.location < at; });
+    const auto startsBefore = [](const TextRange& match, int64_t at) { return match.location < at; };
+    const auto found = std::lower_bound(matches.begin(), matches.end(), position, startsBefore);
     return static_cast<size_t>(found - matches.begin());
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "editor/LineMatcher.h"
+#include "editor/TextUnits.h"
 #include "rendering/Markua.h"
-#include "util/Utf16.h"
 
 namespace scrivlet::PlaceholderJump {
 namespace {
@@ -12,23 +12,22 @@ namespace {
 // The first note of `line` that starts at or after `from`.
 std::optional<TextRange> firstNoteInLine(const LineTable& text, int64_t line, int64_t from) {
     const int64_t start = text.lineStart(line);
-    const std::u16string_view units =
+    const std::u16string_view lineUnits =
         text.units().substr(static_cast<size_t>(start), static_cast<size_t>(text.lineLength(line)));
     // Most lines hold no bracket at all; they are not converted.
-    if (units.find(u'[') == std::u16string_view::npos) {
+    if (lineUnits.find(u'[') == std::u16string_view::npos) {
         return std::nullopt;
     }
     const std::string utf8 = text.lineText(line);
+    TextUnits::OffsetCounter units(utf8);
     std::optional<TextRange> found;
     LineMatcher(utf8).forEach(Markua::placeholder(), [&](const util::IcuRegex::Match& match) {
         if (found) {
             return;
         }
-        const auto& whole = match.ranges[0];
-        const std::string_view line(utf8);
-        const int64_t location = start + Utf16::length(line.substr(0, whole.begin));
+        const int64_t location = start + units.at(match.ranges[0].begin);
         if (location >= from) {
-            found = TextRange{location, Utf16::length(line.substr(whole.begin, whole.end - whole.begin))};
+            found = TextRange{location, start + units.at(match.ranges[0].end) - location};
         }
     });
     return found;

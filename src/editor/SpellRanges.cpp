@@ -15,7 +15,6 @@
 #include "editor/TextUnits.h"
 #include "rendering/Markua.h"
 #include "util/UnicodeText.h"
-#include "util/Utf16.h"
 
 namespace scrivlet::SpellRanges {
 namespace {
@@ -115,8 +114,8 @@ void excludeBareAddresses(View line, Exclusions& out) {
 }
 
 // Comments run to "-->" (or the line's end); a "<" followed by a letter, "/", "!" or "?" is a tag
-// or an autolink when a ">" closes it before another "<" opens. (When no closer follows one opener, none follows a later
-// one either: the scan stops, so that it stays linear.)
+// or an autolink when a ">" closes it before another "<" opens. Each closer is looked for only up
+// to the next opener, so the scan stays linear.
 void excludeAngleBrackets(View line, Exclusions& out) {
     for (size_t at = line.find(u'<'); at != npos; at = line.find(u'<', at + 1)) {
         if (line.substr(at).starts_with(u"<!--")) {
@@ -132,23 +131,20 @@ void excludeAngleBrackets(View line, Exclusions& out) {
         if (!u_isalpha(next) && next != u'/' && next != u'!' && next != u'?') {
             continue;
         }
-        const size_t close = line.find(u'>', at);
-        if (close == npos) {
-            return;
-        }
-        if (line.find(u'<', at + 1) > close) {
+        const size_t close = line.substr(0, line.find(u'<', at + 1)).find(u'>', at);
+        if (close != npos) {
             out.add(at, close + 1);
         }
     }
 }
 
+// An id holds no "[": its "]" is looked for only up to the next one.
 void excludeFootnoteIds(View line, Exclusions& out) {
     for (size_t at = line.find(u"[^"); at != npos; at = line.find(u"[^", at + 1)) {
-        const size_t close = line.find(u']', at);
-        if (close == npos) {
-            return;
+        const size_t close = line.substr(0, line.find(u'[', at + 1)).find(u']', at);
+        if (close != npos) {
+            out.add(at, close + 1);
         }
-        out.add(at, close + 1);
     }
 }
 
@@ -159,6 +155,7 @@ bool isLabelCharacter(char c) {
 // A note's label is "[" and its name up to the colon ("[NOTE TO SELF:"), or the keyword alone
 // ("[TODO" of "[TODO check]").
 void excludeNoteLabels(std::string_view utf8, Exclusions& out) {
+    TextUnits::OffsetCounter units(utf8);
     LineMatcher(utf8).forEach(Markua::placeholder(), [&](const util::IcuRegex::Match& match) {
         const std::string_view note = match.group(utf8, 0);
         size_t label = 1;
@@ -174,8 +171,8 @@ void excludeNoteLabels(std::string_view utf8, Exclusions& out) {
             }
         }
         const size_t begin = match.ranges[0].begin;
-        out.add(static_cast<size_t>(Utf16::length(utf8.substr(0, begin))),
-                static_cast<size_t>(Utf16::length(utf8.substr(0, begin + label))));
+        const auto labelStart = static_cast<size_t>(units.at(begin));
+        out.add(labelStart, static_cast<size_t>(units.at(begin + label)));
     });
 }
 

@@ -43,6 +43,7 @@ TEST(SpellRanges, wordsToCheck_leaveOutWhatIsNoProse) {
         {"A claim[^sorce] and [^nte2]: defined", {"A", "claim", "and", "defined"}},
         {"Fix [TODO: chek this] and [NOTE TO SELF: rewrte]", {"Fix", "chek", "this", "and", "rewrte"}},
         {"A [TK later] gap", {"A", "later", "gap"}},
+        {"Ελληνικά [TODO: chek] ok", {"Ελληνικά", "chek", "ok"}},
         {"{pagebreak}", {}},
         {"  {width: 60%, alt: \"A picture\"}  ", {}},
         {"{not alone} here", {"not", "alone", "here"}},
