@@ -138,6 +138,23 @@ void excludeAngleBrackets(View line, Exclusions& out) {
     }
 }
 
+bool isReferenceCharacter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'#';
+}
+
+// Character references: "&" and a name or number, closed by ";" ("&nbsp;", "&#8212;").
+void excludeCharacterReferences(View line, Exclusions& out) {
+    for (size_t at = line.find(u'&'); at != npos; at = line.find(u'&', at + 1)) {
+        size_t end = at + 1;
+        while (end < line.size() && isReferenceCharacter(line[end])) {
+            ++end;
+        }
+        if (end > at + 1 && end < line.size() && line[end] == u';') {
+            out.add(at, end + 1);
+        }
+    }
+}
+
 // An id holds no "[": its "]" is looked for only up to the next one.
 void excludeFootnoteIds(View line, Exclusions& out) {
     for (size_t at = line.find(u"[^"); at != npos; at = line.find(u"[^", at + 1)) {
@@ -228,6 +245,7 @@ std::vector<TextRange> wordsToCheck(std::u16string_view line, bool inCodeBlock) 
     excludeBareAddresses(line, excluded);
     excludeAngleBrackets(line, excluded);
     excludeFootnoteIds(line, excluded);
+    excludeCharacterReferences(line, excluded);
     excludeNoteLabels(utf8, excluded);
     excluded.merge();
 

@@ -14,8 +14,8 @@ namespace scrivlet::SpellRanges {
 // "word"), and pieces with digits are left out. Never checked: lines of fenced code blocks
 // (`inCodeBlock`), attribute lines and directives such as "{pagebreak}", code spans, link
 // destinations ("(…)" after "]("), bare http(s) addresses, autolinks and HTML tags ("<…>"),
-// HTML comments, footnote ids ("[^id]"), and the label of a writer's note ("[TODO: …]" keeps
-// "TODO" out; the words after the label are checked).
+// HTML comments and character references ("&nbsp;"), footnote ids ("[^id]"), and the label of
+// a writer's note ("[TODO: …]" keeps "TODO" out; the words after the label are checked).
 std::vector<TextRange> wordsToCheck(std::u16string_view line, bool inCodeBlock);
 
 } // namespace scrivlet::SpellRanges

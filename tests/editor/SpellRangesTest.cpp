@@ -39,6 +39,7 @@ TEST(SpellRanges, wordsToCheck_leaveOutWhatIsNoProse) {
         {"Mail <https://exmple.org> or <b>bld</b> a < b > c", {"Mail", "or", "bld", "a", "b", "c"}},
         {"Text <!-- hiden cmment --> after", {"Text", "after"}},
         {"a <b unclosed and <i>x</i>", {"a", "b", "unclosed", "and", "x"}},
+        {"Fish&nbsp;&amp;&#8212;chips & peas;", {"Fish", "chips", "peas"}},
         {"Open <!-- comment runs on", {"Open"}},
         {"A claim[^sorce] and [^nte2]: defined", {"A", "claim", "and", "defined"}},
         {"Fix [TODO: chek this] and [NOTE TO SELF: rewrte]", {"Fix", "chek", "this", "and", "rewrte"}},
