@@ -87,6 +87,21 @@ void MainWindow::addActions() {
             workspace_->openExternal({copy});
         }
     });
+    // Format commands act on the editor, when one shows the open document.
+    const std::pair<const char*, const char*> wraps[] = {{"bold", "**"}, {"italic", "_"}, {"code", "`"}};
+    for (const auto& [name, marker] : wraps) {
+        add_action(name, [this, marker = std::string(marker)] {
+            if (EditorPane* editor = detail_.editor()) {
+                editor->coordinator().toggleWrap(marker);
+            }
+        });
+    }
+    add_action("next-note", [this] {
+        if (EditorPane* editor = detail_.editor()) {
+            editor->textView().grab_focus();
+            editor->coordinator().jumpToNextPlaceholder();
+        }
+    });
     add_action("dismiss-banner", [this] {
         if (const auto& document = workspace_->document()) {
             document->dismissKeptCopy();

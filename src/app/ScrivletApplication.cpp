@@ -63,6 +63,10 @@ void ScrivletApplication::addActions() {
     });
     set_accel_for_action("app.open-folder", "<Control>o");
     set_accel_for_action("app.quit", "<Control>q");
+    set_accel_for_action("win.bold", "<Control>b");
+    set_accel_for_action("win.italic", "<Control>i");
+    set_accel_for_action("win.code", "<Control><Shift>k");
+    set_accel_for_action("win.next-note", "<Control>j");
     set_accel_for_action("app.view-mode::write", "<Control>1");
     set_accel_for_action("app.view-mode::split", "<Control>2");
     set_accel_for_action("app.view-mode::preview", "<Control>3");

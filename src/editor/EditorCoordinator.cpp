@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "appearance/Palette.h"
+#include "editor/ListContinuation.h"
+#include "editor/ListIndent.h"
+#include "editor/PlaceholderJump.h"
+#include "editor/TextUnits.h"
+#include "editor/Wrapping.h"
 #include "util/Paths.h"
 
 namespace scrivlet {
@@ -192,7 +197,86 @@ void EditorCoordinator::updateFocus() { text_.setDimming(config_.focusMode && te
 
 bool EditorCoordinator::shouldChangeText(TextRange, const std::string&) { return true; }
 
-bool EditorCoordinator::doCommand(EditorCommand) { return false; }
+bool EditorCoordinator::inCodeBlock(int64_t line) const {
+    for (const LineSpan& block : styler_.codeBlocks()) {
+        if (line >= block.first && line < block.end) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void EditorCoordinator::perform(const SelectionEdit& edit) {
+    if (text_.replace(edit.edit.range, edit.edit.replacement)) {
+        text_.setSelectedRange(edit.selection);
+    }
+}
+
+bool EditorCoordinator::doCommand(EditorCommand command) {
+    if (isLoading_ || loadFailed_ || !document_ || document_->isReadOnly()) {
+        return false;
+    }
+    switch (command) {
+    case EditorCommand::newline: return continueList();
+    case EditorCommand::tab: return indentList(+1);
+    case EditorCommand::backtab:
+        // Shift+Tab outside a list does nothing rather than type a tab.
+        indentList(-1);
+        return true;
+    default: return false;
+    }
+}
+
+bool EditorCoordinator::continueList() {
+    const TextRange selection = text_.selectedRange();
+    const int64_t line = text_.lineAt(selection.location);
+    const int64_t start = text_.lineStart(line);
+    const std::u16string_view prefix = text_.lines().units().substr(static_cast<size_t>(start),
+                                                                     static_cast<size_t>(selection.location - start));
+    const auto action = ListContinuation::onReturn(
+        prefix, {selection.length == 0, config_.plainText, !config_.plainText && inCodeBlock(line)});
+    if (const auto* insert = std::get_if<ListContinuation::Insert>(&action)) {
+        const int64_t after = selection.location + static_cast<int64_t>(TextUnits::fromUtf8(insert->text).size());
+        perform({{selection, insert->text}, {after, 0}});
+        return true;
+    }
+    if (const auto* end = std::get_if<ListContinuation::EndList>(&action)) {
+        perform({{{selection.location - end->length, end->length}, ""}, {selection.location - end->length, 0}});
+        return true;
+    }
+    return false;
+}
+
+bool EditorCoordinator::indentList(int delta) {
+    const TextRange selection = text_.selectedRange();
+    const auto result = ListIndent::indentList(text_.lines(), selection, delta,
+                                               !config_.plainText && inCodeBlock(text_.lineAt(selection.location)));
+    if (!result) {
+        return false;
+    }
+    if (result->edit) {
+        perform({*result->edit, result->selection});
+    }
+    return true;
+}
+
+void EditorCoordinator::toggleWrap(std::string_view marker) {
+    if (isLoading_ || loadFailed_ || !document_ || document_->isReadOnly()) {
+        return;
+    }
+    if (const auto edit = Wrapping::toggleWrap(text_.lines().units(), text_.selectedRange(), marker, config_.plainText)) {
+        perform(*edit);
+    } else {
+        text_.beep();
+    }
+}
+
+void EditorCoordinator::jumpToNextPlaceholder() {
+    if (const auto note = PlaceholderJump::nextPlaceholder(text_.lines(), text_.selectedRange())) {
+        text_.setSelectedRange(*note);
+        text_.revealSelection();
+    }
+}
 
 void EditorCoordinator::contentWidthChanged(double width) {
     scheduler_.cancel(widthRestyle_);

@@ -3,10 +3,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "appearance/EditorConfig.h"
 #include "editor/MarkdownStyler.h"
+#include "editor/TextEdit.h"
 #include "editor/TextSystem.h"
 #include "util/Scheduler.h"
 #include "workspace/MarkdownDocument.h"
@@ -42,6 +44,11 @@ public:
     // Whether lines are still waiting to be styled in the background.
     bool restylePending() const { return !pending_.empty(); }
 
+    // Bold ("**"), italic ("_") and code ("`") around the selection, or taken away from it.
+    void toggleWrap(std::string_view marker);
+    // Selects the next writer's note after the selection, wrapping to the first.
+    void jumpToNextPlaceholder();
+
     bool shouldChangeText(TextRange range, const std::string& replacement) override;
     void textDidChange(const LineTable::Edit& lines) override;
     void selectionDidChange() override;
@@ -65,6 +72,11 @@ private:
     // Only lines that show a picture depend on the column's width.
     void restylePictureLines();
     TextRange paragraphRange(TextRange range) const;
+    bool inCodeBlock(int64_t line) const;
+    bool continueList();
+    bool indentList(int delta);
+    // An edit on the writer's behalf, one undo step, and the selection after it.
+    void perform(const SelectionEdit& edit);
 
     TextSystem& text_;
     Scheduler& scheduler_;

@@ -47,6 +47,7 @@ public:
 
     void setDelegate(Delegate* delegate) override { delegate_ = delegate; }
     std::string text() const override { return lines_.text(); }
+    const LineTable& lines() const override { return lines_; }
     int64_t length() const override { return lines_.length(); }
     bool setText(const std::string& text, bool keepUndo) override;
     void setEditable(bool editable) override { view_.set_editable(editable); }

@@ -46,6 +46,8 @@ public:
 
     // The whole text, as UTF-8.
     virtual std::string text() const = 0;
+    // The text as UTF-16 with its lines, kept up to date with every edit.
+    virtual const LineTable& lines() const = 0;
     // Puts a document's text in place. `keepUndo` keeps the history (the step can be undone);
     // otherwise the history starts afresh. No change calls reach the delegate. False when the
     // engine could not take the text whole (it then holds something else, and nothing it holds

@@ -30,6 +30,18 @@ xdotool type --delay 20 "Once upon a time. "
 wait_for 15 saved || { echo "FAIL: the typed words were not saved"; cat "$work/book/Chapter One.md"; exit 1; }
 echo "ok: typed words saved: $(head -c 40 "$work/book/Chapter One.md")"
 
+# Return continues a list; Ctrl+B makes the selected word bold.
+holds() { grep -qzF -e "$1" "$work/book/Chapter One.md"; }
+xdotool key --window "$window" ctrl+End Return minus space
+xdotool type --delay 20 "one"
+xdotool key --window "$window" Return
+xdotool type --delay 20 "two"
+wait_for 15 holds $'- one\n- two' || { echo "FAIL: Return did not continue the list"; cat "$work/book/Chapter One.md"; exit 1; }
+echo "ok: Return continued the list"
+xdotool key --window "$window" ctrl+shift+Left ctrl+b
+wait_for 15 holds "- **two**" || { echo "FAIL: Ctrl+B did not make the word bold"; cat "$work/book/Chapter One.md"; exit 1; }
+echo "ok: Ctrl+B made the selected word bold"
+
 # The split view loads the web engine module and starts its web process.
 xdotool key --window "$window" ctrl+2
 wait_for 20 web_process_below "$app_pid" || { echo "FAIL: the split view started no web process"; cat "$work/app.log"; exit 1; }
@@ -48,4 +60,4 @@ DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus "$binary" "$work/book/Solo.md" 2
 app_pid=$!
 wait_for 30 window_named "Solo" || { echo "FAIL: no window without a session bus"; exit 1; }
 echo "ok: runs without a session bus"
-echo "4 passed, 0 failed"
+echo "6 passed, 0 failed"

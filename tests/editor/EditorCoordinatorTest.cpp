@@ -18,6 +18,7 @@ class FakeTextSystem final : public TextSystem {
 public:
     void setDelegate(Delegate* delegate) override { delegate_ = delegate; }
     std::string text() const override { return lines_.text(); }
+    const LineTable& lines() const override { return lines_; }
     int64_t length() const override { return lines_.length(); }
     bool setText(const std::string& text, bool keepUndo) override {
         // As GTK's buffer: text with a NUL byte is refused, and the buffer stays empty.
@@ -273,6 +274,46 @@ TEST_F(EditorTest, lookChanges_restyleNothing) {
     bigger.focusMode = false;
     coordinator.update(doc, bigger);
     EXPECT_FALSE(text.dimmed);
+}
+
+TEST_F(EditorTest, commands_editOnTheWritersBehalfAsOneUndoStepEach) {
+    auto doc = open("a.md", "- item\nplain [TODO: x] and [TK]");
+    coordinator.update(doc, config);
+    text.setSelectedRange({6, 0});
+    int steps = text.undoSteps;
+    EXPECT_TRUE(coordinator.doCommand(EditorCommand::newline));
+    EXPECT_EQ(text.text(), "- item\n- \nplain [TODO: x] and [TK]");
+    EXPECT_EQ(text.selectedRange(), (TextRange{9, 0}));
+    EXPECT_EQ(text.undoSteps, steps + 1);
+    EXPECT_TRUE(coordinator.doCommand(EditorCommand::newline)) << "an empty item ends the list";
+    EXPECT_EQ(text.text(), "- item\n\nplain [TODO: x] and [TK]");
+
+    text.setSelectedRange({2, 0});
+    EXPECT_TRUE(coordinator.doCommand(EditorCommand::tab));
+    EXPECT_EQ(text.lineText(0), "    - item");
+    EXPECT_TRUE(coordinator.doCommand(EditorCommand::backtab));
+    EXPECT_EQ(text.lineText(0), "- item");
+    text.setSelectedRange({text.lineStart(2), 0});
+    EXPECT_FALSE(coordinator.doCommand(EditorCommand::tab)) << "a paragraph takes a tab as usual";
+
+    text.setSelectedRange({text.lineStart(2), 5});
+    steps = text.undoSteps;
+    coordinator.toggleWrap("**");
+    EXPECT_EQ(text.lineText(2), "**plain** [TODO: x] and [TK]");
+    EXPECT_EQ(text.undoSteps, steps + 1);
+
+    coordinator.jumpToNextPlaceholder();
+    EXPECT_EQ(text.lines().text(text.selectedRange().location, text.selectedRange().length), "[TODO: x]");
+    coordinator.jumpToNextPlaceholder();
+    EXPECT_EQ(text.lines().text(text.selectedRange().location, text.selectedRange().length), "[TK]");
+    coordinator.jumpToNextPlaceholder();
+    EXPECT_EQ(text.lines().text(text.selectedRange().location, text.selectedRange().length), "[TODO: x]");
+    EXPECT_EQ(text.revealed, 3);
+
+    config.plainText = true;
+    coordinator.update(doc, config);
+    coordinator.toggleWrap("_");
+    EXPECT_EQ(text.beeps, 1);
 }
 
 TEST(Utf16, convertsOffsetsBothWays) {
