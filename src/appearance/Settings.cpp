@@ -15,7 +15,7 @@ namespace scrivlet {
 
 namespace {
 
-constexpr std::array<std::pair<Settings::Key, const char*>, 15> keyNames = {{
+constexpr std::array<std::pair<Settings::Key, const char*>, 16> keyNames = {{
     {Settings::Key::viewMode, "view-mode"},
     {Settings::Key::theme, "theme"},
     {Settings::Key::fontFamily, "font-family"},
@@ -31,6 +31,7 @@ constexpr std::array<std::pair<Settings::Key, const char*>, 15> keyNames = {{
     {Settings::Key::lastFolder, "last-folder"},
     {Settings::Key::lastFile, "last-file"},
     {Settings::Key::welcomeShown, "welcome-shown"},
+    {Settings::Key::checkSpelling, "check-spelling"},
 }};
 
 GSettingsSchema* lookUpSchema() {

@@ -34,6 +34,7 @@ public:
         lastFolder,
         lastFile,
         welcomeShown,
+        checkSpelling,
     };
 
     inline static const char* const schemaId = "org.scrivlet.Scrivlet";
