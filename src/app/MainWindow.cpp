@@ -96,6 +96,26 @@ void MainWindow::addActions() {
             }
         });
     }
+    add_action("find", [this] {
+        if (EditorPane* editor = detail_.editor()) {
+            editor->findBar().open(false);
+        }
+    });
+    add_action("find-replace", [this] {
+        if (EditorPane* editor = detail_.editor()) {
+            editor->findBar().open(true);
+        }
+    });
+    add_action("find-next", [this] {
+        if (EditorPane* editor = detail_.editor(); editor && editor->findBar().isOpen()) {
+            editor->findBar().next();
+        }
+    });
+    add_action("find-previous", [this] {
+        if (EditorPane* editor = detail_.editor(); editor && editor->findBar().isOpen()) {
+            editor->findBar().previous();
+        }
+    });
     add_action("next-note", [this] {
         if (EditorPane* editor = detail_.editor()) {
             editor->textView().grab_focus();

@@ -67,6 +67,10 @@ void ScrivletApplication::addActions() {
     set_accel_for_action("win.italic", "<Control>i");
     set_accel_for_action("win.code", "<Control><Shift>k");
     set_accel_for_action("win.next-note", "<Control>j");
+    set_accel_for_action("win.find", "<Control>f");
+    set_accel_for_action("win.find-replace", "<Control>h");
+    set_accel_for_action("win.find-next", "<Control>g");
+    set_accel_for_action("win.find-previous", "<Control><Shift>g");
     set_accel_for_action("app.view-mode::write", "<Control>1");
     set_accel_for_action("app.view-mode::split", "<Control>2");
     set_accel_for_action("app.view-mode::preview", "<Control>3");

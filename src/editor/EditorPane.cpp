@@ -13,8 +13,10 @@ EditorPane::EditorPane(Scheduler& scheduler) : coordinator_(text_, scheduler) {
     setColumnWidth(700);
     scroller_.set_hexpand(true);
     scroller_.set_vexpand(true);
-    scroller_.set_size_request(280, -1);
-    scroller_.add_css_class("scrivlet-content");
+    box_.set_size_request(280, -1);
+    box_.add_css_class("scrivlet-content");
+    box_.append(findBar_);
+    box_.append(scroller_);
 }
 
 void EditorPane::setColumnWidth(int pixels) {

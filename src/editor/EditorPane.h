@@ -1,8 +1,10 @@
 #pragma once
 
+#include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "editor/EditorCoordinator.h"
+#include "editor/FindBar.h"
 #include "editor/GtkTextSystem.h"
 
 namespace scrivlet {
@@ -12,7 +14,8 @@ namespace scrivlet {
 class EditorPane final {
 public:
     explicit EditorPane(Scheduler& scheduler);
-    Gtk::Widget& widget() { return scroller_; }
+    Gtk::Widget& widget() { return box_; }
+    FindBar& findBar() { return findBar_; }
     EditorTextView& textView() { return view_; }
     GtkTextSystem& textSystem() { return text_; }
     EditorCoordinator& coordinator() { return coordinator_; }
@@ -20,11 +23,13 @@ public:
     void setColumnWidth(int pixels);
 
 private:
+    Gtk::Box box_{Gtk::Orientation::VERTICAL};
     Gtk::ScrolledWindow scroller_;
     GtkWidget* clamp_ = nullptr; // AdwClampScrollable, owned by the scroller
     EditorTextView view_;
     GtkTextSystem text_{view_};
     EditorCoordinator coordinator_;
+    FindBar findBar_{text_, view_};
 };
 
 } // namespace scrivlet

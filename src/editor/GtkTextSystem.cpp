@@ -50,9 +50,50 @@ void EditorTextView::size_allocate_vfunc(int width, int height, int baseline) {
     }
 }
 
+void GtkTextSystem::setHighlights(std::vector<TextRange> ranges, std::optional<size_t> current) {
+    highlights_ = std::move(ranges);
+    currentHighlight_ = current;
+    view_.queue_draw();
+}
+
+void GtkTextSystem::drawHighlights(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const Gdk::Rectangle& visible) {
+    if (highlights_.empty()) {
+        return;
+    }
+    Gtk::TextIter first;
+    Gtk::TextIter last;
+    int ignored = 0;
+    view_.get_line_at_y(first, visible.get_y(), ignored);
+    view_.get_line_at_y(last, visible.get_y() + visible.get_height(), ignored);
+    last.forward_to_line_end();
+    const int64_t from = locationOf(first);
+    const int64_t to = locationOf(last);
+    auto it = std::lower_bound(highlights_.begin(), highlights_.end(), from,
+                               [](const TextRange& range, int64_t at) { return range.location + range.length < at; });
+    const Gdk::RGBA match = StyleManager::resolve(Palette::color(ColorField::highlight, 0.55));
+    const Gdk::RGBA current = StyleManager::resolve(Palette::color(ColorField::accent, 0.35));
+    for (; it != highlights_.end() && it->location <= to; ++it) {
+        Gdk::Rectangle start;
+        Gdk::Rectangle end;
+        view_.get_iter_location(iterAt(it->location), start);
+        view_.get_iter_location(iterAt(it->location + it->length), end);
+        // A match that wraps is marked on its first display line.
+        const int right = end.get_y() == start.get_y() ? end.get_x() : start.get_x() + start.get_width() * 4;
+        int x = 0;
+        int y = 0;
+        view_.buffer_to_window_coords(Gtk::TextWindowType::WIDGET, start.get_x(), start.get_y(), x, y);
+        const graphene_rect_t rect = GRAPHENE_RECT_INIT(static_cast<float>(x), static_cast<float>(y),
+                                                        static_cast<float>(std::max(right - start.get_x(), 2)),
+                                                        static_cast<float>(start.get_height()));
+        const bool isCurrent = currentHighlight_ && &*it == &highlights_[*currentHighlight_];
+        gtk_snapshot_append_color(snapshot->gobj(), (isCurrent ? current : match).gobj(), &rect);
+    }
+}
+
 void GtkTextSystem::drawDecorations(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     Gdk::Rectangle visible;
     view_.get_visible_rect(visible);
+    drawHighlights(snapshot, visible);
     Gtk::TextIter line;
     int top = 0;
     view_.get_line_at_y(line, visible.get_y(), top);

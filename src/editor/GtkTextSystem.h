@@ -70,6 +70,8 @@ public:
     void setLineStyle(int64_t line, const LineStyle& style) override;
 
     const StyleTags& tags() const { return tags_; }
+    // Matches of the find bar, drawn over the text (display only); `current` stands out.
+    void setHighlights(std::vector<TextRange> ranges, std::optional<size_t> current);
 
 private:
     Gtk::TextIter iterAt(int64_t location) const;
@@ -83,6 +85,7 @@ private:
     bool keyPressed(guint key, Gdk::ModifierType state);
     // The styler's line decorations over the visible text: quote bars, rules and pictures.
     void drawDecorations(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
+    void drawHighlights(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const Gdk::Rectangle& visible);
     void drawPicture(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const LineDecoration& picture,
                      const Gtk::TextIter& line, int lineY, int lineHeight);
     Gtk::ScrolledWindow* scroller() const;
@@ -92,6 +95,8 @@ private:
     LineTable lines_;
     StyleTags tags_;
     PictureTextures pictures_;
+    std::vector<TextRange> highlights_;
+    std::optional<size_t> currentHighlight_;
     Delegate* delegate_ = nullptr;
     // Lines changed since the delegate last heard, in the present numbering.
     std::optional<LineTable::Edit> pendingEdit_;

@@ -103,5 +103,31 @@ TEST_F(EditorStyling, dimmingFollowsTheCaretAndThemesRecolour) {
     EXPECT_EQ(foregroundAt(2, 5), StyleManager::resolve(Palette::color(ColorField::syntax)));
 }
 
+TEST_F(EditorStyling, findBar_findsHiddenSyntaxStepsAndReplacesInOneUndoStep) {
+    FindBar& find = pane.findBar();
+    find.open(true);
+    find.setQuery("**");
+    EXPECT_TRUE(spinUntil([&] { return find.engine().matches().size() == 2; }, 5)) << "hidden markers are found";
+
+    // The search starts at the caret.
+    buffer()->place_cursor(buffer()->begin());
+    find.setQuery("o");
+    ASSERT_TRUE(spinUntil([&] { return find.engine().matches().size() == 4; }, 5));
+    EXPECT_EQ(find.countText(), "1 of 4");
+    find.next();
+    EXPECT_EQ(find.countText(), "2 of 4");
+    find.previous();
+    find.previous();
+    EXPECT_EQ(find.countText(), "4 of 4") << "wraps around";
+
+    find.setReplacement("0");
+    find.replaceAll();
+    EXPECT_EQ(buffer()->get_text(), "# Title\n\nS0me **b0ld** w0rds.\n\nM0re.\n");
+    buffer()->undo();
+    EXPECT_EQ(buffer()->get_text(), "# Title\n\nSome **bold** words.\n\nMore.\n");
+    find.close();
+    EXPECT_FALSE(find.isOpen());
+}
+
 } // namespace
 } // namespace scrivlet
