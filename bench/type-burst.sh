@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# A writer's burst of typing at the end of a 1 MB manuscript in the real app, Write mode (the
+# default view mode), with a private home folder and settings in memory. Per run: the time from
+# launch to the first frame, the time until the app's CPU use stops after launch, then 200 keys
+# typed with xdotool 30 ms apart after ctrl+End; checks that the saved file ends with all of them,
+# and reports how long after the last key the app's CPU use stops and its peak resident memory.
+# Run it under scripts/run-gui-test (generate_manuscript is looked for beside the app):
+#   scripts/run-gui-test bench/type-burst.sh build/bin/scrivlet [RUNS] [KB]
+set -euo pipefail
+binary=${1:?usage: type-burst.sh PATH-TO-scrivlet [RUNS] [KB]}
+runs=${2:-3}
+kilobytes=${3:-1024}
+generator=$(dirname "$binary")/generate_manuscript
+[ -x "$generator" ] || { echo "type-burst.sh: $generator is missing (build the generate_manuscript target)"; exit 2; }
+
+work=$(mktemp -d)
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export GSETTINGS_BACKEND=memory SCRIVLET_TRACE_STARTUP=1
+mkdir -p "$HOME" "$work/book"
+book=$work/book/Book.md
+keys=$(for _ in $(seq 1 20); do printf 'abcd efgh'; printf 'i'; done) # 200 characters
+[ ${#keys} -eq 200 ] || { echo "type-burst.sh: the key string has ${#keys} characters"; exit 2; }
+
+# Microseconds of the wall clock, without starting a process.
+now_us() { local t=${EPOCHREALTIME/./}; echo "${t}"; }
+# The app's CPU time so far in clock ticks (user + system: fields 14 and 15 of /proc/PID/stat).
+ticks() { local s; read -r s < "/proc/$app_pid/stat"; s=${s##*) }; set -- $s; echo $(( ${12} + ${13} )); }
+# Samples "wall-clock-us ticks" every 20 ms into $1 until the file $2 exists.
+sample() {
+  while [ ! -e "$2" ]; do echo "$(now_us) $(ticks)"; sleep 0.02; done > "$1"
+}
+# Waits until the CPU time has stood still for $1 seconds (at most $2 seconds); prints the seconds
+# from $3 (us) to the start of that still stretch.
+wait_still() {
+  local still_for=$1 limit=$2 from=$3 last=-1 since=0 now t
+  local deadline=$((SECONDS + limit))
+  while [ $SECONDS -lt $deadline ]; do
+    now=$(ticks); t=$(now_us)
+    if [ "$now" != "$last" ]; then last=$now; since=$t; fi
+    if [ $(( t - since )) -ge $(( still_for * 1000000 )) ]; then
+      echo $(( (since - from) / 1000 )); return 0
+    fi
+    sleep 0.05
+  done
+  echo "never"; return 1
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+for run in $(seq 1 "$runs"); do
+  "$generator" "$kilobytes" "$book"
+  start=$(now_us)
+  "$binary" "$book" 2> "$work/app.log" &
+  app_pid=$!
+  for _ in $(seq 1 600); do grep -q "first frame" "$work/app.log" 2>/dev/null && break; sleep 0.05; done
+  frame=$(sed -n 's/.*first frame at \([0-9]*\) us.*/\1/p' "$work/app.log" | head -n 1)
+  [ -n "$frame" ] || { echo "FAIL: no first frame"; cat "$work/app.log"; exit 1; }
+  first_frame_ms=$(( (frame - start) / 1000 ))
+  # Busy after launch: styling in the background, layout of the whole text.
+  settled_ms=$(wait_still 1 180 "$start") || { echo "FAIL: the app never came to rest after launch"; exit 1; }
+  window=$(xdotool search --name "^Book\$" | head -n 1)
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  xdotool key --window "$window" ctrl+End
+  wait_still 1 30 "$(now_us)" > /dev/null
+
+  rm -f "$work/stop"
+  sample "$work/samples" "$work/stop" &
+  sampler=$!
+  sleep 0.3
+  xdotool type --delay 30 "$keys"
+  # xdotool waits half the delay after each key's release: the last key left 15 ms earlier.
+  last_key=$(( $(now_us) - 15000 ))
+  sleep 4
+  touch "$work/stop"; wait "$sampler"
+  # The first sample after the last key from which the ticks stand still for 200 ms.
+  idle_ms=$(awk -v last="$last_key" '
+    { t[NR] = $1; k[NR] = $2 }
+    END {
+      for (i = 1; i <= NR; i++) {
+        if (t[i] < last) continue
+        # Where the still stretch that holds sample i began.
+        s = i; while (s > 1 && k[s - 1] == k[i]) s--
+        j = i; while (j < NR && k[j + 1] == k[i]) j++
+        if (t[j] - t[s] >= 200000) { d = (t[s] - last) / 1000; if (d < 0) d = 0; printf "%d", d; exit }
+      }
+      print "never"
+    }' "$work/samples")
+
+  # The autosave comes 1.5 s after the last key.
+  saved=no
+  for _ in $(seq 1 100); do
+    if [ "$(tail -c 250 "$book" | tr -d '\n' | tail -c 200)" = "$keys" ]; then saved=yes; break; fi
+    sleep 0.1
+  done
+  hwm_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$app_pid/status")
+  kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
+  [ "$saved" = yes ] || { echo "FAIL: run $run: the file does not end with the 200 typed keys:"; tail -c 300 "$book"; exit 1; }
+  echo "run $run: first frame ${first_frame_ms} ms; at rest after launch ${settled_ms} ms; 200 keys all saved;" \
+       "idle ${idle_ms} ms after the last key; VmHWM $(( hwm_kb / 1024 )) MB"
+  echo "$first_frame_ms $settled_ms $idle_ms $hwm_kb" >> "$work/results"
+done
+echo "median of $runs: first frame $(cut -d' ' -f1 "$work/results" | median) ms;" \
+     "at rest after launch $(cut -d' ' -f2 "$work/results" | median) ms;" \
+     "idle after the last key $(cut -d' ' -f3 "$work/results" | median) ms;" \
+     "VmHWM $(( $(cut -d' ' -f4 "$work/results" | median) / 1024 )) MB"
