@@ -1,6 +1,6 @@
-// Spell checking on a 1 MB manuscript with the real dictionary: loading the dictionary, and
-// checking every line the way the editor does it, in slices. "longestSliceMs" is the longest the
-// main loop is held at a time, which must stay within 20 ms.
+// Spell checking on a 1 MB manuscript with the real dictionary: loading the dictionary, checking
+// every line the way the editor does it, in slices, and a keystroke's share. "longestSliceMs" is
+// the longest the main loop is held at a time, which must stay within 20 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 #include "ManuscriptGenerator.h"
 #include "editor/EnchantSpellChecker.h"
 #include "editor/SpellCoordinator.h"
+#include "support/ManualScheduler.h"
 #include "support/MemoryStyledText.h"
 
 namespace {
@@ -103,6 +104,26 @@ void BM_checkOneLineManuscript(benchmark::State& state) {
     checkAll(state, text);
 }
 BENCHMARK(BM_checkOneLineManuscript)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What one keystroke costs the coordinator: moving what it knows of the lines (nothing is checked
+// during a keystroke). The text itself is not changed: the edit names a line and its neighbours,
+// which costs the coordinator the same as a keystroke on that line.
+void BM_keystroke(benchmark::State& state) {
+    MemoryStyledText storage(bench::generateManuscript(megabyte));
+    EnchantSpellChecker checker("en_US");
+    test::ManualScheduler scheduler;
+    SpellCoordinator spell(storage, scheduler, [](int64_t, const std::vector<TextRange>&) {});
+    spell.setChecker(&checker);
+    spell.setEnabled(true);
+    while (spell.pending()) {
+        scheduler.advance(SpellCoordinator::typingPause);
+    }
+    const LineTable::Edit edit{storage.lineCount() / 2 - 1, 3, 3};
+    for (auto _ : state) {
+        spell.textDidChange(edit);
+    }
+}
+BENCHMARK(BM_keystroke)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

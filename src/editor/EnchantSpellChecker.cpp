@@ -29,7 +29,8 @@ std::vector<std::string> englishDictionaries(EnchantBroker* broker) {
 
 } // namespace
 
-EnchantSpellChecker::EnchantSpellChecker(std::optional<std::string> preferred) : broker_(enchant_broker_init()) {
+EnchantSpellChecker::EnchantSpellChecker(std::optional<std::string> preferred)
+    : broker_(enchant_broker_init()) {
     if (!broker_) {
         return;
     }

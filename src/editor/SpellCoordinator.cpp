@@ -81,14 +81,22 @@ void SpellCoordinator::textDidChange(const LineTable::Edit& edit) {
         restart(false);
         return;
     }
-    const auto first = lines_.begin() + edit.firstLine;
-    lines_.erase(first, first + edit.removedLines);
     // The view moves underlines with the text they lie on, so the edited lines may show any.
     LineState edited;
     edited.reported = false;
-    lines_.insert(lines_.begin() + edit.firstLine, static_cast<size_t>(edit.addedLines), edited);
+    // Lines are reset where they are, and only the difference in count moves the lines after
+    // them: most edits keep the count.
+    const int64_t kept = std::min(edit.removedLines, edit.addedLines);
+    const auto first = lines_.begin() + edit.firstLine;
+    std::fill(first, first + kept, edited);
+    if (edit.removedLines > kept) {
+        lines_.erase(first + kept, first + edit.removedLines);
+    } else {
+        lines_.insert(first + kept, static_cast<size_t>(edit.addedLines - kept), edited);
+    }
     cursor_ = std::min(cursor_, edit.firstLine);
-    for (const LineSpan& span : codeBlocks_.update(text_, edit.firstLine, edit.removedLines, edit.addedLines)) {
+    for (const LineSpan& span :
+         codeBlocks_.update(text_, edit.firstLine, edit.removedLines, edit.addedLines)) {
         for (int64_t line = span.first; line < span.end; ++line) {
             uncheck(line);
         }
@@ -155,7 +163,8 @@ void SpellCoordinator::wordAccepted(const std::string& word) {
 }
 
 bool SpellCoordinator::pending() const {
-    return std::any_of(lines_.begin() + cursor_, lines_.end(), [](const LineState& state) { return !state.checked; });
+    return std::any_of(lines_.begin() + cursor_, lines_.end(),
+                       [](const LineState& state) { return !state.checked; });
 }
 
 void SpellCoordinator::uncheck(int64_t line) {

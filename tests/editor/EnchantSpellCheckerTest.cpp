@@ -65,7 +65,8 @@ TEST_F(EnchantSpellCheckerTest, addToDictionary_persistsInTheUsersWordList) {
     checker.addToDictionary("Scrivletish");
     EXPECT_TRUE(checker.isCorrect("Scrivletish"));
     EXPECT_TRUE(EnchantSpellChecker("en_US").isCorrect("Scrivletish"));
-    const std::filesystem::path list = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "enchant" / "en_US.dic";
+    const std::filesystem::path list =
+        std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "enchant" / "en_US.dic";
     EXPECT_TRUE(std::filesystem::exists(list));
 }
 

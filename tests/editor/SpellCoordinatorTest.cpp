@@ -68,7 +68,8 @@ public:
         const LineTable::Edit lines = text.replace(location, length, replacement);
         const auto first = view.begin() + lines.firstLine;
         std::vector<std::vector<TextRange>> carried(first, first + lines.removedLines);
-        carried.resize(static_cast<size_t>(lines.addedLines), carried.empty() ? std::vector<TextRange>{} : carried[0]);
+        carried.resize(static_cast<size_t>(lines.addedLines),
+                       carried.empty() ? std::vector<TextRange>{} : carried[0]);
         view.erase(first, first + lines.removedLines);
         view.insert(view.begin() + lines.firstLine, carried.begin(), carried.end());
         spell.textDidChange(lines);
@@ -180,7 +181,8 @@ TEST(SpellCoordinator, edits_shiftTheResultsOfOtherLines) {
     f.edit(0, 0, "New\nlines\n");
     f.edit(f.text.lineStart(3), f.text.lineLength(3) + 1, "");
     ASSERT_EQ(f.text.lineText(6), "last teh");
-    EXPECT_EQ(f.spell.misspeltAt(f.text.lineStart(6) + 6), (Misspelling{{f.text.lineStart(6) + 5, 3}, "teh"}));
+    EXPECT_EQ(f.spell.misspeltAt(f.text.lineStart(6) + 6),
+              (Misspelling{{f.text.lineStart(6) + 5, 3}, "teh"}));
     f.finish();
     EXPECT_EQ(f.underlined(), (Words{"2:teh", "3:wrod", "6:teh"}));
 
@@ -188,6 +190,18 @@ TEST(SpellCoordinator, edits_shiftTheResultsOfOtherLines) {
     f.edit(f.text.lineStart(3) - 1, 1, " ");
     f.finish();
     EXPECT_EQ(f.underlined(), (Words{"2:teh", "2:wrod", "5:teh"}));
+}
+
+TEST(SpellCoordinator, editThatDoesNotFitTheKnownLines_reportsEveryLineAnew) {
+    SpellFixture f("teh\nfine\nwrod");
+    f.checkAll();
+    f.reported.clear();
+    f.text.replace(0, 0, "fine\n");
+    f.view.insert(f.view.begin(), std::vector<TextRange>{});
+    f.spell.textDidChange({0, 1, 1});
+    f.finish();
+    EXPECT_EQ(f.reported, (std::vector<int64_t>{0, 1, 2, 3}));
+    EXPECT_EQ(f.underlined(), (Words{"1:teh", "3:wrod"}));
 }
 
 TEST(SpellCoordinator, codeFences_changeWhichLinesAreChecked) {
