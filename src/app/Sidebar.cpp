@@ -1,16 +1,10 @@
 #include "app/Sidebar.h"
 
-#include <gdkmm/clipboard.h>
-#include <gdkmm/display.h>
-#include <giomm/dbusconnection.h>
-#include <giomm/menu.h>
-#include <giomm/simpleactiongroup.h>
+#include <adwaita.h>
 #include <giomm/themedicon.h>
+#include <glibmm/markup.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cellrendererpixbuf.h>
-#include <gtkmm/cellrenderertext.h>
-#include <glibmm/markup.h>
-#include <gtkmm/gestureclick.h>
 
 #include "app/SidebarModel.h"
 #include "util/Paths.h"
@@ -43,7 +37,12 @@ Sidebar::Sidebar(std::shared_ptr<Workspace> workspace)
     // GtkSearchEntry is no GtkEntry in GTK 4.8; its placeholder is a property.
     g_object_set(search_.gobj(), "placeholder-text", "Filter files", nullptr);
     search_.set_margin(8);
-    search_.signal_search_changed().connect([this] { refresh(); });
+    search_.signal_search_changed().connect([this] {
+        state_.setQuery(search_.get_text());
+        refresh();
+    });
+    // Escape in the filter clears it (and brings the tree back).
+    search_.signal_stop_search().connect([this] { search_.set_text(""); });
     append(search_);
 
     auto* none = Gtk::make_managed<Gtk::Label>("No folder open");
@@ -63,30 +62,24 @@ Sidebar::Sidebar(std::shared_ptr<Workspace> workspace)
     view_.set_model(store_);
     view_.set_headers_visible(false);
     view_.set_enable_search(false);
-    auto* column = Gtk::make_managed<Gtk::TreeViewColumn>();
+    column_ = Gtk::make_managed<Gtk::TreeViewColumn>();
     auto* icon = Gtk::make_managed<Gtk::CellRendererPixbuf>();
-    auto* title = Gtk::make_managed<Gtk::CellRendererText>();
-    title->property_ellipsize() = Pango::EllipsizeMode::MIDDLE;
-    column->pack_start(*icon, false);
-    column->pack_start(*title, true);
-    column->add_attribute(icon->property_gicon(), columns_.icon);
-    column->add_attribute(title->property_markup(), columns_.title);
-    view_.append_column(*column);
+    titleCell_ = Gtk::make_managed<Gtk::CellRendererText>();
+    titleCell_->property_ellipsize() = Pango::EllipsizeMode::MIDDLE;
+    column_->pack_start(*icon, false);
+    column_->pack_start(*titleCell_, true);
+    column_->add_attribute(icon->property_gicon(), columns_.icon);
+    column_->add_attribute(titleCell_->property_markup(), columns_.title);
+    view_.append_column(*column_);
     view_.get_selection()->signal_changed().connect([this] { onSelectionChanged(); });
     view_.set_activate_on_single_click(true);
-
-    auto click = Gtk::GestureClick::create();
-    click->set_button(3);
-    click->signal_pressed().connect([this](int, double x, double y) { showContextMenu(x, y); });
-    view_.add_controller(click);
-
-    auto actions = Gio::SimpleActionGroup::create();
-    actions->add_action("show-in-files", [this] { showInFiles(menuPath_); });
-    actions->add_action("new-file", [this] { workspace_->createMarkdownFile(menuPath_); });
-    actions->add_action("copy-path", [this] { get_display()->get_clipboard()->set_text(menuPath_); });
-    insert_action_group("sidebar", actions);
-    menu_.set_parent(*this);
-    menu_.set_has_arrow(false);
+    view_.signal_row_expanded().connect([this](const Gtk::TreeModel::iterator& iter, const Gtk::TreeModel::Path&) {
+        state_.setExpanded((*iter)[columns_.path], true);
+    });
+    view_.signal_row_collapsed().connect([this](const Gtk::TreeModel::iterator& iter, const Gtk::TreeModel::Path&) {
+        state_.setExpanded((*iter)[columns_.path], false);
+    });
+    setUpActions();
 
     header_.set_xalign(0);
     header_.set_margin_start(12);
@@ -100,11 +93,15 @@ Sidebar::Sidebar(std::shared_ptr<Workspace> workspace)
     stack_.add(empty_, "none");
     stack_.add(treeBox_, "tree");
     stack_.set_vexpand(true);
-    append(stack_);
+    toasts_ = adw_toast_overlay_new();
+    adw_toast_overlay_set_child(ADW_TOAST_OVERLAY(toasts_), GTK_WIDGET(stack_.gobj()));
+    gtk_widget_set_vexpand(toasts_, true);
+    gtk_box_append(gobj(), toasts_);
 
     workspace_->signalChanged().connect([this] { refresh(); });
     shownGeneration_ = workspace_->treeGeneration();
     shownRoot_ = workspace_->rootFolder();
+    state_.rootShown(shownRoot_);
     shownTree_ = workspace_->tree();
     rebuild();
     showSelection();
@@ -113,7 +110,11 @@ Sidebar::Sidebar(std::shared_ptr<Workspace> workspace)
 Sidebar::~Sidebar() { menu_.unparent(); }
 
 void Sidebar::refresh() {
-    const std::string query = search_.get_text();
+    // The filter belongs to the folder it was typed in.
+    if (state_.rootShown(workspace_->rootFolder()) && !search_.get_text().empty()) {
+        search_.set_text("");
+    }
+    const std::string& query = state_.query();
     // Every keystroke in the editor notifies the workspace; only a new tree, root or query
     // rebuilds the list, and an equal tree reloaded from disk keeps it as it is.
     if (workspace_->treeGeneration() != shownGeneration_ || workspace_->rootFolder() != shownRoot_ ||
@@ -140,6 +141,7 @@ void Sidebar::rebuild() {
     store_->clear();
     if (shownQuery_.empty()) {
         addNodes(shownTree_, nullptr);
+        restoreExpansion();
     } else {
         for (const FileNode& node : SidebarModel::searchResults(*workspace_, shownQuery_)) {
             auto row = *store_->append();
@@ -170,6 +172,28 @@ void Sidebar::addNodes(const std::vector<FileNode>& nodes, const Gtk::TreeModel:
     }
 }
 
+void Sidebar::restoreExpansion() {
+    const auto expanded = state_.expandedFolders();
+    store_->foreach_iter([&](const Gtk::TreeModel::iterator& iter) {
+        if (expanded.contains(std::string((*iter)[columns_.path]))) {
+            view_.expand_to_path(store_->get_path(iter));
+        }
+        return false;
+    });
+}
+
+std::optional<Gtk::TreeModel::iterator> Sidebar::rowFor(const std::string& path) {
+    std::optional<Gtk::TreeModel::iterator> found;
+    store_->foreach_iter([&](const Gtk::TreeModel::iterator& iter) {
+        if (std::string((*iter)[columns_.path]) == path) {
+            found = iter;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
 void Sidebar::showSelection() {
     const auto& selection = workspace_->selection();
     auto current = view_.get_selection()->get_selected();
@@ -178,17 +202,11 @@ void Sidebar::showSelection() {
     }
     syncing_ = true;
     view_.get_selection()->unselect_all();
-    if (selection) {
-        store_->foreach_iter([&](const Gtk::TreeModel::iterator& iter) {
-            if (std::string((*iter)[columns_.path]) == *selection) {
-                const auto path = store_->get_path(iter);
-                view_.expand_to_path(path);
-                view_.get_selection()->select(iter);
-                view_.scroll_to_row(path);
-                return true;
-            }
-            return false;
-        });
+    if (auto row = selection ? rowFor(*selection) : std::nullopt) {
+        const auto path = store_->get_path(*row);
+        view_.expand_to_path(path);
+        view_.get_selection()->select(*row);
+        view_.scroll_to_row(path);
     }
     syncing_ = false;
 }
@@ -200,54 +218,6 @@ void Sidebar::onSelectionChanged() {
     if (auto iter = view_.get_selection()->get_selected()) {
         const std::string path = (*iter)[columns_.path];
         workspace_->select(path);
-    }
-}
-
-void Sidebar::showContextMenu(double x, double y) {
-    Gtk::TreeModel::Path path;
-    if (!view_.get_path_at_pos(static_cast<int>(x), static_cast<int>(y), path) || !shownQuery_.empty()) {
-        return;
-    }
-    auto iter = store_->get_iter(path);
-    menuPath_ = (*iter)[columns_.path];
-    auto model = Gio::Menu::create();
-    model->append("Show in Files", "sidebar.show-in-files");
-    if ((*iter)[columns_.isFolder]) {
-        model->append("New Markdown File", "sidebar.new-file");
-    }
-    model->append("Copy Path", "sidebar.copy-path");
-    menu_.set_menu_model(model);
-    double atX = x;
-    double atY = y;
-    view_.translate_coordinates(*this, x, y, atX, atY);
-    const Gdk::Rectangle at(static_cast<int>(atX), static_cast<int>(atY), 1, 1);
-    menu_.set_pointing_to(at);
-    menu_.popup();
-}
-
-void Sidebar::showInFiles(const std::string& path) {
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (!uri) {
-        return;
-    }
-    const std::string fileURI = uri;
-    g_free(uri);
-    // The file manager shows the item selected; without one (or without a session bus), the
-    // folder that holds it opens.
-    try {
-        auto bus = Gio::DBus::Connection::get_sync(Gio::DBus::BusType::SESSION);
-        std::vector<Glib::ustring> items{fileURI};
-        auto parameters = Glib::VariantContainerBase::create_tuple(
-            {Glib::Variant<std::vector<Glib::ustring>>::create(items), Glib::Variant<Glib::ustring>::create("")});
-        bus->call_sync("/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems", parameters,
-                       "org.freedesktop.FileManager1");
-        return;
-    } catch (const Glib::Error&) {
-    }
-    gchar* folder = g_filename_to_uri(util::parentPath(path).c_str(), nullptr, nullptr);
-    if (folder) {
-        g_app_info_launch_default_for_uri_async(folder, nullptr, nullptr, nullptr, nullptr);
-        g_free(folder);
     }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/cellrenderertext.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/scrolledwindow.h>
@@ -13,12 +15,14 @@
 #include <gtkmm/treestore.h>
 #include <gtkmm/treeview.h>
 
+#include "app/SidebarState.h"
 #include "workspace/Workspace.h"
 
 namespace scrivlet {
 
 // The left column: the open folder's tree, a filter that turns it into a flat list of matches,
-// a context menu per entry, and an offer to open a folder when none is open.
+// a context menu per entry (also on the keyboard: Menu or Shift+F10, F2 renames inline, Delete
+// moves to the trash with an undo toast), and an offer to open a folder when none is open.
 class Sidebar final : public Gtk::Box {
 public:
     explicit Sidebar(std::shared_ptr<Workspace> workspace);
@@ -34,7 +38,7 @@ private:
             add(isFolder);
         }
         Gtk::TreeModelColumn<Glib::RefPtr<Gio::Icon>> icon;
-        Gtk::TreeModelColumn<Glib::ustring> title;
+        Gtk::TreeModelColumn<Glib::ustring> title; // markup
         Gtk::TreeModelColumn<std::string> path;
         Gtk::TreeModelColumn<bool> isFolder;
     };
@@ -42,10 +46,25 @@ private:
     void refresh();
     void rebuild();
     void addNodes(const std::vector<FileNode>& nodes, const Gtk::TreeModel::Children* parent);
+    void restoreExpansion();
     void showSelection();
     void onSelectionChanged();
-    void showContextMenu(double x, double y);
+    std::optional<Gtk::TreeModel::iterator> rowFor(const std::string& path);
+
+    // SidebarActions.cpp: the context menu and what it offers.
+    void setUpActions();
+    void onSelectedRow(const std::function<void(const std::string&)>& command);
+    void showContextMenu(const Gtk::TreeModel::Path& row, double x, double y);
+    void showContextMenuAt(const std::string& path);
     void showInFiles(const std::string& path);
+    void newFile(const std::string& besideOrIn);
+    void startRename(const std::string& path, const std::optional<std::string>& text = std::nullopt);
+    void onEditingStarted(Gtk::CellEditable* editable);
+    void onRenamed(const Glib::ustring& row, const Glib::ustring& name);
+    void moveToTrash(const std::string& path);
+    void undoTrash();
+    void showToast(const std::string& title, bool withUndo = false);
+    std::optional<std::string> selectedPath();
 
     std::shared_ptr<Workspace> workspace_;
     Columns columns_;
@@ -57,13 +76,21 @@ private:
     Gtk::Label header_;
     Gtk::ScrolledWindow scroller_;
     Gtk::TreeView view_;
+    Gtk::TreeViewColumn* column_ = nullptr;
+    Gtk::CellRendererText* titleCell_ = nullptr;
+    GtkWidget* toasts_ = nullptr; // AdwToastOverlay around the list
     Gtk::PopoverMenu menu_;
     std::string menuPath_;
+    SidebarState state_;
     std::vector<FileNode> shownTree_;
     uint64_t shownGeneration_ = 0;
     std::string shownQuery_;
     std::optional<std::string> shownRoot_;
     bool syncing_ = false;
+    // The inline rename under way: the item, and the text its entry starts with.
+    std::string renaming_;
+    std::string renameText_;
+    std::optional<Workspace::Trashed> lastTrashed_;
 };
 
 } // namespace scrivlet

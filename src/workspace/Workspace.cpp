@@ -398,12 +398,13 @@ std::variant<Workspace::Trashed, std::string> Workspace::moveToTrash(const std::
     const bool holdsSelection = selection_ && isWithin(*selection_, path);
     const bool holdsDocument = document_ && isWithin(document_->path(), path);
     // The writer's last edits go to disk first, so that what the trash holds is whole.
+    const std::string name = "“" + std::string(util::lastComponent(path)) + "”";
     if (holdsDocument && !document_->save()) {
-        return std::string("Its unsaved edits could not be saved, so it stays where it is.");
+        return name + " stays where it is: its unsaved edits could not be saved.";
     }
     auto outcome = Trash::moveToTrash(path);
     if (auto* failure = std::get_if<std::string>(&outcome)) {
-        return "It can’t be moved to the trash: " + *failure + ".";
+        return name + " can’t be moved to the trash: " + *failure + ".";
     }
     Trashed trashed{std::get<Trash::Item>(outcome), holdsSelection ? selection_ : std::nullopt};
     if (holdsSelection || holdsDocument) {

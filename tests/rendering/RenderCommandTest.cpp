@@ -92,7 +92,7 @@ TEST(RenderCommand, page_isAStandalonePageWithFileAddresses) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.out.starts_with("<!doctype html>"));
     EXPECT_NE(r.out.find("<meta name=\"color-scheme\" content=\"dark\">"), std::string::npos);
-    EXPECT_NE(r.out.find("font: 18.0px/1.65 Georgia, serif;"), std::string::npos);
+    EXPECT_NE(r.out.find("font: 18.0px/1.65 Georgia, 'sv-gelasio', serif;"), std::string::npos);
     EXPECT_NE(r.out.find("#content { max-width: 580px; margin: 0 auto; }"), std::string::npos);
     EXPECT_NE(r.out.find("<article id=\"content\"><h1 id=\"hi\" data-line=\"1\">Hi</h1>"), std::string::npos);
     EXPECT_NE(r.out.find("src=\"file://" + folder.path() + "/pic.png\""), std::string::npos);

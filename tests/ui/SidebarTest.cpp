@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtkmm/entry.h>
+#include <gtkmm/popovermenu.h>
 #include <gtkmm/searchentry.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/treeview.h>
@@ -11,6 +13,7 @@
 #include "app/Sidebar.h"
 #include "appearance/Settings.h"
 #include "support/TempFolder.h"
+#include "util/Paths.h"
 
 namespace scrivlet {
 namespace {
@@ -84,6 +87,124 @@ TEST(SidebarWidget, filterListsMatchesAndSelectingOneOpensIt) {
     ASSERT_TRUE(selected);
     EXPECT_EQ(view->get_model()->get_path(selected).to_string(), "1");
     window.close();
+}
+
+// A sidebar over a real workspace in a shown window.
+class SidebarWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        settings = Settings::open(true);
+        settings->setFlag(Settings::Key::welcomeShown, true);
+        workspace = Workspace::create(*settings, scheduler);
+        sidebar = Gtk::make_managed<Sidebar>(workspace);
+        window.set_child(*sidebar);
+        window.present();
+        view = findChild<Gtk::TreeView>(*sidebar);
+        search = findChild<Gtk::SearchEntry>(*sidebar);
+    }
+    void TearDown() override { window.close(); }
+
+    std::string selectedRowPath() {
+        auto selected = view->get_selection()->get_selected();
+        return selected ? view->get_model()->get_path(selected).to_string() : "";
+    }
+    // Enter in the inline rename: the entry is done, not cancelled.
+    static void pressEnter(Gtk::Entry& entry) {
+        entry.editing_done();
+        entry.remove_widget();
+    }
+    // The entry of the inline rename, once it is there and has made its selection.
+    Gtk::Entry* renameEntry() {
+        spinUntil([] { return false; }, 0.3); // the previous rename's entry goes away first
+        Gtk::Entry* entry = nullptr;
+        spinUntil([&] { return (entry = findChild<Gtk::Entry>(*view)) != nullptr; }, 5);
+        spinUntil([] { return false; }, 0.2);
+        return entry;
+    }
+
+    test::TempFolder folder;
+    GLibScheduler scheduler;
+    std::shared_ptr<Settings> settings;
+    std::shared_ptr<Workspace> workspace;
+    Gtk::Window window;
+    Sidebar* sidebar = nullptr;
+    Gtk::TreeView* view = nullptr;
+    Gtk::SearchEntry* search = nullptr;
+};
+
+TEST_F(SidebarWindow, clearingTheFilter_bringsBackTheExpandedFoldersAndTheOpenFile) {
+    folder.write("book/a/one.md", "one");
+    folder.write("book/b/two.md", "two");
+    folder.write("book/c/three.md", "three");
+    workspace->openFolder(folder / "book");
+    view->expand_row(Gtk::TreeModel::Path("0"), false); // a/
+    workspace->select(folder / "book/b/two.md");          // expands b/
+
+    search->set_text("three");
+    ASSERT_TRUE(spinUntil([&] { return rowCount(*view) == 1; }, 10));
+    // Escape in the filter clears it.
+    g_signal_emit_by_name(search->gobj(), "stop-search");
+    ASSERT_TRUE(spinUntil([&] { return rowCount(*view) == 6; }, 10));
+    EXPECT_TRUE(view->row_expanded(Gtk::TreeModel::Path("0")));
+    EXPECT_TRUE(view->row_expanded(Gtk::TreeModel::Path("1")));
+    EXPECT_FALSE(view->row_expanded(Gtk::TreeModel::Path("2")));
+    EXPECT_EQ(selectedRowPath(), "1:0");
+
+    // Another folder: the filter typed for the first one is gone.
+    folder.write("essays/e.md", "e");
+    search->set_text("one");
+    ASSERT_TRUE(spinUntil([&] { return rowCount(*view) == 1; }, 10));
+    workspace->openFolder(folder / "essays");
+    EXPECT_EQ(std::string(search->get_text()), "");
+    EXPECT_EQ(rowCount(*view), 1);
+}
+
+TEST_F(SidebarWindow, newFile_startsAnInlineRenameOfUntitled) {
+    folder.write("book/part/ch1.md", "one");
+    workspace->openFolder(folder / "book");
+    workspace->select(folder / "book/part/ch1.md");
+
+    // "New Markdown File" on a file makes the new one beside it, named in place.
+    sidebar->activate_action("sidebar.menu-selected");
+    auto* menu = findChild<Gtk::PopoverMenu>(*sidebar);
+    ASSERT_TRUE(menu && menu->get_visible());
+    menu->popdown();
+    sidebar->activate_action("sidebar.new-file");
+    const std::string untitled = folder / "book/part/Untitled.md";
+    EXPECT_TRUE(util::exists(untitled));
+    EXPECT_EQ(workspace->selection(), untitled);
+    auto* entry = renameEntry();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(std::string(entry->get_text()), "Untitled.md");
+    int start = -1;
+    int end = -1;
+    ASSERT_TRUE(entry->get_selection_bounds(start, end));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 8);
+
+    // A name that exists is refused with the reason, and the rename goes on.
+    entry->set_text("ch1.md");
+    pressEnter(*entry);
+    entry = renameEntry();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(std::string(entry->get_text()), "ch1.md");
+    EXPECT_TRUE(util::exists(untitled));
+
+    entry->set_text("Chapter 2.md");
+    pressEnter(*entry);
+    ASSERT_TRUE(spinUntil([&] { return util::exists(folder / "book/part/Chapter 2.md"); }, 5));
+    EXPECT_FALSE(util::exists(untitled));
+    EXPECT_EQ(workspace->selection(), folder / "book/part/Chapter 2.md");
+
+    // F2 on the open file, then Escape: the name stays.
+    sidebar->activate_action("sidebar.rename-selected");
+    entry = renameEntry();
+    ASSERT_TRUE(entry);
+    entry->property_editing_canceled() = true;
+    entry->editing_done();
+    entry->remove_widget();
+    spinUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(util::exists(folder / "book/part/Chapter 2.md"));
 }
 
 } // namespace

@@ -1,0 +1,255 @@
+// The sidebar's context menu and what it offers: show in the file manager, a new Markdown file,
+// inline rename, the trash with an undo toast, and copying the path.
+
+#include "app/Sidebar.h"
+
+#include <adwaita.h>
+#include <gdkmm/clipboard.h>
+#include <gdkmm/display.h>
+#include <giomm/dbusconnection.h>
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+#include <glibmm/main.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/shortcutcontroller.h>
+#include <sigc++/adaptors/track_obj.h>
+#include <gtkmm/gestureclick.h>
+
+#include "util/Paths.h"
+#include "workspace/FileNames.h"
+
+namespace scrivlet {
+
+void Sidebar::setUpActions() {
+    // A secondary click only opens the menu: the tree view never sees it, so it neither selects
+    // nor opens the row under the pointer.
+    auto click = Gtk::GestureClick::create();
+    click->set_button(GDK_BUTTON_SECONDARY);
+    click->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    click->signal_pressed().connect([this, gesture = click.get()](int, double x, double y) {
+        gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+        int binX = 0;
+        int binY = 0;
+        view_.convert_widget_to_bin_window_coords(static_cast<int>(x), static_cast<int>(y), binX, binY);
+        Gtk::TreeModel::Path row;
+        if (view_.get_path_at_pos(binX, binY, row)) {
+            showContextMenu(row, x, y);
+        }
+    });
+    view_.add_controller(click);
+
+    // The menu's commands on the selected row, from the keyboard.
+    auto keys = Gtk::ShortcutController::create();
+    for (const auto& [trigger, action] : {std::pair{"F2", "sidebar.rename-selected"},
+                                          {"Delete", "sidebar.trash-selected"},
+                                          {"KP_Delete", "sidebar.trash-selected"},
+                                          {"Menu", "sidebar.menu-selected"},
+                                          {"<Shift>F10", "sidebar.menu-selected"}}) {
+        keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string(trigger),
+                                                 Gtk::NamedAction::create(action)));
+    }
+    view_.add_controller(keys);
+
+    titleCell_->signal_editing_started().connect(
+        [this](Gtk::CellEditable* editable, const Glib::ustring&) { onEditingStarted(editable); });
+    titleCell_->signal_edited().connect([this](const Glib::ustring& row, const Glib::ustring& name) {
+        onRenamed(row, name);
+    });
+    // Escape keeps the name the item has (a new file stays "Untitled.md"). An entry that lost
+    // the focus to the next rename says so too, so the rename under way is left alone.
+    titleCell_->signal_editing_canceled().connect([this] { titleCell_->property_editable() = false; });
+
+    auto actions = Gio::SimpleActionGroup::create();
+    actions->add_action("show-in-files", [this] { showInFiles(menuPath_); });
+    actions->add_action("new-file", [this] { newFile(menuPath_); });
+    actions->add_action("rename", [this] { startRename(menuPath_); });
+    actions->add_action("trash", [this] { moveToTrash(menuPath_); });
+    actions->add_action("copy-path", [this] { get_display()->get_clipboard()->set_text(menuPath_); });
+    actions->add_action("undo-trash", [this] { undoTrash(); });
+    actions->add_action("rename-selected", [this] { onSelectedRow([this](const std::string& path) { startRename(path); }); });
+    actions->add_action("trash-selected", [this] { onSelectedRow([this](const std::string& path) { moveToTrash(path); }); });
+    actions->add_action("menu-selected", [this] { onSelectedRow([this](const std::string& path) { showContextMenuAt(path); }); });
+    insert_action_group("sidebar", actions);
+    menu_.set_parent(*this);
+    menu_.set_has_arrow(false);
+}
+
+std::optional<std::string> Sidebar::selectedPath() {
+    if (auto iter = view_.get_selection()->get_selected()) {
+        return std::string((*iter)[columns_.path]);
+    }
+    return std::nullopt;
+}
+
+void Sidebar::onSelectedRow(const std::function<void(const std::string&)>& command) {
+    // The tree's rows only: the filter's flat list has no menu.
+    if (auto path = selectedPath(); path && shownQuery_.empty()) {
+        command(*path);
+    }
+}
+
+void Sidebar::showContextMenuAt(const std::string& path) {
+    const auto row = store_->get_path(*rowFor(path));
+    Gdk::Rectangle cell;
+    view_.get_cell_area(row, *column_, cell);
+    int x = 0;
+    int y = 0;
+    view_.convert_bin_window_to_widget_coords(cell.get_x() + 24, cell.get_y() + cell.get_height(), x, y);
+    showContextMenu(row, x, y);
+}
+
+void Sidebar::showContextMenu(const Gtk::TreeModel::Path& row, double x, double y) {
+    if (!shownQuery_.empty()) {
+        return;
+    }
+    menuPath_ = std::string((*store_->get_iter(row))[columns_.path]);
+    auto model = Gio::Menu::create();
+    auto first = Gio::Menu::create();
+    first->append("Show in Files", "sidebar.show-in-files");
+    first->append("New Markdown File", "sidebar.new-file");
+    model->append_section(first);
+    auto change = Gio::Menu::create();
+    change->append("Rename…", "sidebar.rename");
+    change->append("Move to Trash", "sidebar.trash");
+    model->append_section(change);
+    auto last = Gio::Menu::create();
+    last->append("Copy Path", "sidebar.copy-path");
+    model->append_section(last);
+    menu_.set_menu_model(model);
+    double atX = x;
+    double atY = y;
+    view_.translate_coordinates(*this, x, y, atX, atY);
+    menu_.set_pointing_to(Gdk::Rectangle(static_cast<int>(atX), static_cast<int>(atY), 1, 1));
+    menu_.popup();
+}
+
+void Sidebar::showInFiles(const std::string& path) {
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (!uri) {
+        return;
+    }
+    const std::string fileURI = uri;
+    g_free(uri);
+    // The file manager shows the item selected; without one (or without a session bus), the
+    // folder that holds it opens.
+    try {
+        auto bus = Gio::DBus::Connection::get_sync(Gio::DBus::BusType::SESSION);
+        std::vector<Glib::ustring> items{fileURI};
+        auto parameters = Glib::VariantContainerBase::create_tuple(
+            {Glib::Variant<std::vector<Glib::ustring>>::create(items), Glib::Variant<Glib::ustring>::create("")});
+        bus->call_sync("/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems", parameters,
+                       "org.freedesktop.FileManager1");
+        return;
+    } catch (const Glib::Error&) {
+    }
+    gchar* folder = g_filename_to_uri(util::parentPath(path).c_str(), nullptr, nullptr);
+    if (folder) {
+        g_app_info_launch_default_for_uri_async(folder, nullptr, nullptr, nullptr, nullptr);
+        g_free(folder);
+    }
+}
+
+void Sidebar::newFile(const std::string& besideOrIn) {
+    // On a file, the new one goes into that file's folder.
+    const std::string folder = util::isFolder(besideOrIn) ? besideOrIn : util::parentPath(besideOrIn);
+    const std::string made = workspace_->createMarkdownFile(folder);
+    if (made.empty()) {
+        showToast("A new file can’t be made in “" + std::string(util::lastComponent(folder)) + "”.");
+        return;
+    }
+    startRename(made);
+}
+
+void Sidebar::startRename(const std::string& path, const std::optional<std::string>& text) {
+    const auto row = rowFor(path);
+    if (!row || !shownQuery_.empty()) {
+        return;
+    }
+    renaming_ = path;
+    renameText_ = text.value_or(std::string(util::lastComponent(path)));
+    view_.expand_to_path(store_->get_path(*row));
+    // The entry goes in once the rebuilt tree has been laid out: a row the view has not measured
+    // yet cannot host it.
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [this, path] {
+            const auto row = rowFor(path);
+            if (!row || renaming_ != path) {
+                return;
+            }
+            titleCell_->property_editable() = true;
+            view_.set_cursor(store_->get_path(*row), *column_, *titleCell_, true);
+        },
+        *this));
+}
+
+void Sidebar::onEditingStarted(Gtk::CellEditable* editable) {
+    auto* entry = dynamic_cast<Gtk::Entry*>(editable);
+    if (!entry || renaming_.empty()) {
+        return;
+    }
+    entry->set_text(renameText_);
+    // The name without its extension is selected, ready to be typed over. The entry selects all
+    // of its text when it takes the focus, so the selection is made once it has.
+    const size_t bytes = FileNames::renameSelectionLength(renameText_, util::isFolder(renaming_));
+    const int chars = static_cast<int>(g_utf8_strlen(renameText_.c_str(), static_cast<gssize>(bytes)));
+    entry->select_region(0, chars);
+    entry->reference();
+    Glib::signal_idle().connect_once([held = Glib::make_refptr_for_instance(entry), chars] {
+        if (held->get_parent()) {
+            held->select_region(0, chars);
+        }
+    });
+}
+
+void Sidebar::onRenamed(const Glib::ustring& row, const Glib::ustring& name) {
+    titleCell_->property_editable() = false;
+    const auto iter = store_->get_iter(row);
+    if (!iter) {
+        return;
+    }
+    const std::string path = (*iter)[columns_.path];
+    if (auto problem = workspace_->rename(path, name)) {
+        showToast(*problem);
+        // Back into the rename with what was typed, to be mended.
+        startRename(path, std::string(name));
+        return;
+    }
+    const std::string renamed = util::appendPath(util::parentPath(path), std::string(name));
+    state_.moved(path, renamed);
+    restoreExpansion();
+}
+
+void Sidebar::moveToTrash(const std::string& path) {
+    auto outcome = workspace_->moveToTrash(path);
+    if (auto* failure = std::get_if<std::string>(&outcome)) {
+        showToast(*failure);
+        return;
+    }
+    lastTrashed_ = std::get<Workspace::Trashed>(outcome);
+    showToast("“" + std::string(util::lastComponent(path)) + "” moved to the trash", !lastTrashed_->item.trashedPath.empty());
+}
+
+void Sidebar::undoTrash() {
+    if (!lastTrashed_) {
+        return;
+    }
+    const Workspace::Trashed trashed = *lastTrashed_;
+    lastTrashed_.reset();
+    if (auto failure = workspace_->restoreFromTrash(trashed)) {
+        showToast(*failure);
+    }
+}
+
+void Sidebar::showToast(const std::string& title, bool withUndo) {
+    // A toast's title is markup; file names are not.
+    gchar* escaped = g_markup_escape_text(title.c_str(), -1);
+    AdwToast* toast = adw_toast_new(escaped);
+    g_free(escaped);
+    if (withUndo) {
+        adw_toast_set_button_label(toast, "Undo");
+        adw_toast_set_action_name(toast, "sidebar.undo-trash");
+    }
+    adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(toasts_), toast);
+}
+
+} // namespace scrivlet
