@@ -40,7 +40,10 @@ TEST_F(FontBookTest, packagedFaces_areUsedAsShippedInEveryWeightAndStyle) {
 // itself, not a regular face emboldened or slanted by the renderer.
 TEST_F(FontBookTest, boldAndItalicDescriptions_matchTheBoldAndItalicFiles) {
     book.setFamily(FontFamily::quattro);
-    auto context = Glib::wrap(pango_font_map_create_context(pango_cairo_font_map_get_default()));
+    // A font map of its own: the default one may predate the registration (earlier tests).
+    PangoFontMap* map = pango_cairo_font_map_new();
+    auto context = Glib::wrap(pango_font_map_create_context(map));
+    g_object_unref(map);
     for (const bool bold : {false, true}) {
         for (const bool italic : {false, true}) {
             const auto font = context->load_font(book.font(16, bold, italic, false));
