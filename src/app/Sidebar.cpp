@@ -5,6 +5,7 @@
 #include <glibmm/markup.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cellrendererpixbuf.h>
+#include <gtkmm/cellrenderertext.h>
 
 #include "app/SidebarModel.h"
 #include "util/Paths.h"
@@ -64,12 +65,12 @@ Sidebar::Sidebar(std::shared_ptr<Workspace> workspace)
     view_.set_enable_search(false);
     column_ = Gtk::make_managed<Gtk::TreeViewColumn>();
     auto* icon = Gtk::make_managed<Gtk::CellRendererPixbuf>();
-    titleCell_ = Gtk::make_managed<Gtk::CellRendererText>();
-    titleCell_->property_ellipsize() = Pango::EllipsizeMode::MIDDLE;
+    auto* title = Gtk::make_managed<Gtk::CellRendererText>();
+    title->property_ellipsize() = Pango::EllipsizeMode::MIDDLE;
     column_->pack_start(*icon, false);
-    column_->pack_start(*titleCell_, true);
+    column_->pack_start(*title, true);
     column_->add_attribute(icon->property_gicon(), columns_.icon);
-    column_->add_attribute(titleCell_->property_markup(), columns_.title);
+    column_->add_attribute(title->property_markup(), columns_.title);
     view_.append_column(*column_);
     view_.get_selection()->signal_changed().connect([this] { onSelectionChanged(); });
     view_.set_activate_on_single_click(true);
@@ -107,7 +108,10 @@ Sidebar::Sidebar(std::shared_ptr<Workspace> workspace)
     showSelection();
 }
 
-Sidebar::~Sidebar() { menu_.unparent(); }
+Sidebar::~Sidebar() {
+    menu_.unparent();
+    renamePopover_.unparent();
+}
 
 void Sidebar::refresh() {
     // The filter belongs to the folder it was typed in.

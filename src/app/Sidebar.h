@@ -6,8 +6,9 @@
 #include <vector>
 
 #include <gtkmm/box.h>
-#include <gtkmm/cellrenderertext.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/searchentry.h>
@@ -58,9 +59,8 @@ private:
     void showContextMenuAt(const std::string& path);
     void showInFiles(const std::string& path);
     void newFile(const std::string& besideOrIn);
-    void startRename(const std::string& path, const std::optional<std::string>& text = std::nullopt);
-    void onEditingStarted(Gtk::CellEditable* editable);
-    void onRenamed(const Glib::ustring& row, const Glib::ustring& name);
+    void startRename(const std::string& path);
+    void commitRename();
     void moveToTrash(const std::string& path);
     void undoTrash();
     void showToast(const std::string& title, bool withUndo = false);
@@ -77,7 +77,6 @@ private:
     Gtk::ScrolledWindow scroller_;
     Gtk::TreeView view_;
     Gtk::TreeViewColumn* column_ = nullptr;
-    Gtk::CellRendererText* titleCell_ = nullptr;
     GtkWidget* toasts_ = nullptr; // AdwToastOverlay around the list
     Gtk::PopoverMenu menu_;
     std::string menuPath_;
@@ -87,9 +86,10 @@ private:
     std::string shownQuery_;
     std::optional<std::string> shownRoot_;
     bool syncing_ = false;
-    // The inline rename under way: the item, and the text its entry starts with.
+    // The inline rename under way: the item, empty when none.
+    Gtk::Popover renamePopover_;
+    Gtk::Entry renameEntry_;
     std::string renaming_;
-    std::string renameText_;
     std::optional<Workspace::Trashed> lastTrashed_;
 };
 

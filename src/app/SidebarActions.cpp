@@ -10,7 +10,6 @@
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/main.h>
-#include <gtkmm/entry.h>
 #include <gtkmm/shortcutcontroller.h>
 #include <sigc++/adaptors/track_obj.h>
 #include <gtkmm/gestureclick.h>
@@ -50,14 +49,15 @@ void Sidebar::setUpActions() {
     }
     view_.add_controller(keys);
 
-    titleCell_->signal_editing_started().connect(
-        [this](Gtk::CellEditable* editable, const Glib::ustring&) { onEditingStarted(editable); });
-    titleCell_->signal_edited().connect([this](const Glib::ustring& row, const Glib::ustring& name) {
-        onRenamed(row, name);
-    });
-    // Escape keeps the name the item has (a new file stays "Untitled.md"). An entry that lost
-    // the focus to the next rename says so too, so the rename under way is left alone.
-    titleCell_->signal_editing_canceled().connect([this] { titleCell_->property_editable() = false; });
+    // The inline rename: an entry over the row. Enter renames; Escape or a click elsewhere keeps
+    // the name the item has (a new file stays "Untitled.md").
+    renameEntry_.set_width_chars(24);
+    renameEntry_.signal_activate().connect([this] { commitRename(); });
+    renamePopover_.set_child(renameEntry_);
+    renamePopover_.set_parent(*this);
+    renamePopover_.set_has_arrow(false);
+    renamePopover_.set_position(Gtk::PositionType::BOTTOM);
+    renamePopover_.signal_closed().connect([this] { renaming_.clear(); });
 
     auto actions = Gio::SimpleActionGroup::create();
     actions->add_action("show-in-files", [this] { showInFiles(menuPath_); });
@@ -160,63 +160,59 @@ void Sidebar::newFile(const std::string& besideOrIn) {
     startRename(made);
 }
 
-void Sidebar::startRename(const std::string& path, const std::optional<std::string>& text) {
+void Sidebar::startRename(const std::string& path) {
     const auto row = rowFor(path);
     if (!row || !shownQuery_.empty()) {
         return;
     }
     renaming_ = path;
-    renameText_ = text.value_or(std::string(util::lastComponent(path)));
     view_.expand_to_path(store_->get_path(*row));
-    // The entry goes in once the rebuilt tree has been laid out: a row the view has not measured
-    // yet cannot host it.
+    // The entry is placed once the rebuilt tree has been laid out and the row has its place.
     Glib::signal_idle().connect_once(sigc::track_obj(
         [this, path] {
             const auto row = rowFor(path);
             if (!row || renaming_ != path) {
                 return;
             }
-            titleCell_->property_editable() = true;
-            view_.set_cursor(store_->get_path(*row), *column_, *titleCell_, true);
+            const auto treePath = store_->get_path(*row);
+            view_.scroll_to_row(treePath);
+            Gdk::Rectangle cell;
+            view_.get_cell_area(treePath, *column_, cell);
+            int x = 0;
+            int y = 0;
+            view_.convert_bin_window_to_widget_coords(cell.get_x(), cell.get_y(), x, y);
+            double atX = x;
+            double atY = y;
+            view_.translate_coordinates(*this, x, y, atX, atY);
+            renamePopover_.set_pointing_to(
+                Gdk::Rectangle(static_cast<int>(atX), static_cast<int>(atY), cell.get_width(), cell.get_height()));
+            const std::string name(util::lastComponent(path));
+            renameEntry_.set_text(name);
+            renamePopover_.popup();
+            // The name without its extension is selected, ready to be typed over.
+            const size_t bytes = FileNames::renameSelectionLength(name, util::isFolder(path));
+            renameEntry_.grab_focus_without_selecting();
+            renameEntry_.select_region(0, static_cast<int>(g_utf8_strlen(name.c_str(), static_cast<gssize>(bytes))));
         },
         *this));
 }
 
-void Sidebar::onEditingStarted(Gtk::CellEditable* editable) {
-    auto* entry = dynamic_cast<Gtk::Entry*>(editable);
-    if (!entry || renaming_.empty()) {
+void Sidebar::commitRename() {
+    const std::string path = renaming_;
+    const std::string name = renameEntry_.get_text();
+    if (path.empty()) {
         return;
     }
-    entry->set_text(renameText_);
-    // The name without its extension is selected, ready to be typed over. The entry selects all
-    // of its text when it takes the focus, so the selection is made once it has.
-    const size_t bytes = FileNames::renameSelectionLength(renameText_, util::isFolder(renaming_));
-    const int chars = static_cast<int>(g_utf8_strlen(renameText_.c_str(), static_cast<gssize>(bytes)));
-    entry->select_region(0, chars);
-    entry->reference();
-    Glib::signal_idle().connect_once([held = Glib::make_refptr_for_instance(entry), chars] {
-        if (held->get_parent()) {
-            held->select_region(0, chars);
-        }
-    });
-}
-
-void Sidebar::onRenamed(const Glib::ustring& row, const Glib::ustring& name) {
-    titleCell_->property_editable() = false;
-    const auto iter = store_->get_iter(row);
-    if (!iter) {
-        return;
-    }
-    const std::string path = (*iter)[columns_.path];
+    // A refused name keeps the entry open with the reason, to be mended.
     if (auto problem = workspace_->rename(path, name)) {
         showToast(*problem);
-        // Back into the rename with what was typed, to be mended.
-        startRename(path, std::string(name));
         return;
     }
-    const std::string renamed = util::appendPath(util::parentPath(path), std::string(name));
-    state_.moved(path, renamed);
+    renaming_.clear();
+    renamePopover_.popdown();
+    state_.moved(path, util::appendPath(util::parentPath(path), name));
     restoreExpansion();
+    view_.grab_focus();
 }
 
 void Sidebar::moveToTrash(const std::string& path) {

@@ -108,19 +108,16 @@ protected:
         auto selected = view->get_selection()->get_selected();
         return selected ? view->get_model()->get_path(selected).to_string() : "";
     }
-    // Enter in the inline rename: the entry is done, not cancelled.
-    static void pressEnter(Gtk::Entry& entry) {
-        entry.editing_done();
-        entry.remove_widget();
-    }
-    // The entry of the inline rename, once it is there and has made its selection.
+    // The entry of the inline rename, once it shows.
     Gtk::Entry* renameEntry() {
-        spinUntil([] { return false; }, 0.3); // the previous rename's entry goes away first
-        Gtk::Entry* entry = nullptr;
-        spinUntil([&] { return (entry = findChild<Gtk::Entry>(*view)) != nullptr; }, 5);
-        spinUntil([] { return false; }, 0.2);
+        Gtk::Entry* entry =
+            findChild<Gtk::Entry>(*sidebar, [](Gtk::Entry& e) { return !dynamic_cast<Gtk::SearchEntry*>(&e); });
+        if (!entry || !spinUntil([&] { return entry->get_mapped(); }, 5)) {
+            return nullptr;
+        }
         return entry;
     }
+    static void pressEnter(Gtk::Entry& entry) { g_signal_emit_by_name(entry.gobj(), "activate"); }
 
     test::TempFolder folder;
     GLibScheduler scheduler;
@@ -185,10 +182,9 @@ TEST_F(SidebarWindow, newFile_startsAnInlineRenameOfUntitled) {
     // A name that exists is refused with the reason, and the rename goes on.
     entry->set_text("ch1.md");
     pressEnter(*entry);
-    entry = renameEntry();
-    ASSERT_TRUE(entry);
-    EXPECT_EQ(std::string(entry->get_text()), "ch1.md");
+    EXPECT_TRUE(entry->get_mapped());
     EXPECT_TRUE(util::exists(untitled));
+    EXPECT_EQ(test::readFile(folder / "book/part/ch1.md"), "one");
 
     entry->set_text("Chapter 2.md");
     pressEnter(*entry);
@@ -196,15 +192,20 @@ TEST_F(SidebarWindow, newFile_startsAnInlineRenameOfUntitled) {
     EXPECT_FALSE(util::exists(untitled));
     EXPECT_EQ(workspace->selection(), folder / "book/part/Chapter 2.md");
 
-    // F2 on the open file, then Escape: the name stays.
+    EXPECT_FALSE(entry->get_mapped());
+
+    // F2 on the open file, then Escape (the entry closes): the name stays.
     sidebar->activate_action("sidebar.rename-selected");
     entry = renameEntry();
     ASSERT_TRUE(entry);
-    entry->property_editing_canceled() = true;
-    entry->editing_done();
-    entry->remove_widget();
+    EXPECT_EQ(std::string(entry->get_text()), "Chapter 2.md");
+    entry->set_text("Other.md");
+    auto* popover = findChild<Gtk::Popover>(*sidebar, [](Gtk::Popover& p) { return !dynamic_cast<Gtk::PopoverMenu*>(&p); });
+    ASSERT_TRUE(popover);
+    popover->popdown();
     spinUntil([] { return false; }, 0.2);
     EXPECT_TRUE(util::exists(folder / "book/part/Chapter 2.md"));
+    EXPECT_FALSE(util::exists(folder / "book/part/Other.md"));
 }
 
 } // namespace
