@@ -10,9 +10,9 @@
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/main.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/shortcutcontroller.h>
 #include <sigc++/adaptors/track_obj.h>
-#include <gtkmm/gestureclick.h>
 
 #include "util/Paths.h"
 #include "workspace/FileNames.h"
@@ -66,9 +66,13 @@ void Sidebar::setUpActions() {
     actions->add_action("trash", [this] { moveToTrash(menuPath_); });
     actions->add_action("copy-path", [this] { get_display()->get_clipboard()->set_text(menuPath_); });
     actions->add_action("undo-trash", [this] { undoTrash(); });
-    actions->add_action("rename-selected", [this] { onSelectedRow([this](const std::string& path) { startRename(path); }); });
-    actions->add_action("trash-selected", [this] { onSelectedRow([this](const std::string& path) { moveToTrash(path); }); });
-    actions->add_action("menu-selected", [this] { onSelectedRow([this](const std::string& path) { showContextMenuAt(path); }); });
+    actions->add_action("rename-selected",
+                        [this] { onSelectedRow([this](const std::string& path) { startRename(path); }); });
+    actions->add_action("trash-selected",
+                        [this] { onSelectedRow([this](const std::string& path) { moveToTrash(path); }); });
+    actions->add_action("menu-selected", [this] {
+        onSelectedRow([this](const std::string& path) { showContextMenuAt(path); });
+    });
     insert_action_group("sidebar", actions);
     menu_.set_parent(*this);
     menu_.set_has_arrow(false);
@@ -136,9 +140,10 @@ void Sidebar::showInFiles(const std::string& path) {
         auto bus = Gio::DBus::Connection::get_sync(Gio::DBus::BusType::SESSION);
         std::vector<Glib::ustring> items{fileURI};
         auto parameters = Glib::VariantContainerBase::create_tuple(
-            {Glib::Variant<std::vector<Glib::ustring>>::create(items), Glib::Variant<Glib::ustring>::create("")});
-        bus->call_sync("/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems", parameters,
-                       "org.freedesktop.FileManager1");
+            {Glib::Variant<std::vector<Glib::ustring>>::create(items),
+             Glib::Variant<Glib::ustring>::create("")});
+        bus->call_sync("/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
+                       parameters, "org.freedesktop.FileManager1");
         return;
     } catch (const Glib::Error&) {
     }
@@ -184,15 +189,16 @@ void Sidebar::startRename(const std::string& path) {
             double atX = x;
             double atY = y;
             view_.translate_coordinates(*this, x, y, atX, atY);
-            renamePopover_.set_pointing_to(
-                Gdk::Rectangle(static_cast<int>(atX), static_cast<int>(atY), cell.get_width(), cell.get_height()));
+            renamePopover_.set_pointing_to(Gdk::Rectangle(static_cast<int>(atX), static_cast<int>(atY),
+                                                          cell.get_width(), cell.get_height()));
             const std::string name(util::lastComponent(path));
             renameEntry_.set_text(name);
             renamePopover_.popup();
             // The name without its extension is selected, ready to be typed over.
             const size_t bytes = FileNames::renameSelectionLength(name, util::isFolder(path));
             renameEntry_.grab_focus_without_selecting();
-            renameEntry_.select_region(0, static_cast<int>(g_utf8_strlen(name.c_str(), static_cast<gssize>(bytes))));
+            renameEntry_.select_region(
+                0, static_cast<int>(g_utf8_strlen(name.c_str(), static_cast<gssize>(bytes))));
         },
         *this));
 }
@@ -222,7 +228,8 @@ void Sidebar::moveToTrash(const std::string& path) {
         return;
     }
     lastTrashed_ = std::get<Workspace::Trashed>(outcome);
-    showToast("“" + std::string(util::lastComponent(path)) + "” moved to the trash", !lastTrashed_->item.trashedPath.empty());
+    showToast("“" + std::string(util::lastComponent(path)) + "” moved to the trash",
+              !lastTrashed_->item.trashedPath.empty());
 }
 
 void Sidebar::undoTrash() {

@@ -9,7 +9,9 @@ namespace {
 
 constexpr size_t maxNameBytes = 255;
 
-std::string quoted(const std::string& name) { return "“" + name + "”"; }
+std::string quoted(const std::string& name) {
+    return "“" + name + "”";
+}
 
 } // namespace
 

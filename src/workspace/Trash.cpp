@@ -128,8 +128,10 @@ std::optional<std::string> restore(const Item& item) {
     if (!util::isFolder(util::parentPath(item.originalPath))) {
         return std::string("the folder it was in is gone");
     }
-    if (::renameat2(AT_FDCWD, item.trashedPath.c_str(), AT_FDCWD, item.originalPath.c_str(), RENAME_NOREPLACE) != 0) {
-        return errno == EEXIST ? std::string("another item has its name now") : std::string(std::strerror(errno));
+    if (::renameat2(AT_FDCWD, item.trashedPath.c_str(), AT_FDCWD, item.originalPath.c_str(),
+                    RENAME_NOREPLACE) != 0) {
+        return errno == EEXIST ? std::string("another item has its name now")
+                               : std::string(std::strerror(errno));
     }
     ::unlink(item.infoPath.c_str());
     return std::nullopt;

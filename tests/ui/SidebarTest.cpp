@@ -22,7 +22,8 @@ using test::spinUntil;
 
 // The first descendant of type T that `accept` takes.
 template <typename T>
-T* findChild(Gtk::Widget& root, const std::function<bool(T&)>& accept = [](T&) { return true; }) {
+T* findChild(
+    Gtk::Widget& root, const std::function<bool(T&)>& accept = [](T&) { return true; }) {
     for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) {
         if (auto* match = dynamic_cast<T*>(child); match && accept(*match)) {
             return match;
@@ -57,7 +58,8 @@ TEST(SidebarWidget, filterListsMatchesAndSelectingOneOpensIt) {
     window.set_child(*sidebar);
     window.present();
 
-    auto* stack = findChild<Gtk::Stack>(*sidebar, [](Gtk::Stack& s) { return s.get_child_by_name("tree") != nullptr; });
+    auto* stack =
+        findChild<Gtk::Stack>(*sidebar, [](Gtk::Stack& s) { return s.get_child_by_name("tree") != nullptr; });
     ASSERT_TRUE(stack);
     EXPECT_EQ(std::string(stack->get_visible_child_name()), "none");
 
@@ -91,7 +93,7 @@ TEST(SidebarWidget, filterListsMatchesAndSelectingOneOpensIt) {
 
 // A sidebar over a real workspace in a shown window.
 class SidebarWindow : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         settings = Settings::open(true);
         settings->setFlag(Settings::Key::welcomeShown, true);
@@ -110,8 +112,8 @@ protected:
     }
     // The entry of the inline rename, once it shows.
     Gtk::Entry* renameEntry() {
-        Gtk::Entry* entry =
-            findChild<Gtk::Entry>(*sidebar, [](Gtk::Entry& e) { return !dynamic_cast<Gtk::SearchEntry*>(&e); });
+        Gtk::Entry* entry = findChild<Gtk::Entry>(
+            *sidebar, [](Gtk::Entry& e) { return !dynamic_cast<Gtk::SearchEntry*>(&e); });
         if (!entry || !spinUntil([&] { return entry->get_mapped(); }, 5)) {
             return nullptr;
         }
@@ -135,7 +137,7 @@ TEST_F(SidebarWindow, clearingTheFilter_bringsBackTheExpandedFoldersAndTheOpenFi
     folder.write("book/c/three.md", "three");
     workspace->openFolder(folder / "book");
     view->expand_row(Gtk::TreeModel::Path("0"), false); // a/
-    workspace->select(folder / "book/b/two.md");          // expands b/
+    workspace->select(folder / "book/b/two.md");        // expands b/
 
     search->set_text("three");
     ASSERT_TRUE(spinUntil([&] { return rowCount(*view) == 1; }, 10));
@@ -200,7 +202,8 @@ TEST_F(SidebarWindow, newFile_startsAnInlineRenameOfUntitled) {
     ASSERT_TRUE(entry);
     EXPECT_EQ(std::string(entry->get_text()), "Chapter 2.md");
     entry->set_text("Other.md");
-    auto* popover = findChild<Gtk::Popover>(*sidebar, [](Gtk::Popover& p) { return !dynamic_cast<Gtk::PopoverMenu*>(&p); });
+    auto* popover = findChild<Gtk::Popover>(
+        *sidebar, [](Gtk::Popover& p) { return !dynamic_cast<Gtk::PopoverMenu*>(&p); });
     ASSERT_TRUE(popover);
     popover->popdown();
     spinUntil([] { return false; }, 0.2);

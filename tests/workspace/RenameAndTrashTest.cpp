@@ -19,7 +19,7 @@ namespace {
 using test::TempFolder;
 
 class RenameAndTrashTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         settings = Settings::open(true);
         settings->setFlag(Settings::Key::welcomeShown, true);
@@ -44,8 +44,8 @@ TEST_F(RenameAndTrashTest, problemWithNewName_explainsNamesThatExistOrAreNotAllo
     };
     const Case cases[] = {
         {"Chapter Three.md", nullptr},
-        {"Chapter 3.md", nullptr},        // keeping the name
-        {"chapter 3.md", nullptr},        // only the case changes
+        {"Chapter 3.md", nullptr}, // keeping the name
+        {"chapter 3.md", nullptr}, // only the case changes
         {"Chapter 4.md", "“Chapter 4.md” already exists in this folder."},
         {"", "A name is needed."},
         {"   ", "A name is needed."},
@@ -92,7 +92,8 @@ TEST_F(RenameAndTrashTest, rename_theOpenFile_keepsItOpenWithItsUnsavedEdits) {
     EXPECT_EQ(settings->lastFile(), renamed);
     EXPECT_FALSE(util::exists(chapter));
     const auto files = allFiles(workspace->tree());
-    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const FileNode& node) { return node.path == renamed; }));
+    EXPECT_TRUE(
+        std::any_of(files.begin(), files.end(), [&](const FileNode& node) { return node.path == renamed; }));
 
     document->save();
     EXPECT_EQ(test::readFile(renamed), "unsaved words");
