@@ -17,12 +17,14 @@ EditorConfig editorConfig(const Settings& settings, bool wysiwyg, bool plain) {
     config.hideSyntax = wysiwyg && settings.flag(Settings::Key::hideSyntax);
     config.inlineImages = wysiwyg && settings.flag(Settings::Key::inlineImages);
     config.scaleHeadings = true;
+    config.checkSpelling = settings.flag(Settings::Key::checkSpelling);
     config.plainText = false;
     if (plain) {
         config.lineWidth = LineWidth::wide;
         config.hideSyntax = false;
         config.inlineImages = false;
         config.plainText = true;
+        config.checkSpelling = false;
     }
     return config;
 }

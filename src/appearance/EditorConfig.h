@@ -20,6 +20,7 @@ struct EditorConfig {
     bool typewriter = false;
     bool scaleHeadings = true;
     bool plainText = false;
+    bool checkSpelling = true;
 
     bool operator==(const EditorConfig&) const = default;
 };

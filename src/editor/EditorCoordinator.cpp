@@ -6,6 +6,7 @@
 #include "editor/ListContinuation.h"
 #include "editor/ListIndent.h"
 #include "editor/PlaceholderJump.h"
+#include "editor/SharedDictionary.h"
 #include "editor/TextUnits.h"
 #include "editor/Wrapping.h"
 #include "util/Paths.h"
@@ -57,8 +58,41 @@ void add(std::vector<LineSpan>& spans, LineSpan more) {
 
 } // namespace
 
-EditorCoordinator::EditorCoordinator(TextSystem& text, Scheduler& scheduler) : text_(text), scheduler_(scheduler) {
+EditorCoordinator::EditorCoordinator(TextSystem& text, Scheduler& scheduler)
+    : text_(text), scheduler_(scheduler),
+      spell_(text, scheduler, [this](int64_t line, const std::vector<TextRange>& misspelt) {
+          text_.setMisspelt(line, misspelt);
+      }) {
     text_.setDelegate(this);
+    std::weak_ptr<bool> alive = alive_;
+    SharedDictionary::whenReady([this, alive](SpellChecker& checker) {
+        if (alive.lock() && !checker_) {
+            setSpellChecker(&checker);
+        }
+    });
+}
+
+void EditorCoordinator::setSpellChecker(SpellChecker* checker) {
+    checker_ = checker;
+    spell_.setChecker(checker);
+}
+
+void EditorCoordinator::visibleLinesChanged(int64_t first, int64_t end) { spell_.visibleLines(first, end); }
+
+std::optional<SpellingChoice> EditorCoordinator::spellingAt(int64_t location) {
+    const auto misspelt = spell_.misspeltAt(location);
+    if (!misspelt || !checker_) {
+        return std::nullopt;
+    }
+    return SpellingChoice{misspelt->range, misspelt->word, checker_->suggestions(misspelt->word)};
+}
+
+void EditorCoordinator::acceptWord(const std::string& word, bool permanently) {
+    if (permanently) {
+        spell_.addToDictionary(word);
+    } else {
+        spell_.ignore(word);
+    }
 }
 
 EditorCoordinator::~EditorCoordinator() {
@@ -99,6 +133,7 @@ void EditorCoordinator::apply(const EditorConfig& config, bool force) {
     // the text has.
     text_.setAppearance(config);
     text_.setTypewriter(config.typewriter);
+    spell_.setEnabled(config.checkSpelling && !config.plainText);
     if (!force && (old.hideSyntax != config.hideSyntax || old.plainText != config.plainText ||
                    old.inlineImages != config.inlineImages)) {
         styler_.updateCodeBlocks(text_);
@@ -124,6 +159,7 @@ void EditorCoordinator::load(const std::shared_ptr<MarkdownDocument>& document) 
     activeRange_ = paragraphRange({at, 0});
     pending_.clear();
     styler_.updateCodeBlocks(text_);
+    spell_.textDidLoad();
     updateFocus();
     restyleAll(text_.lineAt(at));
     if (!same) {
@@ -328,6 +364,7 @@ void EditorCoordinator::textDidChange(const LineTable::Edit& lines) {
     updateFocus();
     const auto membershipChanged =
         styler_.updateCodeBlocks(text_, lines.firstLine, lines.removedLines, lines.addedLines);
+    spell_.textDidChange(lines);
     // The edited lines, which take in the line before the edit and the line after it; a long
     // paste styles its first screenful now.
     const int64_t end = lines.firstLine + lines.addedLines;

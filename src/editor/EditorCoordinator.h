@@ -8,6 +8,7 @@
 
 #include "appearance/EditorConfig.h"
 #include "editor/MarkdownStyler.h"
+#include "editor/SpellCoordinator.h"
 #include "editor/TextEdit.h"
 #include "editor/TextSystem.h"
 #include "util/Scheduler.h"
@@ -55,6 +56,12 @@ public:
     bool doCommand(EditorCommand command) override;
     // A burst of width reports restyles the picture lines once, a moment after the last one.
     void contentWidthChanged(double width) override;
+    void visibleLinesChanged(int64_t first, int64_t end) override;
+    std::optional<SpellingChoice> spellingAt(int64_t location) override;
+    void acceptWord(const std::string& word, bool permanently) override;
+    // Spelling is checked with this dictionary (the shared one unless a test gives another).
+    void setSpellChecker(SpellChecker* checker);
+    const SpellCoordinator& spelling() const { return spell_; }
 
 private:
     using LineSpan = MarkdownStyler::LineSpan;
@@ -97,6 +104,10 @@ private:
     Scheduler::TaskId slice_ = Scheduler::noTask;
     Scheduler::TaskId secondScroll_ = Scheduler::noTask;
     Scheduler::TaskId widthRestyle_ = Scheduler::noTask;
+    SpellCoordinator spell_;
+    SpellChecker* checker_ = nullptr;
+    // Held weakly by the dictionary's loading, which may finish after this is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace scrivlet

@@ -5,7 +5,11 @@
 #include <adwaita.h>
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
+#include <giomm/menu.h>
+#include <giomm/menuitem.h>
+#include <giomm/simpleactiongroup.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/snapshot.h>
 
 #include "appearance/Palette.h"
@@ -48,6 +52,60 @@ void EditorTextView::size_allocate_vfunc(int width, int height, int baseline) {
             onTextWidth(text);
         }
     }
+}
+
+void GtkTextSystem::tagLineRanges(int64_t line, const std::vector<TextRange>& ranges,
+                                  const Glib::RefPtr<Gtk::TextTag>& tag) {
+    const int64_t start = lines_.lineStart(line);
+    for (const TextRange& range : ranges) {
+        buffer_->apply_tag(tag, iterAt(start + range.location), iterAt(start + range.location + range.length));
+    }
+}
+
+void GtkTextSystem::setMisspelt(int64_t line, const std::vector<TextRange>& ranges) {
+    if (line < 0 || line >= lines_.lineCount()) {
+        return;
+    }
+    Gtk::TextIter start = buffer_->get_iter_at_line(static_cast<int>(line));
+    Gtk::TextIter next = start;
+    next.forward_line();
+    if (tagged_.at(static_cast<size_t>(line))) {
+        buffer_->remove_tag(tags_.misspelt(), start, next);
+    }
+    if (!ranges.empty()) {
+        tagged_.at(static_cast<size_t>(line)) = true;
+        tagLineRanges(line, ranges, tags_.misspelt());
+    }
+}
+
+void GtkTextSystem::prepareSpellingMenu(double x, double y) {
+    int bufferX = 0;
+    int bufferY = 0;
+    view_.window_to_buffer_coords(Gtk::TextWindowType::WIDGET, static_cast<int>(x), static_cast<int>(y), bufferX,
+                                  bufferY);
+    Gtk::TextIter at;
+    view_.get_iter_at_location(at, bufferX, bufferY);
+    spellingChoice_ = delegate_ ? delegate_->spellingAt(locationOf(at)) : std::nullopt;
+    if (!spellingChoice_) {
+        view_.set_extra_menu({});
+        return;
+    }
+    auto menu = Gio::Menu::create();
+    auto suggestions = Gio::Menu::create();
+    for (size_t i = 0; i < std::min<size_t>(spellingChoice_->suggestions.size(), 6); ++i) {
+        auto item = Gio::MenuItem::create(spellingChoice_->suggestions[i], "");
+        item->set_action_and_target("spell.replace", Glib::Variant<Glib::ustring>::create(spellingChoice_->suggestions[i]));
+        suggestions->append_item(item);
+    }
+    if (spellingChoice_->suggestions.empty()) {
+        suggestions->append("No Suggestions", "spell.none");
+    }
+    menu->append_section(suggestions);
+    auto choices = Gio::Menu::create();
+    choices->append("Add to Dictionary", "spell.add");
+    choices->append("Ignore", "spell.ignore");
+    menu->append_section(choices);
+    view_.set_extra_menu(menu);
 }
 
 void GtkTextSystem::setHighlights(std::vector<TextRange> ranges, std::optional<size_t> current) {
@@ -101,6 +159,22 @@ void GtkTextSystem::drawDecorations(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     line.backward_line();
     const int bottom = visible.get_y() + visible.get_height();
     const int textWidth = view_.get_width() - view_.get_left_margin() - view_.get_right_margin();
+    Gtk::TextIter lastVisible;
+    view_.get_line_at_y(lastVisible, bottom, top);
+    const int64_t firstVisible = line.get_line();
+    const int64_t endVisible = lastVisible.get_line() + 1;
+    if (firstVisible != visibleFirst_ || endVisible != visibleEnd_) {
+        visibleFirst_ = firstVisible;
+        visibleEnd_ = endVisible;
+        // Told after drawing, never while the view draws.
+        visibleIdle_.disconnect();
+        visibleIdle_ = Glib::signal_idle().connect([this, firstVisible, endVisible] {
+            if (delegate_) {
+                delegate_->visibleLinesChanged(firstVisible, endVisible);
+            }
+            return false;
+        });
+    }
     while (true) {
         int y = 0;
         int height = 0;
@@ -235,6 +309,30 @@ GtkTextSystem::GtkTextSystem(EditorTextView& view)
                 selectionMoved();
             }
         }));
+    // A right click on a misspelt word puts its suggestions into the context menu.
+    auto click = Gtk::GestureClick::create();
+    click->set_button(GDK_BUTTON_SECONDARY);
+    click->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    click->signal_pressed().connect([this](int, double x, double y) { prepareSpellingMenu(x, y); });
+    view_.add_controller(click);
+    auto spelling = Gio::SimpleActionGroup::create();
+    spelling->add_action_with_parameter("replace", Glib::VariantType("s"), [this](const Glib::VariantBase& value) {
+        if (spellingChoice_) {
+            const auto word = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
+            replace(spellingChoice_->range, word.raw());
+        }
+    });
+    spelling->add_action("add", [this] {
+        if (spellingChoice_ && delegate_) {
+            delegate_->acceptWord(spellingChoice_->word, true);
+        }
+    });
+    spelling->add_action("ignore", [this] {
+        if (spellingChoice_ && delegate_) {
+            delegate_->acceptWord(spellingChoice_->word, false);
+        }
+    });
+    view_.insert_action_group("spell", spelling);
     // Command keys reach the editor's logic before the view, unless an input method is composing.
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
@@ -277,6 +375,10 @@ int64_t GtkTextSystem::locationOf(const Gtk::TextIter& iter) const {
 }
 
 void GtkTextSystem::noteEdit(const LineTable::Edit& edit) {
+    // Edited lines keep the tags of the text that stayed on them.
+    const auto from = tagged_.begin() + std::min<int64_t>(edit.firstLine, static_cast<int64_t>(tagged_.size()));
+    const auto to = from + std::min<int64_t>(edit.removedLines, tagged_.end() - from);
+    tagged_.insert(tagged_.erase(from, to), static_cast<size_t>(edit.addedLines), true);
     if (!pendingEdit_) {
         pendingEdit_ = edit;
         return;
@@ -341,6 +443,8 @@ bool GtkTextSystem::setText(const std::string& text, bool keepUndo) {
     const bool whole = buffer_->get_char_count() ==
                        static_cast<int>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
     lines_.setText(whole ? text : std::string(buffer_->get_text(true)));
+    // A text put in place carries no tags; undoing a reload may bring old ones back on any line.
+    tagged_.assign(static_cast<size_t>(lines_.lineCount()), keepUndo);
     pendingEdit_.reset();
     selectionPending_ = false;
     loading_ = false;
@@ -451,7 +555,29 @@ void GtkTextSystem::setLineStyle(int64_t line, const LineStyle& style) {
     Gtk::TextIter start = buffer_->get_iter_at_line(static_cast<int>(line));
     Gtk::TextIter next = start;
     next.forward_line();
-    buffer_->remove_all_tags(start, next);
+    // Styling replaces every tag of the line; the underlines of misspelt words stay as they were.
+    const auto misspelt = tags_.misspelt();
+    std::vector<std::pair<int, int>> underlined;
+    const bool tagged = tagged_.at(static_cast<size_t>(line));
+    for (Gtk::TextIter at = start; tagged && at < next;) {
+        if (!at.has_tag(misspelt) && !at.forward_to_tag_toggle(misspelt)) {
+            break;
+        }
+        if (at >= next) {
+            break;
+        }
+        Gtk::TextIter end = at;
+        end.forward_to_tag_toggle(misspelt);
+        underlined.emplace_back(at.get_offset(), std::min(end, next).get_offset());
+        at = end;
+    }
+    if (tagged) {
+        buffer_->remove_all_tags(start, next);
+    }
+    tagged_.at(static_cast<size_t>(line)) = true;
+    for (const auto& [from, to] : underlined) {
+        buffer_->apply_tag(misspelt, buffer_->get_iter_at_offset(from), buffer_->get_iter_at_offset(to));
+    }
     buffer_->apply_tag(tags_.paragraph(style.paragraph), start, next);
     if (auto decoration = tags_.decoration(style.decoration)) {
         buffer_->apply_tag(decoration, start, next);
@@ -510,6 +636,17 @@ void GtkTextSystem::redim(const Gtk::TextIter& from, const Gtk::TextIter& to) {
 }
 
 void GtkTextSystem::setDimming(bool on, TextRange undimmed) {
+    if (!on && !dimming_) {
+        return;
+    }
+    if (on && dimming_) {
+        // Only the lines that were and the lines that are active change: dim the old, undim the new.
+        const TextRange old = undimmed_;
+        undimmed_ = undimmed;
+        redim(iterAt(old.location), iterAt(old.location + old.length));
+        buffer_->remove_tag(tags_.dim(), iterAt(undimmed.location), iterAt(undimmed.location + undimmed.length));
+        return;
+    }
     buffer_->remove_tag(tags_.dim(), buffer_->begin(), buffer_->end());
     dimming_ = on;
     undimmed_ = undimmed;

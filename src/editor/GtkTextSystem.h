@@ -59,6 +59,7 @@ public:
     void centerCaret() override;
     void revealSelection() override;
     void beep() override { view_.error_bell(); }
+    void setMisspelt(int64_t line, const std::vector<TextRange>& ranges) override;
     void setAppearance(const EditorConfig& config) override;
     void setDimming(bool on, TextRange undimmed) override;
 
@@ -89,6 +90,10 @@ private:
     void drawPicture(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const LineDecoration& picture,
                      const Gtk::TextIter& line, int lineY, int lineHeight);
     Gtk::ScrolledWindow* scroller() const;
+    // Applies ranges of a line (UTF-16 units from its start) as `tag`.
+    void tagLineRanges(int64_t line, const std::vector<TextRange>& ranges, const Glib::RefPtr<Gtk::TextTag>& tag);
+    // The context menu's spelling part, made for the word under the pointer.
+    void prepareSpellingMenu(double x, double y);
 
     EditorTextView& view_;
     Glib::RefPtr<Gtk::TextBuffer> buffer_;
@@ -97,6 +102,13 @@ private:
     PictureTextures pictures_;
     std::vector<TextRange> highlights_;
     std::optional<size_t> currentHighlight_;
+    // Per line, whether it may carry tags. Clearing the tags of a line that has none would make GTK
+    // look for the next tag toggle, as far as the end of an unstyled text: styling a whole text
+    // line by line that way grows with the square of its length.
+    std::vector<bool> tagged_{false};
+    int64_t visibleFirst_ = -1;
+    int64_t visibleEnd_ = -1;
+    std::optional<SpellingChoice> spellingChoice_;
     Delegate* delegate_ = nullptr;
     // Lines changed since the delegate last heard, in the present numbering.
     std::optional<LineTable::Edit> pendingEdit_;
@@ -108,6 +120,7 @@ private:
     // An input method is composing: its keys are its own.
     bool composing_ = false;
     sigc::connection unflash_;
+    sigc::connection visibleIdle_;
     TextRange undimmed_;
     gulong darkHandler_ = 0;
     gulong preeditHandler_ = 0;

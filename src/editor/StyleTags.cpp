@@ -107,10 +107,14 @@ void StyleTags::styleFont(const std::string& name, FontRole role, uint8_t traits
     const bool quoteItalic = role == FontRole::quote && !isMonospaced(config_.family);
     const bool bold = headingLevel(role) > 0 || (traits & boldTrait) != 0;
     const bool italic = quoteItalic || (traits & italicTrait) != 0;
-    Pango::FontDescription font = fonts_.font(fontSize(role), bold, italic, mono);
-    // A point of the settings is a logical pixel, as in the preview.
-    font.set_absolute_size(fontSize(role) * PANGO_SCALE);
-    make(name)->property_font_desc() = font;
+    const Pango::FontDescription font = fonts_.font(fontSize(role), bold, italic, mono);
+    // The face without a size, scaled from the view's own size: a new text size is then one
+    // change of the view's font, and no tag changes with it.
+    auto tag = make(name);
+    tag->property_family() = font.get_family();
+    tag->property_weight() = static_cast<int>(font.get_weight());
+    tag->property_style() = font.get_style();
+    tag->property_scale() = fontSize(role) / config_.fontSize;
 }
 
 void StyleTags::styleColor(const std::string& name, const StyleColor& color, bool background) {
@@ -164,11 +168,20 @@ void StyleTags::styleParagraph(const std::string& name, const ParagraphStyle& st
             above = static_cast<int>(std::lround(size * (level <= 2 ? 0.5 : 0.25)));
         }
     }
-    setLineHeight(tag, lineHeight);
-    tag->property_pixels_above_lines() = above;
-    tag->property_pixels_below_lines() = below;
+    // Every property set makes GTK lay out all the text with the tag again: only what changed is set.
+    float currentHeight = 0;
+    g_object_get(tag->gobj(), "line-height", &currentHeight, nullptr);
+    if (currentHeight != static_cast<float>(lineHeight)) {
+        setLineHeight(tag, lineHeight);
+    }
+    if (tag->property_pixels_above_lines() != above) {
+        tag->property_pixels_above_lines() = above;
+    }
+    if (tag->property_pixels_below_lines() != below) {
+        tag->property_pixels_below_lines() = below;
+    }
     // A tag's left margin replaces the view's, so the view's is added in.
-    if (indent || hanging) {
+    if ((indent || hanging) && tag->property_left_margin() != leftMargin_ + indent + hanging) {
         tag->property_left_margin() = leftMargin_ + indent + hanging;
         tag->property_indent() = -hanging;
     }
@@ -256,6 +269,17 @@ Glib::RefPtr<Gtk::TextTag> StyleTags::dim() {
     return dim_;
 }
 
+Glib::RefPtr<Gtk::TextTag> StyleTags::misspelt() {
+    auto tag = buffer_->get_tag_table()->lookup("misspelt");
+    if (!tag) {
+        tag = make("misspelt");
+        tag->property_underline() = Pango::Underline::ERROR;
+        // The error colour of the blurbs, which reads as a warning in every theme.
+        tag->property_underline_rgba() = StyleManager::toGdk(Rgba::fromRGB(0xD9534F));
+    }
+    return tag;
+}
+
 Glib::RefPtr<Gtk::TextTag> StyleTags::flash() {
     auto tag = make("flash");
     tag->property_background_rgba() = colorNow(StyleColor::of(ColorField::highlight));
@@ -306,17 +330,23 @@ std::optional<LineDecoration> StyleTags::decorationOf(const Glib::RefPtr<Gtk::Te
 }
 
 void StyleTags::setAppearance(const EditorConfig& config) {
-    const bool fontsChanged = config.family != config_.family || config.fontSize != config_.fontSize ||
-                              config.scaleHeadings != config_.scaleHeadings;
+    const bool facesChanged = config.family != config_.family || config.scaleHeadings != config_.scaleHeadings;
+    const bool sizeChanged = config.fontSize != config_.fontSize;
     const bool colorsChanged = config.theme != config_.theme;
     config_ = config;
     fonts_.setFamily(config.family);
-    if (fontsChanged) {
-        for (const auto& [name, font] : fontTags_) {
+    for (const auto& [name, font] : fontTags_) {
+        // Only the plain-text face's scale depends on the size (it never goes below 11 points).
+        if (facesChanged || (sizeChanged && font.first == FontRole::plain)) {
             styleFont(name, font.first, font.second);
         }
+    }
+    if (facesChanged || sizeChanged) {
         for (const auto& [name, style] : paragraphTags_) {
-            styleParagraph(name, style);
+            // Space before headings and the hanging indent of list items follow the size.
+            if (headingLevel(style.role) > 0 || style.role == ParagraphRole::list) {
+                styleParagraph(name, style);
+            }
         }
     }
     if (colorsChanged) {

@@ -41,6 +41,8 @@ public:
     Glib::RefPtr<Gtk::TextTag> hidden();
     // Focus mode's display-only colour for everything outside the active lines.
     Glib::RefPtr<Gtk::TextTag> dim();
+    // The wavy underline of a misspelt word.
+    Glib::RefPtr<Gtk::TextTag> misspelt();
     // A brief mark on text the editor jumped to.
     Glib::RefPtr<Gtk::TextTag> flash();
     // Marks a line for the view's drawing (a quote bar, a rule); none for a plain line. The tag

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "appearance/EditorConfig.h"
 #include "editor/LineTable.h"
@@ -14,6 +16,13 @@ struct TextRange {
     int64_t location = 0;
     int64_t length = 0;
     bool operator==(const TextRange&) const = default;
+};
+
+// A misspelt word under the pointer, with what the dictionary would put in its place.
+struct SpellingChoice {
+    TextRange range;
+    std::string word;
+    std::vector<std::string> suggestions;
 };
 
 // Editing commands the editor's logic sees before the text engine performs them.
@@ -40,6 +49,12 @@ public:
         virtual bool doCommand(EditorCommand command) = 0;
         // The width of the text column changed (logical pixels).
         virtual void contentWidthChanged(double width) = 0;
+        // Lines [first, end) are on screen now.
+        virtual void visibleLinesChanged(int64_t first, int64_t end) = 0;
+        // For the context menu: the misspelt word at `location`, if there is one.
+        virtual std::optional<SpellingChoice> spellingAt(int64_t location) = 0;
+        // The writer says the word is right: for good (the personal word list) or for now.
+        virtual void acceptWord(const std::string& word, bool permanently) = 0;
     };
 
     virtual void setDelegate(Delegate* delegate) = 0;
@@ -71,6 +86,9 @@ public:
     virtual void revealSelection() = 0;
     // The system's error sound.
     virtual void beep() = 0;
+    // Underlines the misspelt words of a line (ranges in UTF-16 units from the line's start),
+    // display only; an empty list takes them away.
+    virtual void setMisspelt(int64_t line, const std::vector<TextRange>& ranges) = 0;
 
     // The look of the styler's roles: family, size, heading scale, theme. Changes what styled
     // text looks like without restyling it.

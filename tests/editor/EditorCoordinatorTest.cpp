@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 
 #include "editor/EditorCoordinator.h"
@@ -57,6 +58,7 @@ public:
     void centerCaret() override { ++centred; }
     void revealSelection() override { ++revealed; }
     void beep() override { ++beeps; }
+    void setMisspelt(int64_t line, const std::vector<TextRange>& ranges) override { misspelt[line] = ranges; }
     void setAppearance(const EditorConfig& config) override { appearance = config; }
     void setDimming(bool on, TextRange undimmed) override { dimmed = on ? std::optional(undimmed) : std::nullopt; }
 
@@ -91,6 +93,7 @@ public:
     EditorConfig appearance;
     std::optional<TextRange> dimmed;
     std::vector<int64_t> styled;
+    std::map<int64_t, std::vector<TextRange>> misspelt;
 
 private:
     Delegate* delegate_ = nullptr;

@@ -1,0 +1,57 @@
+#include "editor/SharedDictionary.h"
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <glib.h>
+
+#include "editor/EnchantSpellChecker.h"
+
+namespace scrivlet::SharedDictionary {
+
+namespace {
+
+struct State {
+    std::unique_ptr<EnchantSpellChecker> checker;
+    bool loading = false;
+    std::vector<std::function<void(SpellChecker&)>> waiting;
+};
+
+State& state() {
+    static State instance;
+    return instance;
+}
+
+} // namespace
+
+void whenReady(std::function<void(SpellChecker&)> ready) {
+    State& shared = state();
+    if (shared.checker) {
+        ready(*shared.checker);
+        return;
+    }
+    shared.waiting.push_back(std::move(ready));
+    if (shared.loading) {
+        return;
+    }
+    shared.loading = true;
+    std::thread([] {
+        auto* loaded = new EnchantSpellChecker();
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            +[](gpointer data) -> gboolean {
+                State& shared = state();
+                shared.checker.reset(static_cast<EnchantSpellChecker*>(data));
+                auto waiting = std::move(shared.waiting);
+                shared.waiting.clear();
+                for (auto& ready : waiting) {
+                    ready(*shared.checker);
+                }
+                return G_SOURCE_REMOVE;
+            },
+            loaded, nullptr);
+    }).detach();
+}
+
+} // namespace scrivlet::SharedDictionary
