@@ -64,12 +64,6 @@ EditorCoordinator::EditorCoordinator(TextSystem& text, Scheduler& scheduler)
           text_.setMisspelt(line, misspelt);
       }) {
     text_.setDelegate(this);
-    std::weak_ptr<bool> alive = alive_;
-    SharedDictionary::whenReady([this, alive](SpellChecker& checker) {
-        if (alive.lock() && !checker_) {
-            setSpellChecker(&checker);
-        }
-    });
 }
 
 void EditorCoordinator::setSpellChecker(SpellChecker* checker) {
@@ -115,6 +109,11 @@ void EditorCoordinator::update(const std::shared_ptr<MarkdownDocument>& document
     // document that was only moved or renamed keeps the editor as it is.
     if (document.get() != loaded_ || (document && document->revision() != revision_)) {
         load(document);
+    } else if (document && baseDirectory_ != util::parentPath(document->path())) {
+        // The document moved with its folder: its pictures resolve from the new place.
+        baseDirectory_ = util::parentPath(document->path());
+        styler_.setBaseDirectory(baseDirectory_);
+        restylePictureLines();
     }
     document_ = document;
     text_.setEditable(document && !document->isReadOnly() && !loadFailed_);
@@ -133,7 +132,18 @@ void EditorCoordinator::apply(const EditorConfig& config, bool force) {
     // the text has.
     text_.setAppearance(config);
     text_.setTypewriter(config.typewriter);
-    spell_.setEnabled(config.checkSpelling && !config.plainText);
+    const bool spelling = config.checkSpelling && !config.plainText;
+    spell_.setEnabled(spelling);
+    if (spelling && !dictionaryAsked_) {
+        // The dictionary is loaded only for writers who check spelling.
+        dictionaryAsked_ = true;
+        std::weak_ptr<bool> alive = alive_;
+        SharedDictionary::whenReady([this, alive](SpellChecker& checker) {
+            if (alive.lock() && !checker_) {
+                setSpellChecker(&checker);
+            }
+        });
+    }
     if (!force && (old.hideSyntax != config.hideSyntax || old.plainText != config.plainText ||
                    old.inlineImages != config.inlineImages)) {
         styler_.updateCodeBlocks(text_);
@@ -151,7 +161,8 @@ void EditorCoordinator::load(const std::shared_ptr<MarkdownDocument>& document) 
     isLoading_ = true;
     loaded_ = document.get();
     revision_ = document ? document->revision() : -1;
-    styler_.setBaseDirectory(document ? std::optional(util::parentPath(document->path())) : std::nullopt);
+    baseDirectory_ = document ? util::parentPath(document->path()) : std::string();
+    styler_.setBaseDirectory(document ? std::optional(baseDirectory_) : std::nullopt);
     loadFailed_ = !text_.setText(document ? document->text() : std::string(), same);
     isLoading_ = false;
     const int64_t at = std::min(caret, text_.length());
@@ -371,6 +382,14 @@ void EditorCoordinator::textDidChange(const LineTable::Edit& lines) {
     restyle(lines.firstLine, std::min(end, lines.firstLine + immediateLines));
     if (end > lines.firstLine + immediateLines) {
         queue({lines.firstLine + immediateLines, end});
+    }
+    // A width attribute applies to a picture up to two lines below it.
+    for (int64_t line = end; line < std::min(end + 2, text_.lineCount()); ++line) {
+        const std::string below = text_.lineText(line);
+        const size_t first = below.find_first_not_of(" \t");
+        if (config_.inlineImages && first != std::string::npos && below.compare(first, 2, "![") == 0) {
+            restyle(line, line + 1);
+        }
     }
     // Lines that became code or stopped being code: those near the edit now, the rest later.
     for (const LineSpan& span : membershipChanged) {

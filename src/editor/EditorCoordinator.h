@@ -93,6 +93,8 @@ private:
     // so no other document can take its address meanwhile).
     const MarkdownDocument* loaded_ = nullptr;
     int64_t revision_ = -1;
+    // The folder image sources resolve against: the loaded document's.
+    std::string baseDirectory_;
     EditorConfig config_;
     bool configured_ = false;
     TextRange activeRange_;
@@ -106,6 +108,7 @@ private:
     Scheduler::TaskId widthRestyle_ = Scheduler::noTask;
     SpellCoordinator spell_;
     SpellChecker* checker_ = nullptr;
+    bool dictionaryAsked_ = false;
     // Held weakly by the dictionary's loading, which may finish after this is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -13,7 +13,7 @@ FindBar::FindBar(GtkTextSystem& text, Gtk::TextView& view) : text_(text), view_(
     rows_.set_margin(8);
 
     query_.set_hexpand(true);
-    query_.set_placeholder_text("Find");
+    g_object_set(query_.gobj(), "placeholder-text", "Find", nullptr);
     count_.add_css_class("dim-label");
     count_.set_width_chars(11);
     previous_.set_icon_name("go-up-symbolic");
