@@ -195,8 +195,8 @@ int main(int argc, char** argv) {
     const size_t kilobytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 400;
     // Which measurements after the opening: b(ackground styling), k(eystrokes), f(ences), c(aret
-    // moves), s(ize); "-" for the opening alone.
-    const std::string parts = argc > 3 ? argv[3] : "bkfcs";
+    // moves), s(ize), r(eturn in a list); "-" for the opening alone.
+    const std::string parts = argc > 3 ? argv[3] : "bkfcsr";
     auto want = [&](char part) { return parts.find(part) != std::string::npos; };
     const std::string folder = g_get_tmp_dir() + std::string("/scrivlet-editor-latency");
     g_mkdir_with_parents(folder.c_str(), 0755);
@@ -278,6 +278,32 @@ int main(int argc, char** argv) {
         print("insert_interactive_at_cursor(\"x\")", edits);
         print("the next frame's paint cycle", editFrames);
         print("main-loop work after it, until at rest", editBusy);
+    }
+    if (want('r')) {
+        // Return at the end of a list item: the coordinator continues the list with one edit.
+        std::vector<int> items;
+        for (int line = 0; line < buffer->get_line_count() && static_cast<int>(items.size()) < rounds; ++line) {
+            auto from = buffer->get_iter_at_line(line);
+            auto to = from;
+            to.forward_to_line_end();
+            const std::string text = buffer->get_text(from, to, true);
+            if (text.starts_with("- ") && text.size() > 4) {
+                items.push_back(line);
+            }
+        }
+        std::vector<double> returns;
+        int continued = 0;
+        // From the last item up, so the lines found stay where they were.
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            auto end = buffer->get_iter_at_line(*it);
+            end.forward_to_line_end();
+            showCaretAt(end);
+            const auto start = Clock::now();
+            continued += coordinator.doCommand(EditorCommand::newline) ? 1 : 0;
+            returns.push_back(ms(Clock::now() - start));
+        }
+        std::printf("Return at the end of %zu list items (continued: %d):\n", returns.size(), continued);
+        print("doCommand(newline)", returns);
     }
     if (want('f')) {
         // Typing that changes which lines are code, near the top, so every line below changes: a
