@@ -1,7 +1,6 @@
 #include "editor/InlinePicture.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "rendering/Markua.h"
@@ -12,24 +11,6 @@ namespace scrivlet::InlinePicture {
 namespace {
 
 constexpr double maxHeight = 460;
-
-// The width as a number: "%", blanks and double quotes around it are dropped; the rest must be a
-// number, read without the user's locale.
-std::optional<double> widthValue(std::string_view value) {
-    const auto drop = [](char c) { return c == '%' || c == ' ' || c == '"'; };
-    while (!value.empty() && drop(value.front())) {
-        value.remove_prefix(1);
-    }
-    while (!value.empty() && drop(value.back())) {
-        value.remove_suffix(1);
-    }
-    double number = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(number)) {
-        return std::nullopt;
-    }
-    return number;
-}
 
 } // namespace
 
@@ -76,7 +57,7 @@ double attributeWidth(const StyledTextStorage& storage, int64_t line) {
         if (width == attributes.end()) {
             return 0;
         }
-        const auto number = widthValue(width->second);
+        const auto number = Markua::attributeNumber(width->second);
         return number && *number > 0 ? std::min(*number, 100.0) / 100 : 0;
     }
     return 0;

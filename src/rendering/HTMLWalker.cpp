@@ -11,6 +11,7 @@
 #include "preview/LocalFileSchemeHandler.h"
 #include "rendering/Escape.h"
 #include "rendering/ImageCache.h"
+#include "rendering/Markua.h"
 #include "rendering/MarkdownRenderer.h"
 #include "util/UnicodeText.h"
 
@@ -48,23 +49,11 @@ const std::string* find(const Markua::AttributeList& attrs, const char* key) {
 // Reads a width or height such as "50%" as a whole percentage in 1…100; none when absent or not
 // positive.
 std::optional<int> percentage(const std::string* value) {
-    if (!value) {
+    const auto number = value ? Markua::attributeNumber(*value) : std::nullopt;
+    if (!number || !(*number > 0)) {
         return std::nullopt;
     }
-    std::string_view v = *value;
-    auto strip = [](char c) { return c == '%' || c == ' ' || c == '"'; };
-    while (!v.empty() && strip(v.front())) {
-        v.remove_prefix(1);
-    }
-    while (!v.empty() && strip(v.back())) {
-        v.remove_suffix(1);
-    }
-    double number = 0;
-    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), number);
-    if (error != std::errc() || end != v.data() + v.size() || !(number > 0)) {
-        return std::nullopt;
-    }
-    return static_cast<int>(std::trunc(std::min(number, 100.0) / 100.0 * 100.0));
+    return static_cast<int>(std::trunc(std::min(*number, 100.0) / 100.0 * 100.0));
 }
 
 // Whether the first paragraph of a list item is written bare.

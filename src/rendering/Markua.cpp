@@ -1,5 +1,8 @@
 #include "rendering/Markua.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "util/UnicodeText.h"
 
 namespace scrivlet::Markua {
@@ -39,6 +42,22 @@ std::vector<std::string> splitTopLevel(std::string_view text) {
     }
     pieces.push_back(std::move(current));
     return pieces;
+}
+
+std::optional<double> attributeNumber(std::string_view value) {
+    const auto strip = [](char c) { return c == '%' || c == ' ' || c == '"'; };
+    while (!value.empty() && strip(value.front())) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() && strip(value.back())) {
+        value.remove_suffix(1);
+    }
+    double number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(number)) {
+        return std::nullopt;
+    }
+    return number;
 }
 
 AttributeList parseAttributes(std::string_view text) {

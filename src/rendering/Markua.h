@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ AttributeList parseAttributes(std::string_view text);
 
 // Splits at commas outside double quotes; always returns at least one piece.
 std::vector<std::string> splitTopLevel(std::string_view text);
+
+// A width or height attribute's number, such as "60%" or "\"150\"": percent signs, blanks and
+// double quotes around it are dropped, and the rest must be a decimal number (read without the
+// user's locale). None otherwise.
+std::optional<double> attributeNumber(std::string_view value);
 
 // The blurb class of a prefix letter ("A" → "aside"); unknown letters give "blurb".
 std::string blurbClass(std::string_view prefix);
