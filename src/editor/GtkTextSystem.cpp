@@ -356,6 +356,7 @@ GtkTextSystem::~GtkTextSystem() {
     view_.afterDraw = nullptr;
     view_.onTextWidth = nullptr;
     unflash_.disconnect();
+    visibleIdle_.disconnect();
     g_signal_handler_disconnect(view_.gobj(), preeditHandler_);
     g_signal_handler_disconnect(adw_style_manager_get_default(), darkHandler_);
     for (auto& connection : connections_) {
