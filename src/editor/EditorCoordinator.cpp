@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "appearance/Palette.h"
+#include "editor/InlinePicture.h"
 #include "editor/ListContinuation.h"
 #include "editor/ListIndent.h"
 #include "editor/PlaceholderJump.h"
@@ -341,9 +342,7 @@ void EditorCoordinator::restylePictureLines() {
         return;
     }
     for (int64_t line = 0; line < text_.lineCount(); ++line) {
-        const std::string text = text_.lineText(line);
-        const size_t first = text.find_first_not_of(" \t");
-        if (first != std::string::npos && text.compare(first, 2, "![") == 0) {
+        if (InlinePicture::mayShowPicture(text_.lineText(line))) {
             restyle(line, line + 1);
         }
     }
@@ -384,10 +383,8 @@ void EditorCoordinator::textDidChange(const LineTable::Edit& lines) {
         queue({lines.firstLine + immediateLines, end});
     }
     // A width attribute applies to a picture up to two lines below it.
-    for (int64_t line = end; line < std::min(end + 2, text_.lineCount()); ++line) {
-        const std::string below = text_.lineText(line);
-        const size_t first = below.find_first_not_of(" \t");
-        if (config_.inlineImages && first != std::string::npos && below.compare(first, 2, "![") == 0) {
+    for (int64_t line = end; config_.inlineImages && line < std::min(end + 2, text_.lineCount()); ++line) {
+        if (InlinePicture::mayShowPicture(text_.lineText(line))) {
             restyle(line, line + 1);
         }
     }

@@ -19,6 +19,8 @@ const util::IcuRegex& imageLine() {
     return pattern;
 }
 
+bool mayShowPicture(std::string_view line) { return util::trimSpaces(line).starts_with("!["); }
+
 Size displaySize(Size natural, double maxWidth, double widthFraction) {
     double w = natural.width;
     double h = natural.height;

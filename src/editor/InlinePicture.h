@@ -12,6 +12,10 @@ namespace scrivlet::InlinePicture {
 // A line that holds nothing but an image: group 1 the alternative text, group 2 the source.
 const util::IcuRegex& imageLine();
 
+// Whether a line may be an image line: after blanks it starts with "![". A cheap test before the
+// pattern, and what decides which lines depend on the column's width.
+bool mayShowPicture(std::string_view line);
+
 struct Size {
     int width = 0;
     int height = 0;

@@ -254,8 +254,7 @@ void MarkdownStyler::style(StyledTextStorage& storage, int64_t firstLine, int64_
 
 void MarkdownStyler::addPicture(const StyledTextStorage& storage, int64_t line, std::string_view text, bool hide,
                                 LineStyle& style) const {
-    const std::string_view trimmed = util::trimSpaces(text);
-    if (!trimmed.starts_with("![")) {
+    if (!InlinePicture::mayShowPicture(text)) {
         return;
     }
     const auto match = imageLine().firstMatch(text);

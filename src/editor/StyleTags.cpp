@@ -200,20 +200,11 @@ Glib::RefPtr<Gtk::TextTag> StyleTags::font(FontRole role, uint8_t traits) {
     return make(name);
 }
 
-Glib::RefPtr<Gtk::TextTag> StyleTags::foreground(const StyleColor& color) {
-    const std::string name = "fg:" + colorName(color);
+Glib::RefPtr<Gtk::TextTag> StyleTags::colorTag(const StyleColor& color, bool background) {
+    const std::string name = (background ? "bg:" : "fg:") + colorName(color);
     if (!colorTags_.contains(name)) {
-        colorTags_.emplace(name, std::make_pair(color, false));
-        styleColor(name, color, false);
-    }
-    return make(name);
-}
-
-Glib::RefPtr<Gtk::TextTag> StyleTags::background(const StyleColor& color) {
-    const std::string name = "bg:" + colorName(color);
-    if (!colorTags_.contains(name)) {
-        colorTags_.emplace(name, std::make_pair(color, true));
-        styleColor(name, color, true);
+        colorTags_.emplace(name, std::make_pair(color, background));
+        styleColor(name, color, background);
     }
     return make(name);
 }

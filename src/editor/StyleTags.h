@@ -33,8 +33,8 @@ public:
     void setLeftMargin(int pixels);
 
     Glib::RefPtr<Gtk::TextTag> font(FontRole role, uint8_t traits);
-    Glib::RefPtr<Gtk::TextTag> foreground(const StyleColor& color);
-    Glib::RefPtr<Gtk::TextTag> background(const StyleColor& color);
+    Glib::RefPtr<Gtk::TextTag> foreground(const StyleColor& color) { return colorTag(color, false); }
+    Glib::RefPtr<Gtk::TextTag> background(const StyleColor& color) { return colorTag(color, true); }
     Glib::RefPtr<Gtk::TextTag> paragraph(const ParagraphStyle& style);
     Glib::RefPtr<Gtk::TextTag> linkUnderline();
     Glib::RefPtr<Gtk::TextTag> strikethrough();
@@ -57,6 +57,7 @@ public:
 
 private:
     Glib::RefPtr<Gtk::TextTag> make(const std::string& name);
+    Glib::RefPtr<Gtk::TextTag> colorTag(const StyleColor& color, bool background);
     void keepOnTop();
     void styleFont(const std::string& name, FontRole role, uint8_t traits);
     void styleColor(const std::string& name, const StyleColor& color, bool background);
