@@ -1,6 +1,9 @@
 #include "app/ScrivletApplication.h"
 
+#include <csignal>
+
 #include <adwaita.h>
+#include <glib-unix.h>
 #include <giomm/simpleaction.h>
 #include <gtkmm/filechoosernative.h>
 
@@ -33,6 +36,13 @@ void ScrivletApplication::on_startup() {
     }
     Gtk::Window::set_default_icon_name(id);
     addActions();
+    // A logout or `kill` ends the app the orderly way, so the open document is saved first.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        g_unix_signal_add(signal, +[](gpointer self) -> gboolean {
+            static_cast<ScrivletApplication*>(self)->quit();
+            return G_SOURCE_CONTINUE;
+        }, this);
+    }
 }
 
 void ScrivletApplication::addActions() {

@@ -60,4 +60,13 @@ DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus "$binary" "$work/book/Solo.md" 2
 app_pid=$!
 wait_for 30 window_named "Solo" || { echo "FAIL: no window without a session bus"; exit 1; }
 echo "ok: runs without a session bus"
-echo "6 passed, 0 failed"
+
+# Ended by a signal (a logout) before the autosave: the words are saved on the way out.
+solo=$(xdotool search --name "^Solo\$" | head -n 1)
+xdotool windowactivate --sync "$solo" 2>/dev/null || xdotool windowfocus --sync "$solo"
+xdotool key --window "$solo" ctrl+End
+xdotool type --delay 20 "Kept."
+kill -TERM "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
+grep -q "Kept." "$work/book/Solo.md" || { echo "FAIL: words typed before SIGTERM were lost"; cat "$work/book/Solo.md"; exit 1; }
+echo "ok: SIGTERM saves the open document"
+echo "7 passed, 0 failed"
