@@ -9,12 +9,14 @@
 #include <giomm/menuitem.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollerlegacy.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/snapshot.h>
 
 #include "appearance/Palette.h"
 #include "appearance/StyleManager.h"
 #include "editor/InlinePicture.h"
+#include "editor/TypewriterMath.h"
 #include "rendering/ImageCache.h"
 
 namespace scrivlet {
@@ -34,6 +36,61 @@ EditorTextView::EditorTextView() {
     set_right_margin(sideMargin);
     get_buffer()->set_enable_undo(true);
     add_css_class("scrivlet-editor");
+    property_vadjustment().signal_changed().connect([this] {
+        adjustmentChanged_.disconnect();
+        if (auto adjustment = get_vadjustment()) {
+            adjustmentChanged_ = adjustment->signal_changed().connect(sigc::mem_fun(*this, &EditorTextView::keepAnchor));
+        }
+    });
+    auto writer = Gtk::EventControllerLegacy::create();
+    writer->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    writer->signal_event().connect(
+        [this](const Glib::RefPtr<const Gdk::Event>& event) {
+            switch (event->get_event_type()) {
+            case Gdk::Event::Type::KEY_PRESS:
+            case Gdk::Event::Type::BUTTON_PRESS:
+            case Gdk::Event::Type::SCROLL:
+            case Gdk::Event::Type::TOUCH_BEGIN: anchored_ = false; break;
+            default: break;
+            }
+            return false;
+        },
+        false);
+    add_controller(writer);
+}
+
+EditorTextView::~EditorTextView() { adjustmentChanged_.disconnect(); }
+
+void EditorTextView::anchorTop() {
+    if (anchored_ || !get_vadjustment() || get_vadjustment()->get_value() <= 0) {
+        return;
+    }
+    Gdk::Rectangle visible;
+    get_visible_rect(visible);
+    Gtk::TextIter top;
+    get_iter_at_location(top, visible.get_x(), visible.get_y());
+    Gdk::Rectangle at;
+    get_iter_location(top, at);
+    if (!anchor_) {
+        anchor_ = get_buffer()->create_mark(top, true);
+    }
+    get_buffer()->move_mark(anchor_, top);
+    anchorOffset_ = visible.get_y() - at.get_y();
+    anchored_ = true;
+}
+
+void EditorTextView::keepAnchor() {
+    if (!anchored_ || anchor_->get_deleted()) {
+        return;
+    }
+    Gdk::Rectangle visible;
+    get_visible_rect(visible);
+    Gdk::Rectangle at;
+    get_iter_location(anchor_->get_iter(), at);
+    const int off = at.get_y() + anchorOffset_ - visible.get_y();
+    if (off != 0) {
+        get_vadjustment()->set_value(get_vadjustment()->get_value() + off);
+    }
 }
 
 void EditorTextView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
@@ -44,8 +101,12 @@ void EditorTextView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
 }
 
 void EditorTextView::size_allocate_vfunc(int width, int height, int baseline) {
-    Gtk::TextView::size_allocate_vfunc(width, height, baseline);
     const int text = std::max(width - get_left_margin() - get_right_margin(), 100);
+    if (textWidth_ != 0 && text != textWidth_) {
+        anchorTop();
+    }
+    Gtk::TextView::size_allocate_vfunc(width, height, baseline);
+    keepAnchor();
     if (text != textWidth_) {
         textWidth_ = text;
         if (onTextWidth) {
@@ -78,14 +139,8 @@ void GtkTextSystem::setMisspelt(int64_t line, const std::vector<TextRange>& rang
     }
 }
 
-void GtkTextSystem::prepareSpellingMenu(double x, double y) {
-    int bufferX = 0;
-    int bufferY = 0;
-    view_.window_to_buffer_coords(Gtk::TextWindowType::WIDGET, static_cast<int>(x), static_cast<int>(y), bufferX,
-                                  bufferY);
-    Gtk::TextIter at;
-    view_.get_iter_at_location(at, bufferX, bufferY);
-    spellingChoice_ = delegate_ ? delegate_->spellingAt(locationOf(at)) : std::nullopt;
+void GtkTextSystem::prepareSpellingMenu(int64_t location) {
+    spellingChoice_ = delegate_ ? delegate_->spellingAt(location) : std::nullopt;
     if (!spellingChoice_) {
         view_.set_extra_menu({});
         return;
@@ -313,7 +368,15 @@ GtkTextSystem::GtkTextSystem(EditorTextView& view)
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_SECONDARY);
     click->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    click->signal_pressed().connect([this](int, double x, double y) { prepareSpellingMenu(x, y); });
+    click->signal_pressed().connect([this](int, double x, double y) {
+        int bufferX = 0;
+        int bufferY = 0;
+        view_.window_to_buffer_coords(Gtk::TextWindowType::WIDGET, static_cast<int>(x), static_cast<int>(y), bufferX,
+                                      bufferY);
+        Gtk::TextIter at;
+        view_.get_iter_at_location(at, bufferX, bufferY);
+        prepareSpellingMenu(locationOf(at));
+    });
     view_.add_controller(click);
     auto spelling = Gio::SimpleActionGroup::create();
     spelling->add_action_with_parameter("replace", Glib::VariantType("s"), [this](const Glib::VariantBase& value) {
@@ -500,6 +563,15 @@ bool GtkTextSystem::keyPressed(guint key, Gdk::ModifierType state) {
     case GDK_KEY_Escape: return none && delegate_->doCommand(EditorCommand::cancel);
     case GDK_KEY_Up: return none && delegate_->doCommand(EditorCommand::moveUp);
     case GDK_KEY_Down: return none && delegate_->doCommand(EditorCommand::moveDown);
+    // The keyboard's way to the context menu: it offers the choices for the word at the caret.
+    case GDK_KEY_Menu:
+        prepareSpellingMenu(selectedRange().location);
+        return false;
+    case GDK_KEY_F10:
+        if (shift) {
+            prepareSpellingMenu(selectedRange().location);
+        }
+        return false;
     default: return false;
     }
 }
@@ -526,9 +598,9 @@ void GtkTextSystem::centerCaret() {
     setTypewriter(typewriter_);
     Gdk::Rectangle caret;
     view_.get_iter_location(buffer_->get_insert()->get_iter(), caret);
-    const double middle = caret.get_y() + caret.get_height() * 0.5;
     const auto adjustment = scrolled->get_vadjustment();
-    adjustment->set_value(std::max(0.0, middle - adjustment->get_page_size() * 0.5));
+    adjustment->set_value(
+        TypewriterMath::centeredScrollOffset(caret.get_y(), caret.get_height(), adjustment->get_page_size()));
 }
 
 void GtkTextSystem::revealSelection() {

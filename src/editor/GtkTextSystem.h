@@ -21,6 +21,7 @@ public:
     static constexpr int sideMargin = 28;
     static constexpr int verticalMargin = 60;
     EditorTextView();
+    ~EditorTextView() override;
 
     // Draws over the text after the view has drawn it.
     std::function<void(const Glib::RefPtr<Gtk::Snapshot>&)> afterDraw;
@@ -32,7 +33,17 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
+    // When the text wraps anew at another width (a view mode, a resized window), the same scroll
+    // offset would show other lines. The text at the top is kept at the top instead, while GTK lays
+    // the text out again, until the writer scrolls, clicks or types.
+    void anchorTop();
+    void keepAnchor();
+
     int textWidth_ = 0;
+    Glib::RefPtr<Gtk::TextMark> anchor_;
+    int anchorOffset_ = 0;
+    bool anchored_ = false;
+    sigc::connection adjustmentChanged_;
 };
 
 // The text system over a GtkTextBuffer. This is the one place where the editor's UTF-16
@@ -73,6 +84,10 @@ public:
     const StyleTags& tags() const { return tags_; }
     // Matches of the find bar, drawn over the text (display only); `current` stands out.
     void setHighlights(std::vector<TextRange> ranges, std::optional<size_t> current);
+    // Puts the spelling choices for the word at `location` into the view's context menu (or takes
+    // them out when it is spelt right), before the menu opens: on a right click there, or for the
+    // caret's word when the keyboard asks for the menu.
+    void prepareSpellingMenu(int64_t location);
 
 private:
     Gtk::TextIter iterAt(int64_t location) const;
@@ -93,7 +108,6 @@ private:
     // Applies ranges of a line (UTF-16 units from its start) as `tag`.
     void tagLineRanges(int64_t line, const std::vector<TextRange>& ranges, const Glib::RefPtr<Gtk::TextTag>& tag);
     // The context menu's spelling part, made for the word under the pointer.
-    void prepareSpellingMenu(double x, double y);
 
     EditorTextView& view_;
     Glib::RefPtr<Gtk::TextBuffer> buffer_;

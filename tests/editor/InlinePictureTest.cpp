@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "editor/InlinePicture.h"
 #include "editor/MarkdownStyler.h"
 #include "rendering/ImageCache.h"
 #include "support/MemoryStyledText.h"
+#include "support/SpecialFiles.h"
 #include "support/TempFolder.h"
+#include "util/FileText.h"
 
 namespace scrivlet {
 namespace {
@@ -88,6 +92,28 @@ TEST(InlinePicture, styler_reservesRoomAndHidesTheSourceAwayFromTheCaret) {
     styler.style(text, 1, 2, {text.lineStart(1), 0});
     EXPECT_EQ(text.styleOf(1).paragraph.role, ParagraphRole::picture);
     EXPECT_FALSE(text.styleOf(1).runs.front().style.hidden);
+    ImageCache::shared().removeAll();
+}
+
+TEST(InlinePicture, styler_neverReadsPicturesThatCouldBlockOrFlood) {
+    test::TempFolder folder;
+    test::makeFifo(folder, "pipe.png");
+    ::symlink("/dev/zero", (folder / "zero.png").c_str());
+    test::makeSparseFile(folder, "huge.png", util::maxMediaFileBytes + 1, "");
+    ImageCache::shared().removeAll();
+
+    MarkdownStyler styler;
+    EditorConfig config;
+    config.inlineImages = true;
+    styler.setConfig(config);
+    styler.setBaseDirectory(folder.path());
+    styler.setContentWidth(200);
+    test::MemoryStyledText text("![a](pipe.png)\n![b](zero.png)\n![c](huge.png)\n");
+    EXPECT_TRUE(test::returnsWithoutBlocking(folder / "pipe.png",
+                                             [&] { styler.style(text, 0, text.lineCount(), {0, 0}); }));
+    for (int64_t line = 0; line < 3; ++line) {
+        EXPECT_NE(text.styleOf(line).paragraph.role, ParagraphRole::picture) << line;
+    }
     ImageCache::shared().removeAll();
 }
 

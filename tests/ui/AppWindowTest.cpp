@@ -123,6 +123,48 @@ TEST_F(AppWindow, reloadFromDisk_keepsTheUndoHistoryWithoutWarnings) {
     EXPECT_EQ(buffer->get_text(), "Mine.");
 }
 
+TEST_F(AppWindow, writeSplitWrite_keepsTheEditorsCaretScrollAndUndo) {
+    std::string text;
+    for (int i = 0; i < 400; ++i) {
+        // Long enough to wrap, more often in the narrower column of the split view.
+        text += "Paragraph " + std::to_string(i) +
+                " of the chapter, which runs on for a while so that it wraps onto a second line in either "
+                "view and onto a third when the column is narrow.\n\n";
+    }
+    settings->setViewMode(ViewMode::write);
+    workspace->openFolder(folder.path());
+    workspace->select(folder.write("ch.md", text));
+    EditorPane* editor = window->detail().editor();
+    ASSERT_TRUE(editor);
+    auto& view = editor->textView();
+    auto buffer = view.get_buffer();
+    buffer->place_cursor(buffer->get_iter_at_line(401));
+    buffer->insert_interactive_at_cursor("Inserted. ", true);
+    view.scroll_to(buffer->get_insert(), 0, 0.5, 0.5);
+    auto topLine = [&] {
+        Gdk::Rectangle visible;
+        view.get_visible_rect(visible);
+        Gtk::TextIter top;
+        view.get_iter_at_location(top, visible.get_x(), visible.get_y());
+        return top.get_line();
+    };
+    ASSERT_TRUE(spinUntil([&] { return topLine() > 300; }, 5));
+    test::spinUntil([] { return false; }, 0.5);
+    const int top = topLine();
+    const int caret = buffer->get_insert()->get_iter().get_offset();
+
+    for (ViewMode mode : {ViewMode::split, ViewMode::write}) {
+        settings->setViewMode(mode);
+        ASSERT_EQ(window->detail().editor(), editor);
+        // Long enough for the view to lay the text out at the new width.
+        test::spinUntil([] { return false; }, 0.5);
+        EXPECT_EQ(buffer->get_insert()->get_iter().get_offset(), caret);
+        EXPECT_NEAR(topLine(), top, 1) << "the same text stays at the top";
+    }
+    buffer->undo();
+    EXPECT_EQ(std::string(buffer->get_text()), text);
+}
+
 TEST_F(AppWindow, failedSave_isShownAndClosingAsksFirst) {
     const std::string file = folder.write("ch.md", "The end.");
     workspace->openFolder(folder.path());

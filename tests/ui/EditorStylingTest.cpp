@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <gdkmm/clipboard.h>
+#include <giomm/menumodel.h>
+#include <gtkmm/popovermenu.h>
 #include <gtkmm/window.h>
 
 #include "WebPage.h"
@@ -127,6 +131,56 @@ TEST_F(EditorStyling, findBar_findsHiddenSyntaxStepsAndReplacesInOneUndoStep) {
     EXPECT_EQ(buffer()->get_text(), "# Title\n\nSome **bold** words.\n\nMore.\n");
     find.close();
     EXPECT_FALSE(find.isOpen());
+}
+
+// The context menu of a misspelt word, as the right click or the menu key opens it.
+TEST_F(EditorStyling, spellingMenu_offersSuggestionsAndReplacesInOneUndoStep) {
+    const std::string text = "The lamp glowd all night.\n";
+    document = MarkdownDocument::load(folder.write("spelt.md", text), scheduler);
+    pane.coordinator().update(document, config);
+    ASSERT_TRUE(spinUntil([&] { return hasTag(0, 10, "misspelt"); }, 20)) << "the dictionary loads and checks";
+    EXPECT_FALSE(hasTag(0, 5, "misspelt"));
+
+    auto& view = pane.textView();
+    pane.textSystem().prepareSpellingMenu(10);
+    auto menu = view.get_extra_menu();
+    ASSERT_TRUE(menu);
+    std::vector<std::string> labels;
+    for (int section = 0; section < menu->get_n_items(); ++section) {
+        auto items = menu->get_item_link(section, Gio::MenuModel::Link::SECTION);
+        for (int i = 0; items && i < items->get_n_items(); ++i) {
+            const auto label = items->get_item_attribute(i, Gio::MenuModel::Attribute::LABEL, Glib::VariantType("s"));
+            labels.push_back(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get());
+        }
+    }
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "glowed"), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Add to Dictionary"), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Ignore"), labels.end());
+
+    // The view's own menu opens with the choices in it.
+    view.grab_focus();
+    view.activate_action("menu.popup");
+    auto popoverShown = [&] {
+        for (auto* child = view.get_first_child(); child; child = child->get_next_sibling()) {
+            if (GTK_IS_POPOVER_MENU(child->gobj()) && child->get_visible()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(spinUntil(popoverShown, 5));
+    view.activate_action("spell.replace", Glib::Variant<Glib::ustring>::create("glowed"));
+    EXPECT_EQ(std::string(buffer()->get_text()), "The lamp glowed all night.\n");
+    EXPECT_TRUE(spinUntil([&] { return !hasTag(0, 10, "misspelt"); }, 5));
+    buffer()->undo();
+    EXPECT_EQ(std::string(buffer()->get_text()), text);
+
+    // A word spelt right takes the choices out again; "Ignore" clears the word for now.
+    pane.textSystem().prepareSpellingMenu(5);
+    EXPECT_FALSE(view.get_extra_menu());
+    pane.textSystem().prepareSpellingMenu(10);
+    view.activate_action("spell.ignore");
+    EXPECT_TRUE(spinUntil([&] { return !hasTag(0, 10, "misspelt"); }, 5));
 }
 
 } // namespace
