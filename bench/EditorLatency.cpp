@@ -20,6 +20,7 @@
 
 #include <adwaita.h>
 #include <gdkmm/frameclock.h>
+#include <gdkmm/pixbuf.h>
 #include <gtkmm/application.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
@@ -183,6 +184,28 @@ Held longestHold(double seconds, const std::function<void()>& change) {
     return probe.held;
 }
 
+// `count` photographs' worth of JPEG files (smooth gradients, each a little different) in `folder`.
+std::string writePictures(const std::string& folder, int count) {
+    g_mkdir_with_parents(folder.c_str(), 0755);
+    constexpr int width = 2400;
+    constexpr int height = 1600;
+    for (int i = 0; i < count; ++i) {
+        auto pixbuf = Gdk::Pixbuf::create(Gdk::Colorspace::RGB, false, 8, width, height);
+        guint8* pixels = pixbuf->get_pixels();
+        const int stride = pixbuf->get_rowstride();
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                guint8* p = pixels + y * stride + x * 3;
+                p[0] = static_cast<guint8>((x + i * 40) % 256);
+                p[1] = static_cast<guint8>((y / 7 + i * 13) % 256);
+                p[2] = static_cast<guint8>(((x ^ y) + i) % 256);
+            }
+        }
+        pixbuf->save(folder + "/figure-" + std::to_string(i) + ".jpg", "jpeg", {"quality"}, {"85"});
+    }
+    return folder;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -195,8 +218,9 @@ int main(int argc, char** argv) {
     const size_t kilobytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 400;
     // Which measurements after the opening: b(ackground styling), k(eystrokes), f(ences), c(aret
-    // moves), s(ize), r(eturn in a list); "-" for the opening alone.
-    const std::string parts = argc > 3 ? argv[3] : "bkfcsr";
+    // moves), s(ize), r(eturn in a list), p(ictures: a second manuscript with 50 of them); "-" for
+    // the opening alone.
+    const std::string parts = argc > 3 ? argv[3] : "bkfcsrp";
     auto want = [&](char part) { return parts.find(part) != std::string::npos; };
     const std::string folder = g_get_tmp_dir() + std::string("/scrivlet-editor-latency");
     g_mkdir_with_parents(folder.c_str(), 0755);
@@ -427,6 +451,43 @@ int main(int argc, char** argv) {
                         "after %6.0f ms)\n",
                         size, hold.longest, call, hold.quietAfter);
         }
+    }
+    if (want('p')) {
+        // A manuscript with 50 photographs of 2400 × 1600 pixels between its paragraphs: opening it
+        // and scrolling through it a screen at a time, while the pictures are read, decoded off the
+        // main thread and handed to the view.
+        const std::string pictures = writePictures(folder + "/pictures", 50);
+        const std::string picturesPath = folder + "/pictures.md";
+        {
+            std::ofstream out(picturesPath);
+            const std::string prose = bench::generateManuscript(4 << 10);
+            for (int i = 0; i < 50; ++i) {
+                out << prose.substr(0, 1500) << "\n\n![Figure " << i << "](pictures/figure-" << i << ".jpg)\n\n";
+            }
+        }
+        // In a pane of its own, as the app opens another file, with the Write mode's settings.
+        config = editorConfig(*settings, true, false);
+        auto pictureDocument = MarkdownDocument::load(picturesPath, held);
+        EditorPane picturePane(scheduler);
+        window.set_child(picturePane.widget());
+        picturePane.setColumnWidth(static_cast<int>(points(config.lineWidth)));
+        settle(300);
+        const Held opening = longestHold(2.0, [&] { picturePane.coordinator().update(pictureDocument, config); });
+        std::printf("a manuscript with 50 pictures: the longest time the main loop is held\n");
+        std::printf("  opening it, over 2 s                         %7.1f ms   (quiet after %.0f ms)\n",
+                    opening.longest, opening.quietAfter);
+        auto adjustment = picturePane.textView().get_vadjustment();
+        const Held scrolling = longestHold(1.0, [&] {
+            while (adjustment->get_value() + adjustment->get_page_size() < adjustment->get_upper()) {
+                adjustment->set_value(adjustment->get_value() + adjustment->get_page_size());
+                for (int i = 0; i < 20; ++i) {
+                    g_main_context_iteration(nullptr, FALSE);
+                }
+                g_usleep(16000);
+            }
+        });
+        std::printf("  scrolling through it a screen at a time      %7.1f ms   (quiet after %.0f ms)\n",
+                    scrolling.longest, scrolling.quietAfter);
     }
     window.close();
     return 0;

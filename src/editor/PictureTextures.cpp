@@ -2,6 +2,9 @@
 
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gdk/gdk.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
@@ -69,6 +72,8 @@ void PictureTextures::startNext() {
         waiting_.pop_front();
         ++decoding_;
         std::thread([request = std::move(request), self = self_] {
+            // Decoding yields to the main thread, which must keep up with the writer's keys.
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
             GdkPixbuf* pixbuf = decodeScaled(request.path, request.width);
             struct Result {
                 std::string key;
