@@ -5,6 +5,8 @@
 #include <map>
 #include <sys/stat.h>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include "editor/EditorCoordinator.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
@@ -235,6 +237,24 @@ TEST_F(EditorTest, typing_restylesTheEditedLineAndItsNeighboursOnly) {
     for (int64_t line = 1; line < 401; ++line) {
         ASSERT_EQ(text.style(line).paragraph.role, ParagraphRole::code) << line;
     }
+}
+
+TEST_F(EditorTest, editingAWidthAttribute_resizesThePictureBelowAtOnce) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 800, 400);
+    gdk_pixbuf_fill(pixbuf, 0x336699ff);
+    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, (folder / "map.png").c_str(), "png", nullptr, nullptr));
+    g_object_unref(pixbuf);
+    config.inlineImages = true;
+    coordinator.update(open("a.md", "{width: 50%}\n\n![Map](map.png)\nAfter.\n"), config);
+    coordinator.contentWidthChanged(600);
+    scheduler.advance(1);
+    ASSERT_EQ(text.style(2).paragraph.role, ParagraphRole::picture);
+    EXPECT_DOUBLE_EQ(text.style(2).decoration.widthFraction, 0.5);
+
+    // Two lines above the picture, with the caret far away.
+    text.replace({8, 2}, "25");
+    EXPECT_DOUBLE_EQ(text.style(2).decoration.widthFraction, 0.25) << "without waiting for the background";
+    EXPECT_EQ(text.style(2).paragraph.pictureHeight, 75);
 }
 
 TEST_F(EditorTest, caretMoves_showTheMarkersOfTheActiveLineOnlyWhenHiding) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -156,10 +157,10 @@ TEST_F(AppWindow, writeSplitWrite_keepsTheEditorsCaretScrollAndUndo) {
     for (ViewMode mode : {ViewMode::split, ViewMode::write}) {
         settings->setViewMode(mode);
         ASSERT_EQ(window->detail().editor(), editor);
-        // Long enough for the view to lay the text out at the new width.
+        // Once the view has laid the text out at the new width, the same text is at the top.
         test::spinUntil([] { return false; }, 0.5);
+        EXPECT_TRUE(spinUntil([&] { return std::abs(topLine() - top) <= 1; }, 5)) << topLine() << " " << top;
         EXPECT_EQ(buffer->get_insert()->get_iter().get_offset(), caret);
-        EXPECT_NEAR(topLine(), top, 1) << "the same text stays at the top";
     }
     buffer->undo();
     EXPECT_EQ(std::string(buffer->get_text()), text);
