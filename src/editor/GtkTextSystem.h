@@ -63,6 +63,7 @@ public:
     bool setText(const std::string& text, bool keepUndo) override;
     void setEditable(bool editable) override { view_.set_editable(editable); }
     bool replace(TextRange range, const std::string& replacement) override;
+    void groupEdits(const std::function<void()>& edits) override;
     TextRange selectedRange() const override;
     void setSelectedRange(TextRange range) override;
     void scrollToTop() override;
@@ -127,6 +128,10 @@ private:
     // Lines changed since the delegate last heard, in the present numbering.
     std::optional<LineTable::Edit> pendingEdit_;
     int userActionDepth_ = 0;
+    // Within `replace`, whose change the delegate has approved already.
+    bool replacing_ = false;
+    // What the user action removed so far: typing over a selection removes it, then inserts.
+    std::optional<TextRange> erased_;
     bool loading_ = false;
     bool selectionPending_ = false;
     bool dimming_ = false;
