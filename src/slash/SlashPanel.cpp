@@ -1,0 +1,236 @@
+#include "slash/SlashPanel.h"
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/filefilter.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/image.h>
+#include <gtkmm/window.h>
+
+namespace scrivlet {
+
+struct SlashPanel::Row {
+    const SlashCommand* command = nullptr;
+    // Where the row is in the list shown now.
+    int index = -1;
+    // The heading above it in the list shown now, if any.
+    Gtk::Label* heading = nullptr;
+    Gtk::Box box{Gtk::Orientation::HORIZONTAL, 10};
+    Gtk::Box iconBox{Gtk::Orientation::VERTICAL};
+    Gtk::Image icon;
+    Gtk::Box texts{Gtk::Orientation::VERTICAL, 1};
+    Gtk::Label title;
+    Gtk::Label detail;
+};
+
+SlashPanel::SlashPanel(Gtk::TextView& view, TextSystem& text, SlashMenuController& controller, Scheduler& clock)
+    : view_(view), text_(text), controller_(controller), clock_(clock) {
+    popover_.set_parent(view_);
+    // The editor keeps the keyboard: nothing here takes focus, and the popover closes only when
+    // the menu does.
+    popover_.set_autohide(false);
+    popover_.set_has_arrow(false);
+    popover_.set_can_focus(false);
+    popover_.set_focusable(false);
+    popover_.set_position(Gtk::PositionType::BOTTOM);
+    popover_.set_offset(0, 6);
+    popover_.add_css_class("scrivlet-slash");
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller_.set_can_focus(false);
+    scroller_.set_child(list_);
+    list_.add_css_class("scrivlet-slash-list");
+    popover_.set_child(scroller_);
+
+    for (const SlashCommand& command : SlashCommand::all()) {
+        auto row = std::make_unique<Row>();
+        Row& r = *row;
+        r.command = &command;
+        r.box.add_css_class("scrivlet-slash-row");
+        r.iconBox.add_css_class("scrivlet-slash-icon");
+        r.iconBox.set_valign(Gtk::Align::CENTER);
+        r.icon.set_from_icon_name(command.symbol);
+        r.icon.set_pixel_size(16);
+        r.icon.set_vexpand(true);
+        r.iconBox.append(r.icon);
+        r.title.set_text(command.title);
+        r.title.set_xalign(0);
+        r.title.add_css_class("scrivlet-slash-title");
+        r.detail.set_text(command.detail);
+        r.detail.set_xalign(0);
+        r.detail.set_ellipsize(Pango::EllipsizeMode::END);
+        r.detail.add_css_class("scrivlet-slash-detail");
+        r.texts.set_valign(Gtk::Align::CENTER);
+        r.texts.set_hexpand(true);
+        r.texts.append(r.title);
+        r.texts.append(r.detail);
+        r.box.append(r.iconBox);
+        r.box.append(r.texts);
+        r.box.set_can_focus(false);
+        auto hover = Gtk::EventControllerMotion::create();
+        hover->signal_enter().connect(
+            [this, &r](double, double) { controller_.model().hover(r.index, clock_.now()); });
+        r.box.add_controller(hover);
+        auto click = Gtk::GestureClick::create();
+        click->signal_released().connect([this, &r](int, double, double) {
+            if (controller_.model().onPick) {
+                controller_.model().onPick(*r.command);
+            }
+        });
+        r.box.add_controller(click);
+        rows_.push_back(std::move(row));
+    }
+    controller_.model().onItemsChanged = [this] { rebuild(); };
+    controller_.model().onSelectedChanged = [this] { reselect(); };
+    controller_.setHost(this);
+    rebuild();
+}
+
+SlashPanel::~SlashPanel() {
+    controller_.setHost(nullptr);
+    controller_.model().onItemsChanged = nullptr;
+    controller_.model().onSelectedChanged = nullptr;
+    if (chooser_) {
+        chooser_->hide();
+    }
+    popover_.unparent();
+}
+
+Gtk::Widget& SlashPanel::row(const SlashCommand& command) {
+    return rows_.at(static_cast<size_t>(&command - SlashCommand::all().data()))->box;
+}
+
+void SlashPanel::rebuild() {
+    while (Gtk::Widget* child = list_.get_first_child()) {
+        list_.remove(*child);
+    }
+    for (auto& row : rows_) {
+        row->index = -1;
+        row->heading = nullptr;
+    }
+    const SlashMenuModel& model = controller_.model();
+    size_t headings = 0;
+    for (size_t i = 0; i < model.items().size(); ++i) {
+        Row& row = *rows_[static_cast<size_t>(model.items()[i] - SlashCommand::all().data())];
+        row.index = static_cast<int>(i);
+        if (model.startsSection(i)) {
+            if (headings == headings_.size()) {
+                auto label = std::make_unique<Gtk::Label>();
+                label->set_xalign(0);
+                label->add_css_class("scrivlet-slash-heading");
+                headings_.push_back(std::move(label));
+            }
+            Gtk::Label& heading = *headings_[headings++];
+            heading.set_text(Glib::ustring(model.items()[i]->section).uppercase());
+            if (i == 0) {
+                heading.remove_css_class("later");
+            } else {
+                heading.add_css_class("later");
+            }
+            list_.append(heading);
+            row.heading = &heading;
+        }
+        list_.append(row.box);
+    }
+    // A new list starts at its top.
+    scroller_.get_vadjustment()->set_value(0);
+    reselect();
+}
+
+void SlashPanel::reselect() {
+    const SlashMenuModel& model = controller_.model();
+    if (selectedRow_) {
+        selectedRow_->box.remove_css_class("selected");
+        selectedRow_ = nullptr;
+    }
+    const int selected = model.selected();
+    if (selected < 0 || selected >= static_cast<int>(model.items().size())) {
+        return;
+    }
+    selectedRow_ = rows_[static_cast<size_t>(model.items()[static_cast<size_t>(selected)] - SlashCommand::all().data())].get();
+    selectedRow_->box.add_css_class("selected");
+    // Keyboard moves keep the selected row, with its heading, in view.
+    graphene_rect_t rowBounds;
+    graphene_rect_t top;
+    if (!gtk_widget_compute_bounds(GTK_WIDGET(selectedRow_->box.gobj()), GTK_WIDGET(list_.gobj()), &rowBounds)) {
+        return;
+    }
+    if (!selectedRow_->heading ||
+        !gtk_widget_compute_bounds(GTK_WIDGET(selectedRow_->heading->gobj()), GTK_WIDGET(list_.gobj()), &top)) {
+        top = rowBounds;
+    }
+    const auto adjustment = scroller_.get_vadjustment();
+    const auto offset = model.scrollToSelected(top.origin.y, rowBounds.origin.y + rowBounds.size.height,
+                                               adjustment->get_value(), adjustment->get_page_size());
+    if (offset) {
+        adjustment->set_value(*offset);
+    }
+}
+
+void SlashPanel::showPanel(int64_t slashLocation, int height) {
+    const LineTable& lines = text_.lines();
+    const int64_t line = lines.lineAt(slashLocation);
+    const auto buffer = view_.get_buffer();
+    const Gtk::TextIter at = buffer->get_iter_at_line_offset(static_cast<int>(line),
+                                                             static_cast<int>(lines.characterColumn(line, slashLocation)));
+    Gdk::Rectangle character;
+    view_.get_iter_location(at, character);
+    int x = 0;
+    int y = 0;
+    view_.buffer_to_window_coords(Gtk::TextWindowType::WIDGET, character.get_x(), character.get_y(), x, y);
+    // The popover centres on what it points to: a rectangle as wide as the panel, starting 6
+    // pixels left of the slash, lines the panel up with the slash.
+    popover_.set_pointing_to(Gdk::Rectangle(x - 6, y, width, std::max(character.get_height(), 1)));
+    scroller_.set_size_request(width, height);
+    if (!popover_.get_visible()) {
+        popover_.popup();
+    }
+}
+
+void SlashPanel::hidePanel() {
+    if (popover_.get_visible()) {
+        popover_.popdown();
+    }
+}
+
+void SlashPanel::chooseImage(const std::optional<std::string>& folder,
+                             std::function<void(std::optional<std::string>)> done) {
+    auto* window = dynamic_cast<Gtk::Window*>(view_.get_root());
+    if (!window) {
+        return;
+    }
+    if (chooser_) {
+        chooser_->hide();
+    }
+    chooser_ = Gtk::FileChooserNative::create("Choose an image to insert", *window, Gtk::FileChooser::Action::OPEN,
+                                              "Insert", "Cancel");
+    chooser_->set_modal(true);
+    chooser_->set_select_multiple(false);
+    auto images = Gtk::FileFilter::create();
+    images->set_name("Images");
+    images->add_pixbuf_formats();
+    chooser_->add_filter(images);
+    if (folder) {
+        chooser_->set_current_folder(Gio::File::create_for_path(*folder));
+    }
+    // The chooser belongs to this panel: when the editor goes first, it is hidden and never answers.
+    chooser_->signal_response().connect([this, done = std::move(done)](int response) {
+        std::optional<std::string> path;
+        if (response == GTK_RESPONSE_ACCEPT) {
+            if (auto file = chooser_->get_file()) {
+                path = file->get_path();
+            }
+        }
+        chooser_->hide();
+        const auto answer = done;
+        answer(path);
+    });
+    chooser_->show();
+}
+
+void SlashPanel::explain(const std::string& message) {
+    if (onExplain) {
+        onExplain(message);
+    }
+}
+
+} // namespace scrivlet
