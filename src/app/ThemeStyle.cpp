@@ -57,8 +57,10 @@ void ThemeStyle::apply() {
     style += ".scrivlet-picture { border-radius: 6px; box-shadow: 0 2px 8px rgba(0, 0, 0, 0.08); }\n";
     // The slash menu: the theme's paper, a hairline border, the selection in the accent colour.
     style += "popover.scrivlet-slash > contents { padding: 0; border-radius: 10px; background-color: " +
-             color(ColorField::background) + "; color: " + color(ColorField::text) + "; border: 1px solid " +
-             color(ColorField::text, 0.12) + "; box-shadow: 0 4px 16px rgba(0, 0, 0, 0.16); }\n";
+             color(ColorField::background) + "; color: " + color(ColorField::text) + "; border: none; box-shadow: 0 0 0 1px " +
+             color(ColorField::text, 0.12) + ", 0 4px 16px rgba(0, 0, 0, 0.16); }\n";
+    style += "popover.scrivlet-slash.solid > contents { box-shadow: none; border-radius: 0; border: 1px solid " +
+             color(ColorField::text, 0.16) + "; }\n";
     style += ".scrivlet-slash-list { padding: 6px; }\n";
     style += ".scrivlet-slash-heading { font-size: 10px; font-weight: 600; color: " + color(ColorField::syntax) +
              "; padding: 2px 8px; }\n";
@@ -69,7 +71,7 @@ void ThemeStyle::apply() {
              color(ColorField::text, 0.05) + "; box-shadow: inset 0 0 0 1px " + color(ColorField::text, 0.1) +
              "; color: " + color(ColorField::heading) + "; }\n";
     style += ".scrivlet-slash-title { font-size: 13px; }\n";
-    style += ".scrivlet-slash-detail { font-size: 11px; color: " + color(ColorField::syntax) + "; }\n";
+    style += ".scrivlet-slash-detail { font-size: 11px; color: " + color(ColorField::text, 0.55) + "; }\n";
     if (const auto sidebar = colorsOf(theme).sidebar) {
         style += ".scrivlet-sidebar, .scrivlet-sidebar treeview { background-color: " +
                  css(StyleManager::toGdk(Rgba::fromRGB(*sidebar))) + "; }\n";

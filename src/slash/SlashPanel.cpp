@@ -1,5 +1,6 @@
 #include "slash/SlashPanel.h"
 
+#include <gdkmm/display.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/filefilter.h>
@@ -35,6 +36,10 @@ SlashPanel::SlashPanel(Gtk::TextView& view, TextSystem& text, SlashMenuControlle
     popover_.set_position(Gtk::PositionType::BOTTOM);
     popover_.set_offset(0, 6);
     popover_.add_css_class("scrivlet-slash");
+    // Without a compositor the shadow's room would be painted black.
+    if (!view_.get_display()->is_composited()) {
+        popover_.add_css_class("solid");
+    }
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.set_can_focus(false);
     scroller_.set_child(list_);
