@@ -184,8 +184,18 @@ void SlashPanel::showPanel(int64_t slashLocation, int height) {
     view_.buffer_to_window_coords(Gtk::TextWindowType::WIDGET, character.get_x(), character.get_y(), x, y);
     // The popover centres on what it points to: a rectangle as wide as the panel, starting 6
     // pixels left of the slash, lines the panel up with the slash.
-    popover_.set_pointing_to(Gdk::Rectangle(x - 6, y, width, std::max(character.get_height(), 1)));
-    scroller_.set_size_request(width, height);
+    // Each change moves the popover's surface: only real changes are made.
+    const Gdk::Rectangle anchor(x - 6, y, width, std::max(character.get_height(), 1));
+    Gdk::Rectangle shown;
+    if (!popover_.get_pointing_to(shown) || !(shown == anchor)) {
+        popover_.set_pointing_to(anchor);
+    }
+    int shownWidth = 0;
+    int shownHeight = 0;
+    scroller_.get_size_request(shownWidth, shownHeight);
+    if (shownHeight != height) {
+        scroller_.set_size_request(width, height);
+    }
     if (!popover_.get_visible()) {
         popover_.popup();
     }
