@@ -55,12 +55,14 @@ void ThemeStyle::apply() {
     style += ".scrivlet-banner.warning { background-color: alpha(@warning_color, 0.18); }\n";
     style += ".scrivlet-banner.information { background-color: " + color(ColorField::accent, 0.12) + "; }\n";
     style += ".scrivlet-picture { border-radius: 6px; box-shadow: 0 2px 8px rgba(0, 0, 0, 0.08); }\n";
-    // The slash menu: the theme's paper, a hairline border, the selection in the accent colour.
-    style += "popover.scrivlet-slash > contents { padding: 0; border-radius: 10px; background-color: " +
-             color(ColorField::background) + "; color: " + color(ColorField::text) + "; border: none; box-shadow: 0 0 0 1px " +
-             color(ColorField::text, 0.12) + ", 0 4px 16px rgba(0, 0, 0, 0.16); }\n";
-    style += "popover.scrivlet-slash.solid > contents { box-shadow: none; border-radius: 0; border: 1px solid " +
-             color(ColorField::text, 0.16) + "; }\n";
+    // The slash menu: a card a shade off the theme's paper, the selection in the accent colour.
+    // Its colours are opaque: without a compositor, what lies under a translucent border is black.
+    const std::string paper = color(ColorField::background);
+    const std::string ink = color(ColorField::text);
+    style += "popover.scrivlet-slash > contents { padding: 0; border-radius: 10px; background-color: mix(" + paper +
+             ", " + ink + ", 0.03); color: " + ink + "; border: 1px solid mix(" + paper + ", " + ink +
+             ", 0.16); box-shadow: 0 4px 16px rgba(0, 0, 0, 0.16); }\n";
+    style += "popover.scrivlet-slash.solid > contents { box-shadow: none; border-radius: 0; margin: 0; }\n";
     style += ".scrivlet-slash-list { padding: 6px; }\n";
     style += ".scrivlet-slash-heading { font-size: 10px; font-weight: 600; color: " + color(ColorField::syntax) +
              "; padding: 2px 8px; }\n";

@@ -39,7 +39,7 @@ std::vector<SlashCommand> makeCatalogue() {
          {"image", "picture", "photo", "img", "figure"}, Action::Image{false}},
         {"figure", "Figure (Leanpub)", "Image with width & caption", "insert-image-symbolic", "Media",
          {"figure", "caption", "width", "leanpub", "image"}, Action::Image{true}},
-        {"link", "Link", "[text](url)", "insert-link-symbolic", "Media", {"url", "href", "link"},
+        {"link", "Link", "[text](url)", "scrivlet-link-symbolic", "Media", {"url", "href", "link"},
          Action::Snippet{"[$0](https://)"}},
         {"footnote", "Footnote", "Numbered note at chapter end", "scrivlet-footnote-symbolic", "Media",
          {"footnote", "note", "reference", "cite", "source"}, Action::Footnote{}},

@@ -44,6 +44,7 @@ SlashPanel::SlashPanel(Gtk::TextView& view, TextSystem& text, SlashMenuControlle
     scroller_.set_can_focus(false);
     scroller_.set_child(list_);
     list_.add_css_class("scrivlet-slash-list");
+    list_.set_valign(Gtk::Align::START);
     popover_.set_child(scroller_);
 
     for (const SlashCommand& command : SlashCommand::all()) {
@@ -71,10 +72,6 @@ SlashPanel::SlashPanel(Gtk::TextView& view, TextSystem& text, SlashMenuControlle
         r.box.append(r.iconBox);
         r.box.append(r.texts);
         r.box.set_can_focus(false);
-        auto hover = Gtk::EventControllerMotion::create();
-        hover->signal_enter().connect(
-            [this, &r](double, double) { controller_.model().hover(r.index, clock_.now()); });
-        r.box.add_controller(hover);
         auto click = Gtk::GestureClick::create();
         click->signal_released().connect([this, &r](int, double, double) {
             if (controller_.model().onPick) {
@@ -84,6 +81,12 @@ SlashPanel::SlashPanel(Gtk::TextView& view, TextSystem& text, SlashMenuControlle
         r.box.add_controller(click);
         rows_.push_back(std::move(row));
     }
+    // Hover follows the pointer's own moves only: GTK also reports the pointer when the panel
+    // appears under it or the rows move under it (a new list, keyboard scrolling), and then
+    // picks rows by where they were before the move; neither may select.
+    auto hover = Gtk::EventControllerMotion::create();
+    hover->signal_motion().connect([this](double x, double y) { pointerMoved(x, y); });
+    scroller_.add_controller(hover);
     controller_.model().onItemsChanged = [this] { rebuild(); };
     controller_.model().onSelectedChanged = [this] { reselect(); };
     controller_.setHost(this);
@@ -102,6 +105,23 @@ SlashPanel::~SlashPanel() {
 
 Gtk::Widget& SlashPanel::row(const SlashCommand& command) {
     return rows_.at(static_cast<size_t>(&command - SlashCommand::all().data()))->box;
+}
+
+void SlashPanel::pointerMoved(double x, double y) {
+    // The first report after the panel appeared under a resting pointer is no move.
+    const bool moved = pointer_ && (pointer_->first != x || pointer_->second != y);
+    pointer_ = {x, y};
+    if (!moved) {
+        return;
+    }
+    for (Gtk::Widget* at = scroller_.pick(x, y); at && at != &scroller_; at = at->get_parent()) {
+        for (const auto& row : rows_) {
+            if (at == &row->box) {
+                controller_.model().hover(row->index, clock_.now());
+                return;
+            }
+        }
+    }
 }
 
 void SlashPanel::rebuild() {
@@ -184,20 +204,27 @@ void SlashPanel::showPanel(int64_t slashLocation, int height) {
     view_.buffer_to_window_coords(Gtk::TextWindowType::WIDGET, character.get_x(), character.get_y(), x, y);
     // The popover centres on what it points to: a rectangle as wide as the panel, starting 6
     // pixels left of the slash, lines the panel up with the slash.
-    // Each change moves the popover's surface: only real changes are made.
+    // Each change moves or resizes the popover's surface: only real changes are made.
     const Gdk::Rectangle anchor(x - 6, y, width, std::max(character.get_height(), 1));
     Gdk::Rectangle shown;
+    bool changed = false;
     if (!popover_.get_pointing_to(shown) || !(shown == anchor)) {
         popover_.set_pointing_to(anchor);
+        changed = true;
     }
     int shownWidth = 0;
     int shownHeight = 0;
     scroller_.get_size_request(shownWidth, shownHeight);
     if (shownHeight != height) {
         scroller_.set_size_request(width, height);
+        changed = true;
     }
     if (!popover_.get_visible()) {
+        pointer_.reset();
         popover_.popup();
+    } else if (changed) {
+        // The text view does not lay out a popover it does not know of: it is told itself.
+        popover_.present();
     }
 }
 

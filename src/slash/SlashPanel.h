@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <gtkmm/box.h>
@@ -45,6 +47,8 @@ private:
     struct Row;
     void rebuild();
     void reselect();
+    // The pointer moved to (x, y) of the list's scroller.
+    void pointerMoved(double x, double y);
 
     Gtk::TextView& view_;
     TextSystem& text_;
@@ -58,6 +62,7 @@ private:
     // Section headings, reused in order.
     std::vector<std::unique_ptr<Gtk::Label>> headings_;
     Row* selectedRow_ = nullptr;
+    std::optional<std::pair<double, double>> pointer_;
     Glib::RefPtr<Gtk::FileChooserNative> chooser_;
 };
 

@@ -105,6 +105,52 @@ TEST_F(SlashMenuWindow, typedQueryAndReturnMakeAHeadingWithoutTakingTheFocus) {
     EXPECT_EQ(text(), "Intro.\n\n/headingThe end.");
 }
 
+// Emits a signal on the first controller of `type` that `widget` has.
+template <typename... Args>
+void emitOn(Gtk::Widget& widget, GType type, const char* signal, Args... args) {
+    GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+        auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+        const bool found = G_TYPE_CHECK_INSTANCE_TYPE(controller, type);
+        if (found) {
+            g_signal_emit_by_name(controller, signal, args...);
+        }
+        g_object_unref(controller);
+        if (found) {
+            break;
+        }
+    }
+    g_object_unref(controllers);
+}
+
+TEST_F(SlashMenuWindow, thePointerSelectsWhenItMovesAndAClickChooses) {
+    auto buffer = pane.textView().get_buffer();
+    buffer->place_cursor(buffer->get_iter_at_line(2));
+    type("/q");
+    Gtk::Popover& popover = pane.slashPanel().popover();
+    ASSERT_TRUE(spinUntil([&] { return popover.get_mapped(); }, 5));
+    const auto& items = pane.coordinator().slash().model().items();
+    ASSERT_EQ(items.size(), 2u) << "Quote and Question";
+    Gtk::Widget& question = pane.slashPanel().row(*items[1]);
+    Gtk::Widget* scroller = popover.get_child();
+    spinUntil([&] { return question.get_allocated_height() > 0; }, 5);
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(question.gobj(), scroller->gobj(), &bounds));
+    const double x = bounds.origin.x + 20;
+    const double y = bounds.origin.y + bounds.size.height / 2;
+    // The panel appearing under a resting pointer selects nothing; a move does.
+    emitOn(*scroller, GTK_TYPE_EVENT_CONTROLLER_MOTION, "motion", x, y);
+    EXPECT_EQ(pane.coordinator().slash().model().selected(), 0);
+    emitOn(*scroller, GTK_TYPE_EVENT_CONTROLLER_MOTION, "motion", x + 1, y);
+    EXPECT_EQ(pane.coordinator().slash().model().selected(), 1);
+    EXPECT_TRUE(question.has_css_class("selected"));
+    // A click on the other row chooses it, whatever is selected.
+    emitOn(pane.slashPanel().row(*items[0]), GTK_TYPE_GESTURE_CLICK, "released", 1, 10.0, 10.0);
+    EXPECT_EQ(text(), "Intro.\n\n> The end.");
+    EXPECT_FALSE(popover.get_visible());
+    EXPECT_TRUE(focusInEditor());
+}
+
 TEST_F(SlashMenuWindow, escapeClosesAndLeavesTheSlash) {
     auto buffer = pane.textView().get_buffer();
     buffer->place_cursor(buffer->end());
