@@ -125,13 +125,22 @@ void SlashPanel::pointerMoved(double x, double y) {
 }
 
 void SlashPanel::rebuild() {
-    while (Gtk::Widget* child = list_.get_first_child()) {
-        list_.remove(*child);
-    }
     for (auto& row : rows_) {
         row->index = -1;
         row->heading = nullptr;
     }
+    // Widgets move only where the new order differs, and are hidden rather than taken out: a
+    // widget taken out and put back is styled and laid out anew.
+    Gtk::Widget* previous = nullptr;
+    auto place = [&](Gtk::Widget& widget) {
+        if (widget.get_parent() != &list_) {
+            previous ? list_.insert_child_after(widget, *previous) : list_.insert_child_at_start(widget);
+        } else if (widget.get_prev_sibling() != previous) {
+            previous ? list_.reorder_child_after(widget, *previous) : list_.reorder_child_at_start(widget);
+        }
+        widget.set_visible(true);
+        previous = &widget;
+    };
     const SlashMenuModel& model = controller_.model();
     size_t headings = 0;
     for (size_t i = 0; i < model.items().size(); ++i) {
@@ -145,16 +154,23 @@ void SlashPanel::rebuild() {
                 headings_.push_back(std::move(label));
             }
             Gtk::Label& heading = *headings_[headings++];
-            heading.set_text(Glib::ustring(model.items()[i]->section).uppercase());
+            const Glib::ustring section = Glib::ustring(model.items()[i]->section).uppercase();
+            if (heading.get_text() != section) {
+                heading.set_text(section);
+            }
             if (i == 0) {
                 heading.remove_css_class("later");
             } else {
                 heading.add_css_class("later");
             }
-            list_.append(heading);
+            place(heading);
             row.heading = &heading;
         }
-        list_.append(row.box);
+        place(row.box);
+    }
+    for (Gtk::Widget* rest = previous ? previous->get_next_sibling() : list_.get_first_child(); rest;
+         rest = rest->get_next_sibling()) {
+        rest->set_visible(false);
     }
     // A new list starts at its top.
     scroller_.get_vadjustment()->set_value(0);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include "WebPage.h"
@@ -148,6 +150,37 @@ TEST_F(SlashMenuWindow, thePointerSelectsWhenItMovesAndAClickChooses) {
     emitOn(pane.slashPanel().row(*items[0]), GTK_TYPE_GESTURE_CLICK, "released", 1, 10.0, 10.0);
     EXPECT_EQ(text(), "Intro.\n\n> The end.");
     EXPECT_FALSE(popover.get_visible());
+    EXPECT_TRUE(focusInEditor());
+}
+
+TEST_F(SlashMenuWindow, theKeyboardSelectionStaysInView) {
+    auto buffer = pane.textView().get_buffer();
+    buffer->place_cursor(buffer->get_iter_at_line(2));
+    type("/");
+    Gtk::Popover& popover = pane.slashPanel().popover();
+    ASSERT_TRUE(spinUntil([&] { return popover.get_mapped(); }, 5));
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(popover.get_child());
+    ASSERT_TRUE(scroller);
+    auto adjustment = scroller->get_vadjustment();
+    spinUntil([&] { return adjustment->get_upper() > adjustment->get_page_size(); }, 5);
+    ASSERT_GT(adjustment->get_upper(), adjustment->get_page_size()) << "29 rows scroll";
+    // Up from the first row wraps to the last, which comes into view at the bottom edge.
+    press(GDK_KEY_Up);
+    EXPECT_DOUBLE_EQ(adjustment->get_value(), adjustment->get_upper() - adjustment->get_page_size());
+    // Down wraps to the first, scrolled to the top with its heading.
+    press(GDK_KEY_Down);
+    EXPECT_DOUBLE_EQ(adjustment->get_value(), 0);
+    // Down past the visible rows keeps each new row just in view.
+    for (int i = 0; i < 12; ++i) {
+        press(GDK_KEY_Down);
+    }
+    const SlashCommand& twelfth = *pane.coordinator().slash().model().items().at(12);
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(pane.slashPanel().row(twelfth).gobj(),
+                                          scroller->get_child()->gobj(), &bounds));
+    // Bounds in the viewport's coordinates: what shows of the list.
+    EXPECT_NEAR(bounds.origin.y + bounds.size.height, adjustment->get_page_size(), 1);
+    EXPECT_GT(adjustment->get_value(), 0);
     EXPECT_TRUE(focusInEditor());
 }
 
