@@ -97,6 +97,7 @@ SlashPanel::~SlashPanel() {
     controller_.setHost(nullptr);
     controller_.model().onItemsChanged = nullptr;
     controller_.model().onSelectedChanged = nullptr;
+    chooserAnswer_.disconnect();
     if (chooser_) {
         chooser_->hide();
     }
@@ -256,6 +257,7 @@ void SlashPanel::chooseImage(const std::optional<std::string>& folder,
     if (!window) {
         return;
     }
+    chooserAnswer_.disconnect();
     if (chooser_) {
         chooser_->hide();
     }
@@ -271,7 +273,7 @@ void SlashPanel::chooseImage(const std::optional<std::string>& folder,
         chooser_->set_current_folder(Gio::File::create_for_path(*folder));
     }
     // The chooser belongs to this panel: when the editor goes first, it is hidden and never answers.
-    chooser_->signal_response().connect([this, done = std::move(done)](int response) {
+    chooserAnswer_ = chooser_->signal_response().connect([this, done = std::move(done)](int response) {
         std::optional<std::string> path;
         if (response == GTK_RESPONSE_ACCEPT) {
             if (auto file = chooser_->get_file()) {
@@ -279,6 +281,7 @@ void SlashPanel::chooseImage(const std::optional<std::string>& folder,
             }
         }
         chooser_->hide();
+        // A copy: the answer may open another chooser, which ends this connection and what it holds.
         const auto answer = done;
         answer(path);
     });

@@ -64,6 +64,7 @@ private:
     Row* selectedRow_ = nullptr;
     std::optional<std::pair<double, double>> pointer_;
     Glib::RefPtr<Gtk::FileChooserNative> chooser_;
+    sigc::connection chooserAnswer_;
 };
 
 } // namespace scrivlet
