@@ -135,9 +135,15 @@ TEST_F(SlashMenuWindow, thePointerSelectsWhenItMovesAndAClickChooses) {
     ASSERT_EQ(items.size(), 2u) << "Quote and Question";
     Gtk::Widget& question = pane.slashPanel().row(*items[1]);
     Gtk::Widget* scroller = popover.get_child();
-    spinUntil([&] { return question.get_allocated_height() > 0; }, 5);
+    // Rows are reused: until the two-row list is laid out, the row is where the whole list had it.
     graphene_rect_t bounds;
-    ASSERT_TRUE(gtk_widget_compute_bounds(question.gobj(), scroller->gobj(), &bounds));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return scroller->get_height() == 22 * 2 + 41 * 2 + 14 &&
+                   gtk_widget_compute_bounds(question.gobj(), scroller->gobj(), &bounds) &&
+                   bounds.origin.y + bounds.size.height <= static_cast<float>(scroller->get_height());
+        },
+        5));
     const double x = bounds.origin.x + 20;
     const double y = bounds.origin.y + bounds.size.height / 2;
     // The panel appearing under a resting pointer selects nothing; a move does.
