@@ -28,6 +28,7 @@ xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --syn
 
 # At the start of a line: "/heading 1" and Return make it a heading.
 xdotool key --window "$window" ctrl+Home
+sleep 0.5
 xdotool type --delay 30 "/heading 1"
 sleep 0.3
 xdotool key --window "$window" Return
@@ -36,6 +37,7 @@ echo "ok: /heading 1 and Return made the line a heading"
 
 # "/" and Escape: the slash stays, and Return afterwards is an ordinary line break.
 xdotool key --window "$window" ctrl+End
+sleep 0.5
 xdotool type --delay 30 "/"
 sleep 0.3
 xdotool key --window "$window" Escape
