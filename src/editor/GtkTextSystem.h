@@ -70,6 +70,7 @@ public:
     void setTypewriter(bool on) override;
     void centerCaret() override;
     void revealSelection() override;
+    void scrollCaretIntoView() override { view_.scroll_to(buffer_->get_insert()); }
     void beep() override { view_.error_bell(); }
     void setMisspelt(int64_t line, const std::vector<TextRange>& ranges) override;
     void setAppearance(const EditorConfig& config) override;

@@ -89,6 +89,8 @@ public:
     virtual void centerCaret() = 0;
     // Scrolls the selection into view, and marks it briefly so the eye finds it.
     virtual void revealSelection() = 0;
+    // Scrolls just enough to show the caret.
+    virtual void scrollCaretIntoView() = 0;
     // The system's error sound.
     virtual void beep() = 0;
     // Underlines the misspelt words of a line (ranges in UTF-16 units from the line's start),

@@ -135,6 +135,7 @@ bool SlashMenuController::perform(const SelectionEdit& edit) {
         return false;
     }
     text_.setSelectedRange(edit.selection);
+    text_.scrollCaretIntoView();
     return true;
 }
 

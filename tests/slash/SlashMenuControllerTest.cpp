@@ -255,7 +255,9 @@ TEST_F(SlashMenu, snippetsAndBlocksPlaceTheCaret) {
     };
     for (const Case& c : cases) {
         load(c.text);
+        const int shown = text_.caretShown;
         EXPECT_EQ(choose(c.query), c.after) << c.text << c.query;
+        EXPECT_EQ(text_.caretShown, shown + 1) << "the caret is scrolled into view";
     }
 }
 

@@ -60,6 +60,7 @@ public:
     void setTypewriter(bool on) override { typewriter = on; }
     void centerCaret() override { ++centred; }
     void revealSelection() override { ++revealed; }
+    void scrollCaretIntoView() override { ++caretShown; }
     void beep() override { ++beeps; }
     void setMisspelt(int64_t line, const std::vector<TextRange>& ranges) override { misspelt[line] = ranges; }
     void setAppearance(const EditorConfig& config) override { appearance = config; }
@@ -91,6 +92,7 @@ public:
     bool typewriter = false;
     int centred = 0;
     int revealed = 0;
+    int caretShown = 0;
     int beeps = 0;
     bool editable = true;
     EditorConfig appearance;
