@@ -55,6 +55,25 @@ void ThemeStyle::apply() {
     style += ".scrivlet-banner.warning { background-color: alpha(@warning_color, 0.18); }\n";
     style += ".scrivlet-banner.information { background-color: " + color(ColorField::accent, 0.12) + "; }\n";
     style += ".scrivlet-picture { border-radius: 6px; box-shadow: 0 2px 8px rgba(0, 0, 0, 0.08); }\n";
+    // The slash menu: a card a shade off the theme's paper, the selection in the accent colour.
+    // Its colours are opaque: without a compositor, what lies under a translucent border is black.
+    const std::string paper = color(ColorField::background);
+    const std::string ink = color(ColorField::text);
+    style += "popover.scrivlet-slash > contents { padding: 0; border-radius: 10px; background-color: mix(" + paper +
+             ", " + ink + ", 0.03); color: " + ink + "; border: 1px solid mix(" + paper + ", " + ink +
+             ", 0.16); box-shadow: 0 4px 16px rgba(0, 0, 0, 0.16); }\n";
+    style += "popover.scrivlet-slash.solid > contents { box-shadow: none; border-radius: 0; margin: 0; }\n";
+    style += ".scrivlet-slash-list { padding: 6px; }\n";
+    style += ".scrivlet-slash-heading { font-size: 10px; font-weight: 600; color: " + color(ColorField::syntax) +
+             "; padding: 2px 8px; }\n";
+    style += ".scrivlet-slash-heading.later { padding-top: 8px; }\n";
+    style += ".scrivlet-slash-row { padding: 4px 6px; border-radius: 6px; }\n";
+    style += ".scrivlet-slash-row.selected { background-color: " + color(ColorField::accent, 0.18) + "; }\n";
+    style += ".scrivlet-slash-icon { min-width: 28px; min-height: 28px; border-radius: 6px; background-color: " +
+             color(ColorField::text, 0.05) + "; box-shadow: inset 0 0 0 1px " + color(ColorField::text, 0.1) +
+             "; color: " + color(ColorField::heading) + "; }\n";
+    style += ".scrivlet-slash-title { font-size: 13px; }\n";
+    style += ".scrivlet-slash-detail { font-size: 11px; color: " + color(ColorField::text, 0.55) + "; }\n";
     if (const auto sidebar = colorsOf(theme).sidebar) {
         style += ".scrivlet-sidebar, .scrivlet-sidebar treeview { background-color: " +
                  css(StyleManager::toGdk(Rgba::fromRGB(*sidebar))) + "; }\n";

@@ -1,6 +1,7 @@
 #include "editor/EditorCoordinator.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "appearance/Palette.h"
 #include "editor/InlinePicture.h"
@@ -63,7 +64,8 @@ EditorCoordinator::EditorCoordinator(TextSystem& text, Scheduler& scheduler)
     : text_(text), scheduler_(scheduler),
       spell_(text, scheduler, [this](int64_t line, const std::vector<TextRange>& misspelt) {
           text_.setMisspelt(line, misspelt);
-      }) {
+      }),
+      slash_(text, scheduler) {
     text_.setDelegate(this);
 }
 
@@ -163,6 +165,8 @@ void EditorCoordinator::load(const std::shared_ptr<MarkdownDocument>& document) 
     loaded_ = document.get();
     revision_ = document ? document->revision() : -1;
     baseDirectory_ = document ? util::parentPath(document->path()) : std::string();
+    pendingSlash_.reset();
+    slash_.documentLoaded(document ? std::optional(baseDirectory_) : std::nullopt);
     styler_.setBaseDirectory(document ? std::optional(baseDirectory_) : std::nullopt);
     loadFailed_ = !text_.setText(document ? document->text() : std::string(), same);
     isLoading_ = false;
@@ -243,7 +247,15 @@ TextRange EditorCoordinator::paragraphRange(TextRange range) const {
 
 void EditorCoordinator::updateFocus() { text_.setDimming(config_.focusMode && text_.length() > 0, activeRange_); }
 
-bool EditorCoordinator::shouldChangeText(TextRange, const std::string&) { return true; }
+bool EditorCoordinator::shouldChangeText(TextRange range, const std::string& replacement) {
+    // A typed "/" may open the slash menu, once the text has changed.
+    pendingSlash_.reset();
+    if (SlashMenuController::mayArm(text_.lines(), range, replacement, config_.plainText,
+                                    !config_.plainText && inCodeBlock(text_.lineAt(range.location)))) {
+        pendingSlash_ = range.location;
+    }
+    return true;
+}
 
 bool EditorCoordinator::inCodeBlock(int64_t line) const {
     for (const LineSpan& block : styler_.codeBlocks()) {
@@ -263,6 +275,9 @@ void EditorCoordinator::perform(const SelectionEdit& edit) {
 bool EditorCoordinator::doCommand(EditorCommand command) {
     if (isLoading_ || loadFailed_ || !document_ || document_->isReadOnly()) {
         return false;
+    }
+    if (slash_.doCommand(command)) {
+        return true;
     }
     switch (command) {
     case EditorCommand::newline: return continueList();
@@ -396,6 +411,12 @@ void EditorCoordinator::textDidChange(const LineTable::Edit& lines) {
             queue({now, span.end});
         }
     }
+    slash_.textChanged();
+    if (const auto slash = std::exchange(pendingSlash_, std::nullopt)) {
+        slash_.arm(*slash);
+    } else if (slash_.isOpen()) {
+        slash_.refresh();
+    }
     if (document_) {
         // The document takes the text when it needs it; the copy of a whole book per keystroke
         // is what it saves.
@@ -409,6 +430,9 @@ void EditorCoordinator::selectionDidChange() {
     }
     if (config_.typewriter) {
         text_.centerCaret();
+    }
+    if (slash_.isOpen() && !pendingSlash_) {
+        slash_.refresh();
     }
     const TextRange active = paragraphRange(text_.selectedRange());
     if (active == activeRange_) {

@@ -11,6 +11,7 @@
 #include "editor/SpellCoordinator.h"
 #include "editor/TextEdit.h"
 #include "editor/TextSystem.h"
+#include "slash/SlashMenuController.h"
 #include "util/Scheduler.h"
 #include "workspace/MarkdownDocument.h"
 
@@ -62,6 +63,7 @@ public:
     // Spelling is checked with this dictionary (the shared one unless a test gives another).
     void setSpellChecker(SpellChecker* checker);
     const SpellCoordinator& spelling() const { return spell_; }
+    SlashMenuController& slash() { return slash_; }
 
 private:
     using LineSpan = MarkdownStyler::LineSpan;
@@ -109,6 +111,9 @@ private:
     SpellCoordinator spell_;
     SpellChecker* checker_ = nullptr;
     bool dictionaryAsked_ = false;
+    SlashMenuController slash_;
+    // A typed "/" that opens the slash menu once the text has changed.
+    std::optional<int64_t> pendingSlash_;
     // Held weakly by the dictionary's loading, which may finish after this is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -4,7 +4,8 @@
 
 namespace scrivlet {
 
-EditorPane::EditorPane(Scheduler& scheduler) : coordinator_(text_, scheduler) {
+EditorPane::EditorPane(Scheduler& scheduler)
+    : coordinator_(text_, scheduler), slashPanel_(view_, text_, coordinator_.slash(), scheduler) {
     // The clamp keeps the text in a column and gives the room on either side to the scroller,
     // so text tags never need to know the window's width.
     clamp_ = adw_clamp_scrollable_new();
@@ -16,7 +17,15 @@ EditorPane::EditorPane(Scheduler& scheduler) : coordinator_(text_, scheduler) {
     box_.set_size_request(280, -1);
     box_.add_css_class("scrivlet-content");
     box_.append(findBar_);
-    box_.append(scroller_);
+    toasts_ = adw_toast_overlay_new();
+    adw_toast_overlay_set_child(ADW_TOAST_OVERLAY(toasts_), GTK_WIDGET(scroller_.gobj()));
+    gtk_box_append(box_.gobj(), toasts_);
+    slashPanel_.onExplain = [this](const std::string& message) {
+        // A toast's title is markup; the message is plain text.
+        gchar* escaped = g_markup_escape_text(message.c_str(), -1);
+        adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(toasts_), adw_toast_new(escaped));
+        g_free(escaped);
+    };
 }
 
 void EditorPane::setColumnWidth(int pixels) {

@@ -6,6 +6,7 @@
 #include "editor/EditorCoordinator.h"
 #include "editor/FindBar.h"
 #include "editor/GtkTextSystem.h"
+#include "slash/SlashPanel.h"
 
 namespace scrivlet {
 
@@ -19,6 +20,7 @@ public:
     EditorTextView& textView() { return view_; }
     GtkTextSystem& textSystem() { return text_; }
     EditorCoordinator& coordinator() { return coordinator_; }
+    SlashPanel& slashPanel() { return slashPanel_; }
     // The width of the text column in logical pixels.
     void setColumnWidth(int pixels);
 
@@ -26,10 +28,12 @@ private:
     Gtk::Box box_{Gtk::Orientation::VERTICAL};
     Gtk::ScrolledWindow scroller_;
     GtkWidget* clamp_ = nullptr; // AdwClampScrollable, owned by the scroller
+    GtkWidget* toasts_ = nullptr; // AdwToastOverlay around the scroller, owned by the box
     EditorTextView view_;
     GtkTextSystem text_{view_};
     EditorCoordinator coordinator_;
     FindBar findBar_{text_, view_};
+    SlashPanel slashPanel_;
 };
 
 } // namespace scrivlet

@@ -332,17 +332,38 @@ GtkTextSystem::GtkTextSystem(EditorTextView& view)
     // Before GTK's own handlers, while the iterators still point into the old text.
     connections_.push_back(buffer_->signal_insert().connect(
         [this](const Gtk::TextIter& at, const Glib::ustring& text, int) {
-            if (!loading_) {
-                noteEdit(lines_.replace(locationOf(at), 0, text.raw()));
+            if (loading_) {
+                return;
             }
+            const int64_t location = locationOf(at);
+            if (!replacing_ && delegate_) {
+                const int64_t replaced = erased_ && erased_->location == location ? erased_->length : 0;
+                erased_.reset();
+                if (!delegate_->shouldChangeText({location, replaced}, text.raw())) {
+                    g_signal_stop_emission_by_name(buffer_->gobj(), "insert-text");
+                    return;
+                }
+            }
+            noteEdit(lines_.replace(location, 0, text.raw()));
         },
         false));
     connections_.push_back(buffer_->signal_erase().connect(
         [this](const Gtk::TextIter& from, const Gtk::TextIter& to) {
-            if (!loading_) {
-                const int64_t start = locationOf(from);
-                noteEdit(lines_.replace(start, locationOf(to) - start, ""));
+            if (loading_) {
+                return;
             }
+            const int64_t start = locationOf(from);
+            const TextRange range{start, locationOf(to) - start};
+            if (!replacing_ && delegate_) {
+                if (!delegate_->shouldChangeText(range, "")) {
+                    g_signal_stop_emission_by_name(buffer_->gobj(), "delete-range");
+                    return;
+                }
+                if (userActionDepth_ > 0) {
+                    erased_ = range;
+                }
+            }
+            noteEdit(lines_.replace(range.location, range.length, ""));
         },
         false));
     connections_.push_back(buffer_->signal_changed().connect([this] {
@@ -350,7 +371,11 @@ GtkTextSystem::GtkTextSystem(EditorTextView& view)
             finishEdits();
         }
     }));
-    connections_.push_back(buffer_->signal_begin_user_action().connect([this] { ++userActionDepth_; }));
+    connections_.push_back(buffer_->signal_begin_user_action().connect([this] {
+        if (userActionDepth_++ == 0) {
+            erased_.reset();
+        }
+    }));
     connections_.push_back(buffer_->signal_end_user_action().connect([this] {
         if (--userActionDepth_ <= 0) {
             userActionDepth_ = 0;
@@ -520,10 +545,19 @@ bool GtkTextSystem::replace(TextRange range, const std::string& replacement) {
         return false;
     }
     buffer_->begin_user_action();
+    replacing_ = true;
     auto end = buffer_->erase(iterAt(range.location), iterAt(range.location + range.length));
     buffer_->insert(end, replacement);
+    replacing_ = false;
     buffer_->end_user_action();
     return true;
+}
+
+void GtkTextSystem::groupEdits(const std::function<void()>& edits) {
+    // Nested user actions are one step of GTK's undo history.
+    buffer_->begin_user_action();
+    edits();
+    buffer_->end_user_action();
 }
 
 TextRange GtkTextSystem::selectedRange() const {

@@ -63,12 +63,14 @@ public:
     bool setText(const std::string& text, bool keepUndo) override;
     void setEditable(bool editable) override { view_.set_editable(editable); }
     bool replace(TextRange range, const std::string& replacement) override;
+    void groupEdits(const std::function<void()>& edits) override;
     TextRange selectedRange() const override;
     void setSelectedRange(TextRange range) override;
     void scrollToTop() override;
     void setTypewriter(bool on) override;
     void centerCaret() override;
     void revealSelection() override;
+    void scrollCaretIntoView() override { view_.scroll_to(buffer_->get_insert()); }
     void beep() override { view_.error_bell(); }
     void setMisspelt(int64_t line, const std::vector<TextRange>& ranges) override;
     void setAppearance(const EditorConfig& config) override;
@@ -127,6 +129,10 @@ private:
     // Lines changed since the delegate last heard, in the present numbering.
     std::optional<LineTable::Edit> pendingEdit_;
     int userActionDepth_ = 0;
+    // Within `replace`, whose change the delegate has approved already.
+    bool replacing_ = false;
+    // What the user action removed so far: typing over a selection removes it, then inserts.
+    std::optional<TextRange> erased_;
     bool loading_ = false;
     bool selectionPending_ = false;
     bool dimming_ = false;

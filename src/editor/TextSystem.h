@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +38,9 @@ public:
     class Delegate {
     public:
         virtual ~Delegate() = default;
-        // Before a change; the delegate may refuse it.
+        // Before a change, typed or made through `replace`; the delegate may refuse it. Typing
+        // over a selection comes as the selection's removal, then as the typed text replacing
+        // the selected range.
         virtual bool shouldChangeText(TextRange range, const std::string& replacement) = 0;
         // After each change of the text, made by the user or through `replace`, once the engine
         // has finished it (a replacement is one call); `lines` says which lines changed. Styles
@@ -73,6 +76,8 @@ public:
     // An edit on the user's behalf: asks the delegate, replaces, announces; undoable. False when
     // the delegate refused.
     virtual bool replace(TextRange range, const std::string& replacement) = 0;
+    // The edits `edits` makes through `replace` are one step of the undo history.
+    virtual void groupEdits(const std::function<void()>& edits) = 0;
 
     virtual TextRange selectedRange() const = 0;
     virtual void setSelectedRange(TextRange range) = 0;
@@ -84,6 +89,8 @@ public:
     virtual void centerCaret() = 0;
     // Scrolls the selection into view, and marks it briefly so the eye finds it.
     virtual void revealSelection() = 0;
+    // Scrolls just enough to show the caret.
+    virtual void scrollCaretIntoView() = 0;
     // The system's error sound.
     virtual void beep() = 0;
     // Underlines the misspelt words of a line (ranges in UTF-16 units from the line's start),
