@@ -55,6 +55,19 @@ void ThemeStyle::apply() {
     style += ".scrivlet-banner.warning { background-color: alpha(@warning_color, 0.18); }\n";
     style += ".scrivlet-banner.information { background-color: " + color(ColorField::accent, 0.12) + "; }\n";
     style += ".scrivlet-picture { border-radius: 6px; box-shadow: 0 2px 8px rgba(0, 0, 0, 0.08); }\n";
+    // The status bar: quiet text, its controls brighten under the pointer.
+    const std::string secondary = color(ColorField::text, 0.55);
+    style += ".scrivlet-quiet-bar { padding: 8px 16px; font-size: 12px; color: " + secondary + "; }\n";
+    style += ".scrivlet-quiet-bar button { font-weight: normal; min-height: 0; min-width: 0; padding: 0 1px; "
+             "margin: 0; background: none; box-shadow: none; color: " + secondary + "; }\n";
+    style += ".scrivlet-quiet-bar button:hover, .scrivlet-quiet-bar button.active { color: " +
+             color(ColorField::text) + "; }\n";
+    style += ".scrivlet-quiet-bar button:hover label { text-decoration-line: underline; text-decoration-color: " +
+             color(ColorField::text, 0.3) + "; }\n";
+    // Notes left in the text: orange, readable on the light and the dark backgrounds.
+    style += std::string(".scrivlet-quiet-bar button.warning { color: ") +
+             (adw_style_manager_get_dark(adw_style_manager_get_default()) ? "#ffa348" : "#c64600") + "; }\n";
+    style += ".scrivlet-bar-dot { padding: 0 7px; color: " + color(ColorField::text, 0.3) + "; }\n";
     if (const auto sidebar = colorsOf(theme).sidebar) {
         style += ".scrivlet-sidebar, .scrivlet-sidebar treeview { background-color: " +
                  css(StyleManager::toGdk(Rgba::fromRGB(*sidebar))) + "; }\n";
