@@ -28,4 +28,10 @@ void ChromeState::setDistractionFree(bool on) {
     distractionFreeChanged_.emit();
 }
 
+void ChromeState::fullScreenChanged(bool fullScreen) {
+    if (!fullScreen) {
+        setDistractionFree(false);
+    }
+}
+
 } // namespace scrivlet

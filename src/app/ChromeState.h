@@ -36,6 +36,9 @@ public:
     void revealBar();
     void toggleDistractionFree() { setDistractionFree(!distractionFree_); }
     void setDistractionFree(bool on);
+    // The window entered or left full screen, perhaps by other means (the window manager's key
+    // or button): leaving it ends distraction-free mode.
+    void fullScreenChanged(bool fullScreen);
 
 private:
     const Scheduler& clock_;

@@ -127,12 +127,7 @@ void MainWindow::addChromeControllers() {
     add_controller(scroll);
 
     chrome_.signalDistractionFreeChanged().connect([this] { distractionFreeChanged(); });
-    // Leaving full screen by other means (the window manager's key or button) ends the mode.
-    property_fullscreened().signal_changed().connect([this] {
-        if (!is_fullscreen() && chrome_.distractionFree()) {
-            chrome_.setDistractionFree(false);
-        }
-    });
+    property_fullscreened().signal_changed().connect([this] { chrome_.fullScreenChanged(is_fullscreen()); });
 }
 
 void MainWindow::distractionFreeChanged() {

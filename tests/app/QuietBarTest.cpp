@@ -82,6 +82,15 @@ TEST(ChromeState, distractionFreeReportsOnlyChanges) {
     chrome.toggleDistractionFree();
     EXPECT_FALSE(chrome.distractionFree());
     EXPECT_EQ(changes, 2);
+
+    // Full screen left by the window manager's own key ends the mode; entering it changes nothing.
+    chrome.setDistractionFree(true);
+    chrome.fullScreenChanged(true);
+    EXPECT_TRUE(chrome.distractionFree());
+    chrome.fullScreenChanged(false);
+    EXPECT_FALSE(chrome.distractionFree());
+    chrome.fullScreenChanged(false);
+    EXPECT_EQ(changes, 4);
 }
 
 class QuietBar : public testing::Test {
