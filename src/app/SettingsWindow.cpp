@@ -86,7 +86,7 @@ void SettingsWindow::build() {
     GtkWidget* window = adw_preferences_window_new();
     window_ = Glib::wrap(GTK_WINDOW(window));
     window_->set_title("Preferences");
-    window_->set_default_size(560, 640);
+    window_->set_default_size(560, 720);
     window_->set_modal(false);
     adw_preferences_window_set_search_enabled(ADW_PREFERENCES_WINDOW(window), FALSE);
 
@@ -218,7 +218,6 @@ void SettingsWindow::build() {
         follow(key, [this, toggle, key] { toggle->set_active(settings_.flag(key)); });
         AdwPreferencesRow* row = makeRow(title, *toggle);
         adw_action_row_set_activatable_widget(ADW_ACTION_ROW(row), GTK_WIDGET(toggle->gobj()));
-        gtk_widget_set_tooltip_text(GTK_WIDGET(row), title);
         add(group, row);
     };
     for (const auto& [title, key] : toggles) {
