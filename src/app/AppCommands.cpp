@@ -73,6 +73,10 @@ AppCommands::~AppCommands() {
     for (auto& connection : connections_) {
         connection.disconnect();
     }
+    // The actions call back into this object: they go with it.
+    for (const auto& [name, action] : byName_) {
+        actions_.remove_action(name);
+    }
 }
 
 Glib::RefPtr<Gio::SimpleAction> AppCommands::action(const std::string& name) const {

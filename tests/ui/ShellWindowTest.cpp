@@ -67,7 +67,11 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return window->get_mapped() && window->detail().editor(); }, 10));
         spinUntil([&] { return window->detail().editor()->textView().has_focus(); }, 5);
         xid = gdk_x11_surface_get_xid(window->get_surface()->gobj());
+        // Without a window manager the keyboard goes where the X focus is set; keys are then
+        // typed as real input (XTEST), not sent to the window as synthetic events.
+        xdotool("windowraise " + std::to_string(xid));
         xdotool("windowfocus --sync " + std::to_string(xid));
+        ASSERT_TRUE(spinUntil([&] { return window->is_active(); }, 5)) << "the window has the keyboard";
     }
     void TearDown() override {
         commands.reset();
@@ -79,7 +83,7 @@ protected:
         ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
         test::spinMainLoopUntil([] { return false; }, 0.2);
     }
-    void press(const std::string& keys) { xdotool("key --window " + std::to_string(xid) + " " + keys); }
+    void press(const std::string& keys) { xdotool("key " + keys); }
 
     test::TempFolder folder;
     GLibScheduler scheduler;
@@ -124,7 +128,7 @@ TEST_F(ShellWindow, acceleratorsReachTheCommandsWhileTheEditorHasFocus) {
 TEST_F(ShellWindow, typingSendsTheBarAwayAndThePointerBringsItBack) {
     auto& bar = window->detail().quietBar();
     ASSERT_TRUE(bar.is_drawable());
-    xdotool("type --window " + std::to_string(xid) + " --delay 10 abc");
+    xdotool("type --delay 10 abc");
     EXPECT_TRUE(spinUntil([&] { return !window->chrome().barVisible(); }, 5));
     EXPECT_FALSE(bar.get_can_target());
     EXPECT_TRUE(spinUntil([&] { return bar.get_opacity() == 0; }, 5)) << "the fade ends invisible";
