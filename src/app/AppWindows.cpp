@@ -33,7 +33,7 @@ Gtk::Window& showAbout(Gtk::Window* parent) {
 std::string shortcutsDescription() {
     std::string xml = "<interface><object class=\"GtkShortcutsWindow\" id=\"shortcuts\"><property name=\"modal\">1"
                       "</property><child><object class=\"GtkShortcutsSection\"><property name=\"section-name\">"
-                      "shortcuts</property><property name=\"max-height\">12</property>";
+                      "shortcuts</property><property name=\"max-height\">16</property>";
     std::string group;
     for (const auto& shortcut : AppCommands::shortcuts()) {
         if (shortcut.group != group) {
@@ -45,8 +45,11 @@ std::string shortcutsDescription() {
                    Glib::Markup::escape_text(group) + "</property>";
         }
         std::string accelerators;
+        // The keypad's twins would only repeat the same key caps.
         for (const auto& accelerator : shortcut.accelerators) {
-            accelerators += (accelerators.empty() ? "" : " ") + accelerator;
+            if (accelerator.find("KP_") == std::string::npos) {
+                accelerators += (accelerators.empty() ? "" : " ") + accelerator;
+            }
         }
         xml += "<child><object class=\"GtkShortcutsShortcut\"><property name=\"title\">" +
                Glib::Markup::escape_text(shortcut.title) + "</property><property name=\"accelerator\">" +
