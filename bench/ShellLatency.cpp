@@ -27,16 +27,18 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Never runs anything: autosave and the background styling stay out of the measurements.
 class HeldScheduler final : public Scheduler {
-public:
+  public:
     TaskId schedule(double, std::function<void()>) override { return ++next_; }
     void cancel(TaskId) override {}
     double now() const override { return static_cast<double>(g_get_monotonic_time()) / G_USEC_PER_SEC; }
 
-private:
+  private:
     TaskId next_ = 0;
 };
 
@@ -83,7 +85,8 @@ int main(int argc, char** argv) {
     workspace->select(path);
     settle(1500);
     auto buffer = window.detail().editor()->textView().get_buffer();
-    std::printf("manuscript: %zu bytes; %d keystrokes per case\n", workspace->document()->text().size(), rounds);
+    std::printf("manuscript: %zu bytes; %d keystrokes per case\n", workspace->document()->text().size(),
+                rounds);
 
     std::mt19937 random(20261216);
     auto keystrokes = [&](bool barShown) {
@@ -132,11 +135,12 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         Gtk::Window& preferences = SettingsWindow::open(*settings, &window);
         GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(preferences.gobj()));
-        const gulong handler = clock ? g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer flag) {
-                                                            *static_cast<bool*>(flag) = true;
-                                                        }),
-                                                        &painted)
-                                     : 0;
+        const gulong handler =
+            clock ? g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer flag) {
+                                         *static_cast<bool*>(flag) = true;
+                                     }),
+                                     &painted)
+                  : 0;
         while (clock && !painted) {
             g_main_context_iteration(nullptr, TRUE);
         }

@@ -10,8 +10,7 @@ namespace scrivlet {
 namespace {
 
 // Runs a hook the application may have left unset.
-template <typename Hook, typename... Args>
-void call(const Hook& hook, const Args&... args) {
+template <typename Hook, typename... Args> void call(const Hook& hook, const Args&... args) {
     if (hook) {
         hook(args...);
     }
@@ -56,8 +55,8 @@ const std::vector<AppCommands::Shortcut>& AppCommands::shortcuts() {
 
 AppCommands::AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> workspace, Settings& settings,
                          ChromeState& chrome, Updater& updater, Hooks hooks)
-    : actions_(actions), workspace_(std::move(workspace)), settings_(settings), chrome_(chrome), updater_(updater),
-      hooks_(std::move(hooks)) {
+    : actions_(actions), workspace_(std::move(workspace)), settings_(settings), chrome_(chrome),
+      updater_(updater), hooks_(std::move(hooks)) {
     addActions();
     buildMenus();
     connections_.push_back(workspace_->signalChanged().connect([this] {
@@ -79,14 +78,10 @@ AppCommands::~AppCommands() {
     }
 }
 
-Glib::RefPtr<Gio::SimpleAction> AppCommands::action(const std::string& name) const {
-    const auto found = byName_.find(name);
-    return found == byName_.end() ? nullptr : found->second;
-}
-
 Glib::RefPtr<Gio::SimpleAction> AppCommands::add(const std::string& name, std::function<void()> activate) {
     auto action = Gio::SimpleAction::create(name);
-    action->signal_activate().connect([activate = std::move(activate)](const Glib::VariantBase&) { activate(); });
+    action->signal_activate().connect(
+        [activate = std::move(activate)](const Glib::VariantBase&) { activate(); });
     actions_.add_action(action);
     byName_[name] = action;
     return action;
@@ -109,9 +104,8 @@ void AppCommands::addChoice(const std::string& name, std::function<std::string()
         choose(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw());
     });
     for (Settings::Key key : keys) {
-        connections_.push_back(settings_.signalChanged(key).connect([action, current] {
-            action->set_state(Glib::Variant<Glib::ustring>::create(current()));
-        }));
+        connections_.push_back(settings_.signalChanged(key).connect(
+            [action, current] { action->set_state(Glib::Variant<Glib::ustring>::create(current())); }));
     }
     actions_.add_action(action);
     byName_[name] = action;
@@ -132,36 +126,41 @@ void AppCommands::addActions() {
     add("show-in-files", [this] { showInFiles(); });
     auto openRecent = Gio::SimpleAction::create("open-recent", Glib::VARIANT_TYPE_STRING);
     openRecent->signal_activate().connect([this](const Glib::VariantBase& value) {
-        workspace_->openFolder(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw());
+        workspace_->openFolder(
+            Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw());
     });
     actions_.add_action(openRecent);
     byName_["open-recent"] = openRecent;
     add("clear-recent", [this] { workspace_->clearRecentFolders(); });
 
-    addChoice("view-mode", [this] { return std::string(rawValue(settings_.viewMode())); },
-              [this](const std::string& raw) {
-                  if (auto mode = viewModeFromRaw(raw)) {
-                      settings_.setViewMode(*mode);
-                  }
-              },
-              {Settings::Key::viewMode});
-    addChoice("theme", [this] { return std::string(rawValue(settings_.theme())); },
-              [this](const std::string& raw) {
-                  if (auto theme = appThemeFromRaw(raw)) {
-                      settings_.setTheme(*theme);
-                  }
-              },
-              {Settings::Key::theme});
-    addChoice("font-family", [this] { return std::string(rawValue(settings_.fontFamily())); },
-              [this](const std::string& raw) {
-                  if (auto family = fontFamilyFromRaw(raw)) {
-                      settings_.setFontFamily(*family);
-                  }
-              },
-              {Settings::Key::fontFamily});
+    addChoice(
+        "view-mode", [this] { return std::string(rawValue(settings_.viewMode())); },
+        [this](const std::string& raw) {
+            if (auto mode = viewModeFromRaw(raw)) {
+                settings_.setViewMode(*mode);
+            }
+        },
+        {Settings::Key::viewMode});
+    addChoice(
+        "theme", [this] { return std::string(rawValue(settings_.theme())); },
+        [this](const std::string& raw) {
+            if (auto theme = appThemeFromRaw(raw)) {
+                settings_.setTheme(*theme);
+            }
+        },
+        {Settings::Key::theme});
+    addChoice(
+        "font-family", [this] { return std::string(rawValue(settings_.fontFamily())); },
+        [this](const std::string& raw) {
+            if (auto family = fontFamilyFromRaw(raw)) {
+                settings_.setFontFamily(*family);
+            }
+        },
+        {Settings::Key::fontFamily});
 
     auto distractionFree = Gio::SimpleAction::create_bool("distraction-free", chrome_.distractionFree());
-    distractionFree->signal_activate().connect([this](const Glib::VariantBase&) { chrome_.toggleDistractionFree(); });
+    distractionFree->signal_activate().connect(
+        [this](const Glib::VariantBase&) { chrome_.toggleDistractionFree(); });
     connections_.push_back(chrome_.signalDistractionFreeChanged().connect([this, distractionFree] {
         distractionFree->set_state(Glib::Variant<bool>::create(chrome_.distractionFree()));
     }));

@@ -21,7 +21,7 @@ namespace scrivlet {
 // follow the settings and the workspace, the primary menu, and the keyboard shortcuts. Actions are
 // added to an action map (the application); commands that need a window call the hooks.
 class AppCommands final {
-public:
+  public:
     static constexpr double smallestSize = 11;
     static constexpr double largestSize = 28;
     static constexpr double defaultSize = 16;
@@ -53,9 +53,8 @@ public:
     Glib::RefPtr<Gio::Menu> primaryMenu() const { return primary_; }
     // "Open Recent": one item per recent folder, then "Clear Menu"; empty without any.
     Glib::RefPtr<Gio::Menu> recentMenu() const { return recent_; }
-    Glib::RefPtr<Gio::SimpleAction> action(const std::string& name) const;
 
-private:
+  private:
     void addActions();
     void addToggle(const std::string& name, Settings::Key key);
     void addChoice(const std::string& name, std::function<std::string()> current,

@@ -10,14 +10,12 @@ namespace scrivlet {
 // writer types and returns when the pointer moves) and whether distraction-free mode is on. One
 // per application; the editor reports typing, the window reports pointer movement.
 class ChromeState final {
-public:
+  public:
     // The bar stays away while the pointer moves within this time of the last keystroke.
     static constexpr double typingPause = 0.6;
-    // Animation lengths for the views: the bar fading out, fading in, and the switch into and out
-    // of distraction-free mode.
+    // How long the bar takes to fade out and back in.
     static constexpr double fadeOutSeconds = 0.6;
     static constexpr double fadeInSeconds = 0.25;
-    static constexpr double distractionFreeSeconds = 0.3;
 
     explicit ChromeState(const Scheduler& clock);
     ChromeState(const ChromeState&) = delete;
@@ -40,7 +38,7 @@ public:
     // or button): leaving it ends distraction-free mode.
     void fullScreenChanged(bool fullScreen);
 
-private:
+  private:
     const Scheduler& clock_;
     bool barVisible_ = true;
     bool distractionFree_ = false;

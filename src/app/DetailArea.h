@@ -30,7 +30,6 @@ public:
     EditorPane* editor() { return editor_.get(); }
     PreviewPane* preview() { return preview_.get(); }
     QuietBar& quietBar() { return bar_; }
-    QuietBarModel& quietBarModel() { return barModel_; }
 
 private:
     void refresh();

@@ -87,13 +87,28 @@ void QuietBar::rebuild() {
             button->set_focus_on_click(false);
             button->signal_clicked().connect([this, kind = item.kind, family = item.family] {
                 switch (kind) {
-                case Kind::size: model_.cycleSize(); break;
-                case Kind::quickPick: model_.pickFamily(*family); break;
-                case Kind::randomFont: model_.randomFont(); break;
-                case Kind::notes: if (jumpToNextNote) { jumpToNextNote(); } break;
-                case Kind::theme: model_.cycleTheme(); break;
-                case Kind::distractionFree: chrome_.toggleDistractionFree(); break;
-                default: break;
+                case Kind::size:
+                    model_.cycleSize();
+                    break;
+                case Kind::quickPick:
+                    model_.pickFamily(*family);
+                    break;
+                case Kind::randomFont:
+                    model_.randomFont();
+                    break;
+                case Kind::notes:
+                    if (jumpToNextNote) {
+                        jumpToNextNote();
+                    }
+                    break;
+                case Kind::theme:
+                    model_.cycleTheme();
+                    break;
+                case Kind::distractionFree:
+                    chrome_.toggleDistractionFree();
+                    break;
+                default:
+                    break;
                 }
             });
             widget = button;

@@ -11,14 +11,14 @@ namespace scrivlet {
 // The one-line status bar under the editor. Its items come from the model; it fades out while
 // the writer types and back in when the pointer moves (the chrome state decides when).
 class QuietBar final : public Gtk::Box {
-public:
+  public:
     QuietBar(QuietBarModel& model, ChromeState& chrome);
     ~QuietBar() override;
 
     // The notes item asks the window to jump to the next writer's note.
     std::function<void()> jumpToNextNote;
 
-private:
+  private:
     void rebuild();
     void fade();
     void show(Gtk::Widget& widget, const QuietBarModel::Item& item);

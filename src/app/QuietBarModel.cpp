@@ -83,7 +83,8 @@ void QuietBarModel::recount() {
 std::vector<QuietBarModel::Item> QuietBarModel::items() const {
     std::vector<Item> out;
     const FontFamily family = settings_.fontFamily();
-    out.push_back({Kind::size, std::to_string(static_cast<long long>(std::trunc(settings_.fontSize()))) + "px",
+    out.push_back({Kind::size,
+                   std::to_string(static_cast<long long>(std::trunc(settings_.fontSize()))) + "px",
                    "Text size: click to cycle (Ctrl++ bigger · Ctrl+− smaller · Ctrl+0 reset)"});
     for (FontFamily pick : quickPickFamilies) {
         const std::string name(displayName(pick));
@@ -92,21 +93,25 @@ std::vector<QuietBarModel::Item> QuietBarModel::items() const {
         item.family = pick;
         out.push_back(item);
     }
-    Item random{Kind::randomFont, randomPicked_ ? "Random [" + std::string(displayName(family)) + "]" : "Random",
+    Item random{Kind::randomFont,
+                randomPicked_ ? "Random [" + std::string(displayName(family)) + "]" : "Random",
                 "Random font: try a different feel"};
     random.active = randomPicked_;
     out.push_back(random);
-    out.push_back({Kind::words, groupedCount(stats_.words) + " words", "Words in this file", false, false, true});
+    out.push_back(
+        {Kind::words, groupedCount(stats_.words) + " words", "Words in this file", false, false, true});
     out.push_back({Kind::readingTime, std::to_string(stats_.readingMinutes()) + " min",
                    "Reading time at 230 words per minute", false, false, true});
     if (stats_.notes >= 1) {
-        Item notes{Kind::notes, std::to_string(stats_.notes) + (stats_.notes == 1 ? " placeholder" : " placeholders"),
+        Item notes{Kind::notes,
+                   std::to_string(stats_.notes) + (stats_.notes == 1 ? " placeholder" : " placeholders"),
                    "Notes like [IMAGE: …] or [TODO: …] still in this file. Click to jump to the next one."};
         notes.tinted = true;
         out.push_back(notes);
     }
-    out.push_back({Kind::theme, std::string(displayName(settings_.theme())),
-                   "Theme: click to cycle (Ctrl+Alt+1 Light · Ctrl+Alt+2 Paper · Ctrl+Alt+3 Sepia · Ctrl+Alt+4 Dark)"});
+    out.push_back(
+        {Kind::theme, std::string(displayName(settings_.theme())),
+         "Theme: click to cycle (Ctrl+Alt+1 Light · Ctrl+Alt+2 Paper · Ctrl+Alt+3 Sepia · Ctrl+Alt+4 Dark)"});
     out.push_back({Kind::distractionFree, chrome_.distractionFree() ? "Exit Focus" : "Distraction-free",
                    "Distraction-free: hide everything, go fullscreen (Ctrl+Shift+D)"});
     out.push_back({Kind::saveState, document_ && document_->isDirty() ? "Edited" : "Saved",
@@ -114,7 +119,9 @@ std::vector<QuietBarModel::Item> QuietBarModel::items() const {
     return out;
 }
 
-void QuietBarModel::cycleSize() { settings_.setFontSize(nextSize(settings_.fontSize())); }
+void QuietBarModel::cycleSize() {
+    settings_.setFontSize(nextSize(settings_.fontSize()));
+}
 
 void QuietBarModel::pickFamily(FontFamily family) {
     randomPicked_ = false;
@@ -140,7 +147,9 @@ void QuietBarModel::randomFont(const std::function<size_t(size_t)>& pick) {
     changed_.emit();
 }
 
-void QuietBarModel::cycleTheme() { settings_.setTheme(nextTheme(settings_.theme())); }
+void QuietBarModel::cycleTheme() {
+    settings_.setTheme(nextTheme(settings_.theme()));
+}
 
 double QuietBarModel::nextSize(double size) {
     for (double candidate : sizes) {

@@ -22,12 +22,22 @@ namespace scrivlet {
 // marks them out of date, and they are counted again when the bar comes back or, while it stays
 // visible, a moment after the last change.
 class QuietBarModel final {
-public:
+  public:
     static constexpr std::array<double, 7> sizes = {14, 16, 18, 20, 22, 24, 28};
     // How long the counts wait after an edit made while the bar is shown.
     static constexpr double countDelay = 0.3;
 
-    enum class Kind { size, quickPick, randomFont, words, readingTime, notes, theme, distractionFree, saveState };
+    enum class Kind {
+        size,
+        quickPick,
+        randomFont,
+        words,
+        readingTime,
+        notes,
+        theme,
+        distractionFree,
+        saveState
+    };
     struct Item {
         Kind kind;
         std::string title;
@@ -73,7 +83,7 @@ public:
     // The count with the grouping of `locale` (the user's when empty), such as "12,345".
     static std::string groupedCount(int64_t count, const std::string& locale = {});
 
-private:
+  private:
     void recount();
     void scheduleRecount();
 

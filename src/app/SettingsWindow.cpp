@@ -61,10 +61,12 @@ Gtk::Window& SettingsWindow::open(Settings& settings, Gtk::Window* parent) {
     if (parent) {
         self->window_->set_transient_for(*parent);
     }
-    self->window_->signal_close_request().connect([self] {
-        delete self;
-        return false;
-    }, false);
+    self->window_->signal_close_request().connect(
+        [self] {
+            delete self;
+            return false;
+        },
+        false);
     self->window_->present();
     return *self->window_;
 }
@@ -99,8 +101,9 @@ void SettingsWindow::build() {
 
     // Theme.
     auto themes = std::make_shared<std::vector<Gtk::ToggleButton*>>();
-    auto& themeBox = segmented<AppTheme>(allThemes, [this] { return settings_.theme(); },
-                                         [this](AppTheme theme) { settings_.setTheme(theme); }, *themes);
+    auto& themeBox = segmented<AppTheme>(
+        allThemes, [this] { return settings_.theme(); },
+        [this](AppTheme theme) { settings_.setTheme(theme); }, *themes);
     add(looks, makeRow("Theme", themeBox));
     follow(Settings::Key::theme, [this, themes] {
         const auto at = std::find(allThemes.begin(), allThemes.end(), settings_.theme()) - allThemes.begin();
@@ -129,7 +132,8 @@ void SettingsWindow::build() {
         label->set_text(std::string(displayName(family)));
         fonts->setFamily(family);
         Pango::AttrList attributes;
-        auto font = Pango::Attribute::create_attr_font_desc(fonts->font(13, false, false, isMonospaced(family)));
+        auto font =
+            Pango::Attribute::create_attr_font_desc(fonts->font(13, false, false, isMonospaced(family)));
         attributes.insert(font);
         label->set_attributes(attributes);
     });
@@ -150,11 +154,12 @@ void SettingsWindow::build() {
             settings_.setFontFamily(allFontFamilies[at]);
         }
     });
-    g_signal_connect_data(fontRow, "notify::selected", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
-                              (*static_cast<std::function<void()>*>(data))();
-                          }),
-                          held, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
-                          GConnectFlags(0));
+    g_signal_connect_data(
+        fontRow, "notify::selected", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+            (*static_cast<std::function<void()>*>(data))();
+        }),
+        held, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
+        GConnectFlags(0));
     add(looks, ADW_PREFERENCES_ROW(fontRow));
 
     // Size: whole points from 11 to 28; the text follows while the slider moves.
@@ -188,8 +193,9 @@ void SettingsWindow::build() {
 
     // Line width.
     auto widths = std::make_shared<std::vector<Gtk::ToggleButton*>>();
-    auto& widthBox = segmented<LineWidth>(allLineWidths, [this] { return settings_.lineWidth(); },
-                                          [this](LineWidth width) { settings_.setLineWidth(width); }, *widths);
+    auto& widthBox = segmented<LineWidth>(
+        allLineWidths, [this] { return settings_.lineWidth(); },
+        [this](LineWidth width) { settings_.setLineWidth(width); }, *widths);
     add(looks, makeRow("Line width", widthBox));
     follow(Settings::Key::lineWidth, [this, widths] {
         const auto at = std::find(allLineWidths.begin(), allLineWidths.end(), settings_.lineWidth()) -
@@ -235,14 +241,13 @@ void SettingsWindow::build() {
     adw_preferences_row_set_title(ADW_PREFERENCES_ROW(feed), "Release feed (https)");
     adw_entry_row_set_show_apply_button(ADW_ENTRY_ROW(feed), TRUE);
     gtk_editable_set_text(GTK_EDITABLE(feed), settings_.updateFeed().c_str());
-    auto* applyFeed = new std::function<void()>([this, feed] {
-        settings_.setUpdateFeed(gtk_editable_get_text(GTK_EDITABLE(feed)));
-    });
-    g_signal_connect_data(feed, "apply", G_CALLBACK(+[](GObject*, gpointer data) {
-                              (*static_cast<std::function<void()>*>(data))();
-                          }),
-                          applyFeed, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
-                          GConnectFlags(0));
+    auto* applyFeed = new std::function<void()>(
+        [this, feed] { settings_.setUpdateFeed(gtk_editable_get_text(GTK_EDITABLE(feed))); });
+    g_signal_connect_data(
+        feed, "apply",
+        G_CALLBACK(+[](GObject*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); }),
+        applyFeed, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
+        GConnectFlags(0));
     adw_preferences_group_add(ADW_PREFERENCES_GROUP(updates), feed);
     adw_preferences_page_add(ADW_PREFERENCES_PAGE(page), ADW_PREFERENCES_GROUP(updates));
 

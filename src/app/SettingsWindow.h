@@ -12,7 +12,7 @@ namespace scrivlet {
 // The preferences window: every change is stored at once and everything that reads the setting
 // follows; there is no OK or Apply. Made each time it opens, gone when it closes.
 class SettingsWindow final {
-public:
+  public:
     // Opens the window over `parent`; it frees itself when closed.
     static Gtk::Window& open(Settings& settings, Gtk::Window* parent);
 
@@ -23,7 +23,7 @@ public:
     // The value text beside the size slider: "16 pt".
     static std::string sizeText(double size);
 
-private:
+  private:
     explicit SettingsWindow(Settings& settings);
     void build();
     // Keeps `refresh` in step with the setting `key` while the window lives.

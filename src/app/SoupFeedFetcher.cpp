@@ -7,7 +7,9 @@ namespace {
 
 constexpr auto uriFlags = static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS);
 
-bool isHttps(GUri* uri) { return g_ascii_strcasecmp(g_uri_get_scheme(uri), "https") == 0; }
+bool isHttps(GUri* uri) {
+    return g_ascii_strcasecmp(g_uri_get_scheme(uri), "https") == 0;
+}
 
 } // namespace
 
@@ -71,8 +73,8 @@ struct SoupFeedFetcher::Request {
             self->redirect();
         } else if (status != SOUP_STATUS_OK) {
             const char* reason = soup_message_get_reason_phrase(self->message);
-            self->fail("the update server answered " + std::to_string(status) + (reason && *reason ? " " : "") +
-                       (reason ? reason : "") + ".");
+            self->fail("the update server answered " + std::to_string(status) +
+                       (reason && *reason ? " " : "") + (reason ? reason : "") + ".");
         } else {
             self->readMore();
         }
@@ -81,9 +83,9 @@ struct SoupFeedFetcher::Request {
     void redirect() {
         const char* location =
             soup_message_headers_get_one(soup_message_get_response_headers(message), "Location");
-        GUri* next = location ? g_uri_parse_relative(soup_message_get_uri(message), location, uriFlags,
-                                                     nullptr)
-                              : nullptr;
+        GUri* next = location
+                         ? g_uri_parse_relative(soup_message_get_uri(message), location, uriFlags, nullptr)
+                         : nullptr;
         if (!next) {
             fail("the update server sent an unusable redirect.");
             return;
@@ -105,7 +107,8 @@ struct SoupFeedFetcher::Request {
     }
 
     void readMore() {
-        g_input_stream_read_bytes_async(stream, 16 * 1024, G_PRIORITY_DEFAULT, cancellable, &Request::read, this);
+        g_input_stream_read_bytes_async(stream, 16 * 1024, G_PRIORITY_DEFAULT, cancellable, &Request::read,
+                                        this);
     }
 
     static void read(GObject* source, GAsyncResult* result, gpointer data) {
@@ -135,7 +138,9 @@ struct SoupFeedFetcher::Request {
 SoupFeedFetcher::SoupFeedFetcher(std::optional<std::string> trustedAuthorities)
     : trustedAuthorities_(std::move(trustedAuthorities)) {}
 
-SoupFeedFetcher::~SoupFeedFetcher() { cancel(); }
+SoupFeedFetcher::~SoupFeedFetcher() {
+    cancel();
+}
 
 void SoupFeedFetcher::fetch(const std::string& address, std::function<void(Result)> done) {
     cancel();
@@ -149,10 +154,13 @@ void SoupFeedFetcher::fetch(const std::string& address, std::function<void(Resul
             refusal_ = 0;
             done(Failure{"the update address must start with https:// (" + address + ")."});
         });
-        refusal_ = g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        }, held, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        refusal_ = g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            +[](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            held, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
         return;
     }
     auto* request = new Request;

@@ -59,7 +59,9 @@ int64_t countNotes(std::string_view text) {
 
 } // namespace
 
-TextStats TextStats::of(std::string_view text) { return {countWords(text), countNotes(text)}; }
+TextStats TextStats::of(std::string_view text) {
+    return {countWords(text), countNotes(text)};
+}
 
 int64_t TextStats::readingMinutes() const {
     const int64_t minutes = (2 * words + wordsPerMinute) / (2 * wordsPerMinute);

@@ -27,8 +27,8 @@ TEST(TextStats, countsWordsAndNotes) {
         {"  two\twords\n", 2, 0},
         {"Ελληνικά και русский текст", 4, 0},
         {"नमस्ते दुनिया", 2, 0}, // combining vowel signs stay inside the word
-        {"café naïve", 2, 0},   // decomposed accents too
-        {"漢字かな", 1, 0},      // no spaces between: one run
+        {"café naïve", 2, 0}, // decomposed accents too
+        {"漢字かな", 1, 0},   // no spaces between: one run
         {"[TODO: fix] and [IMAGE: map]\n[TK]", 6, 3},
         {"[todo: lower case is no note]", 6, 0},
         {"[TODO: no\nclosing] bracket", 4, 0},
@@ -94,7 +94,7 @@ TEST(ChromeState, distractionFreeReportsOnlyChanges) {
 }
 
 class QuietBar : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         document = MarkdownDocument::load(folder.write("a.md", "One two [TODO: three]\n"), clock);
         ASSERT_TRUE(document);
@@ -121,9 +121,9 @@ TEST_F(QuietBar, itemsInOrderWithTheirTitles) {
     for (const auto& item : bar.items()) {
         titles.push_back(item.title);
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"16px", "Quattro", "Duo", "SF Mono", "Lato", "New York", "Charter",
-                                                "Random", "4 words", "1 min", "1 placeholder", "System",
-                                                "Distraction-free", "Saved"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"16px", "Quattro", "Duo", "SF Mono", "Lato", "New York",
+                                                "Charter", "Random", "4 words", "1 min", "1 placeholder",
+                                                "System", "Distraction-free", "Saved"}));
     EXPECT_TRUE(bar.items()[1].active);
     EXPECT_FALSE(bar.items()[2].active);
     EXPECT_TRUE(bar.items()[10].tinted);
@@ -158,7 +158,7 @@ TEST_F(QuietBar, sizeAndThemeCycle) {
         seen.push_back(settings->theme());
     }
     EXPECT_EQ(seen, (std::vector<AppTheme>{AppTheme::light, AppTheme::paper, AppTheme::sepia, AppTheme::dark,
-                                          AppTheme::system}));
+                                           AppTheme::system}));
 }
 
 TEST_F(QuietBar, randomFontNeverRepeatsAndAQuickPickEndsIt) {

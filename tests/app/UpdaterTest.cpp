@@ -21,7 +21,7 @@ TEST(UpdateFeed, comparesVersions) {
         int order;
     };
     const Case cases[] = {
-        {"0.2.0", "0.1.0", 1}, {"0.1.0", "0.1.0", 0}, {"1.0", "1.0.0", 0},     {"0.10", "0.9", 1},
+        {"0.2.0", "0.1.0", 1}, {"0.1.0", "0.1.0", 0},   {"1.0", "1.0.0", 0},    {"0.10", "0.9", 1},
         {"v1.2", "1.2", 0},    {"1.0-beta", "1.0", -1}, {"1.0-beta", "0.9", 1}, {"1.0-alpha", "1.0-beta", -1},
     };
     for (const Case& c : cases) {
@@ -47,7 +47,7 @@ TEST(UpdateFeed, readsOnlyWellFormedFeedsWithAnHttpsPage) {
 
 // Serves the feeds on https (with the test authority's certificate) and on plain http.
 class FeedServer final {
-public:
+  public:
     FeedServer() {
         GError* error = nullptr;
         GTlsCertificate* certificate = g_tls_certificate_new_from_files(
@@ -79,15 +79,17 @@ public:
     std::string http(const std::string& path) const { return httpBase_ + path; }
     int requests = 0;
 
-private:
+  private:
     static std::string base(SoupServer* server) {
         GSList* uris = soup_server_get_uris(server);
         auto* uri = static_cast<GUri*>(uris->data);
-        std::string out = std::string(g_uri_get_scheme(uri)) + "://127.0.0.1:" + std::to_string(g_uri_get_port(uri));
+        std::string out =
+            std::string(g_uri_get_scheme(uri)) + "://127.0.0.1:" + std::to_string(g_uri_get_port(uri));
         g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
         return out;
     }
-    static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
+    static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                       gpointer data) {
         auto* self = static_cast<FeedServer*>(data);
         ++self->requests;
         const std::string at = path;
@@ -121,13 +123,13 @@ private:
 };
 
 class UpdaterTest : public testing::Test {
-protected:
+  protected:
     Updater::Outcome check(const std::string& address, bool trustTestAuthority = true) {
         feed = address;
-        Updater updater(std::make_unique<SoupFeedFetcher>(trustTestAuthority
-                                                              ? std::optional<std::string>(tlsFolder + "/ca.pem")
-                                                              : std::nullopt),
-                        SCRIVLET_VERSION, [this] { return feed; });
+        Updater updater(
+            std::make_unique<SoupFeedFetcher>(
+                trustTestAuthority ? std::optional<std::string>(tlsFolder + "/ca.pem") : std::nullopt),
+            SCRIVLET_VERSION, [this] { return feed; });
         std::optional<Updater::Outcome> outcome;
         updater.signalFinished().connect([&](const Updater::Outcome& result) { outcome = result; });
         EXPECT_TRUE(updater.canCheckForUpdates());

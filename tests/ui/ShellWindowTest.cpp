@@ -28,8 +28,7 @@ namespace {
 using test::spinUntil;
 
 // Every widget of type W below `root`, depth first.
-template <typename W>
-void collect(Gtk::Widget& root, std::vector<W*>& found) {
+template <typename W> void collect(Gtk::Widget& root, std::vector<W*>& found) {
     for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) {
         if (auto* widget = dynamic_cast<W*>(child)) {
             found.push_back(widget);
@@ -39,7 +38,7 @@ void collect(Gtk::Widget& root, std::vector<W*>& found) {
 }
 
 class ShellWindow : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         settings = Settings::open(true);
         settings->setFlag(Settings::Key::welcomeShown, true);
@@ -57,7 +56,8 @@ protected:
         commands = std::make_unique<AppCommands>(*app, workspace, *settings, window->chrome(), *updater,
                                                  AppCommands::Hooks{});
         for (const auto& shortcut : AppCommands::shortcuts()) {
-            app->set_accels_for_action(shortcut.action, {shortcut.accelerators.begin(), shortcut.accelerators.end()});
+            app->set_accels_for_action(shortcut.action,
+                                       {shortcut.accelerators.begin(), shortcut.accelerators.end()});
         }
         window->setPrimaryMenu(commands->primaryMenu());
         folder.write("book/chapter.md", "# One\n\nSome words [TODO: more].\n");
@@ -133,10 +133,13 @@ TEST_F(ShellWindow, typingSendsTheBarAwayAndThePointerBringsItBack) {
     EXPECT_FALSE(bar.get_can_target());
     EXPECT_TRUE(spinUntil([&] { return bar.get_opacity() == 0; }, 5)) << "the fade ends invisible";
     int step = 0;
-    EXPECT_TRUE(spinUntil([&] {
-        xdotool("mousemove --window " + std::to_string(xid) + " " + std::to_string(300 + (++step % 2) * 20) + " 300");
-        return window->chrome().barVisible();
-    }, 10));
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            xdotool("mousemove --window " + std::to_string(xid) + " " +
+                    std::to_string(300 + (++step % 2) * 20) + " 300");
+            return window->chrome().barVisible();
+        },
+        10));
     EXPECT_TRUE(spinUntil([&] { return bar.get_opacity() == 1; }, 5));
 }
 
@@ -148,10 +151,11 @@ TEST_F(ShellWindow, settingsSliderWritesWholePointsWithinItsBounds) {
     std::vector<Gtk::Label*> labels;
     collect(preferences, labels);
     auto showsText = [&](const std::string& text) {
-        return std::any_of(labels.begin(), labels.end(), [&](Gtk::Label* label) { return label->get_text().raw() == text; });
+        return std::any_of(labels.begin(), labels.end(),
+                           [&](Gtk::Label* label) { return label->get_text().raw() == text; });
     };
-    for (const auto& [value, stored, text] : {std::tuple{40.0, 28.0, "28 pt"}, std::tuple{2.0, 11.0, "11 pt"},
-                                              std::tuple{17.4, 17.0, "17 pt"}}) {
+    for (const auto& [value, stored, text] :
+         {std::tuple{40.0, 28.0, "28 pt"}, std::tuple{2.0, 11.0, "11 pt"}, std::tuple{17.4, 17.0, "17 pt"}}) {
         scales[0]->set_value(value);
         EXPECT_EQ(settings->fontSize(), stored) << value;
         EXPECT_TRUE(showsText(text)) << text;
