@@ -72,6 +72,8 @@ solo=$(xdotool search --name "^Solo\$" | head -n 1)
 xdotool windowactivate --sync "$solo" 2>/dev/null || xdotool windowfocus --sync "$solo"
 xdotool key --window "$solo" ctrl+End
 xdotool type --delay 20 "Kept."
+# The keys have arrived once the title marks the edit (a busy machine may still be reading them).
+wait_for 10 window_named "Solo •" || { echo "FAIL: the typing never reached the editor"; exit 1; }
 kill -TERM "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
 grep -q "Kept." "$work/book/Solo.md" || { echo "FAIL: words typed before SIGTERM were lost"; cat "$work/book/Solo.md"; exit 1; }
 echo "ok: SIGTERM saves the open document"
