@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps configure bench fuzz clean
+.PHONY: run test build deps configure bench fuzz clean install
 
 deps:
 	@scripts/install-deps
@@ -23,6 +23,11 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@scripts/fuzz-smoke
+
+# The program, its data, the desktop file, the AppStream metainfo, the icons and the settings
+# schema, under PREFIX (default /usr/local); DESTDIR is honoured.
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 bench: build
 	$(BUILD)/bin/render_bench

@@ -12,9 +12,10 @@
 
 namespace scrivlet {
 
-DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings, Scheduler& scheduler)
+DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings, Scheduler& scheduler,
+                       ChromeState& chrome)
     : Gtk::Box(Gtk::Orientation::VERTICAL), workspace_(std::move(workspace)), settings_(settings),
-      scheduler_(scheduler) {
+      scheduler_(scheduler), chrome_(chrome), barModel_(settings, chrome, scheduler), bar_(barModel_, chrome) {
     add_css_class("scrivlet-content");
     set_hexpand(true);
     set_vexpand(true);
@@ -76,6 +77,12 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings,
     stack_.add(split_, "document");
     stack_.set_vexpand(true);
     append(stack_);
+    bar_.jumpToNextNote = [this] { activate_action("win.next-note"); };
+    barClip_.set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::NEVER);
+    barClip_.set_propagate_natural_height(true);
+    barClip_.set_child(bar_);
+    append(barClip_);
+    settings_.signalChanged(Settings::Key::showStatusBar).connect([this] { refreshBar(); });
 
     workspace_->signalChanged().connect([this] { refresh(); });
     for (auto key : {Settings::Key::viewMode, Settings::Key::theme, Settings::Key::fontFamily, Settings::Key::fontSize,
@@ -103,8 +110,13 @@ void DetailArea::refreshBanner() {
     bannerClose_.set_visible(banner->dismissible);
 }
 
+void DetailArea::refreshBar() {
+    barClip_.set_visible(workspace_->document() && settings_.flag(Settings::Key::showStatusBar));
+}
+
 void DetailArea::refresh() {
     refreshBanner();
+    refreshBar();
     if (workspace_->document()) {
         showDocument();
     } else if (workspace_->imagePath()) {
@@ -114,8 +126,15 @@ void DetailArea::refresh() {
     }
 }
 
-void DetailArea::showEmpty() {
+void DetailArea::forgetDocument() {
+    if (shownDocument_) {
+        barModel_.setDocument(nullptr);
+    }
     shownDocument_ = nullptr;
+}
+
+void DetailArea::showEmpty() {
+    forgetDocument();
     editor_.reset();
     dropPreview();
     shownImage_.reset();
@@ -130,7 +149,7 @@ void DetailArea::showEmpty() {
 }
 
 void DetailArea::showImage(const std::string& path) {
-    shownDocument_ = nullptr;
+    forgetDocument();
     editor_.reset();
     dropPreview();
     stack_.set_visible_child("image");
@@ -211,6 +230,12 @@ void DetailArea::showDocument() {
         gtk_paned_set_end_child(split_.gobj(), nullptr);
         dropPreview();
         editor_ = std::make_unique<EditorPane>(scheduler_);
+        // Typing sends the bar away and makes its counts out of date; it counts again later.
+        editor_->coordinator().signalEdited().connect([this] {
+            chrome_.typed();
+            barModel_.textEdited();
+        });
+        barModel_.setDocument(document);
         split_.set_start_child(editor_->widget());
         // The writer can type at once; the slot goes with this area if it goes first.
         Glib::signal_idle().connect_once(sigc::mem_fun(*this, &DetailArea::focusEditor));

@@ -10,8 +10,10 @@
 #include <gtkmm/paned.h>
 #include <gtkmm/picture.h>
 #include <gtkmm/revealer.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
 
+#include "app/QuietBar.h"
 #include "appearance/Settings.h"
 #include "editor/EditorPane.h"
 #include "preview/PreviewPane.h"
@@ -23,10 +25,11 @@ namespace scrivlet {
 // the image view, or the empty state.
 class DetailArea final : public Gtk::Box {
 public:
-    DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings, Scheduler& scheduler);
+    DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings, Scheduler& scheduler, ChromeState& chrome);
 
     EditorPane* editor() { return editor_.get(); }
     PreviewPane* preview() { return preview_.get(); }
+    QuietBar& quietBar() { return bar_; }
 
 private:
     void refresh();
@@ -39,11 +42,20 @@ private:
     // The preview pane's widget, or the note saying why there is none; null when neither is made.
     Gtk::Widget* previewWidget();
     void dropPreview();
+    void refreshBar();
+    // Nothing is shown for a document any more.
+    void forgetDocument();
 
     std::shared_ptr<Workspace> workspace_;
     Settings& settings_;
     Scheduler& scheduler_;
+    ChromeState& chrome_;
     Gtk::Stack stack_;
+    // The status bar under the content, while a document is open and the setting allows.
+    QuietBarModel barModel_;
+    QuietBar bar_;
+    // Lets a window narrower than the bar cut it off instead of growing.
+    Gtk::ScrolledWindow barClip_;
     // What became of the writer's words when saving did not go as usual.
     Gtk::Revealer banner_;
     Gtk::Box bannerBox_{Gtk::Orientation::HORIZONTAL, 12};

@@ -1,12 +1,16 @@
 #include "app/MainWindow.h"
 
+#include <algorithm>
+
 #include <adwaita.h>
 #include <giomm/menu.h>
 #include <gtkmm/box.h>
 #include <gdkmm/frameclock.h>
 #include <giomm/simpleaction.h>
 #include <gtkmm/filechoosernative.h>
-#include <gtkmm/menubutton.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/eventcontrollerscroll.h>
+#include <glibmm/main.h>
 
 #include "app/WindowText.h"
 #include "util/Paths.h"
@@ -14,8 +18,8 @@
 namespace scrivlet {
 
 MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings, Scheduler& scheduler)
-    : workspace_(std::move(workspace)), settings_(settings), sidebar_(workspace_),
-      detail_(workspace_, settings, scheduler) {
+    : workspace_(std::move(workspace)), settings_(settings), chrome_(scheduler), sidebar_(workspace_),
+      detail_(workspace_, settings, scheduler, chrome_) {
     set_title("scrivlet");
     set_default_size(1200, 800);
     set_size_request(720, 480);
@@ -48,11 +52,30 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
     for (AppTheme theme : allThemes) {
         themes->append(std::string(displayName(theme)), "app.theme::" + std::string(rawValue(theme)));
     }
+    primaryMenu_.set_icon_name("open-menu-symbolic");
+    primaryMenu_.set_tooltip_text("Main Menu");
+    primaryMenu_.set_primary(true);
+    header_.pack_end(primaryMenu_);
+    auto* distractionFree = Gtk::make_managed<Gtk::Button>();
+    distractionFree->set_icon_name("view-fullscreen-symbolic");
+    distractionFree->set_tooltip_text("Distraction-free: hide everything, go fullscreen (Ctrl+Shift+D)");
+    distractionFree->set_action_name("app.distraction-free");
+    header_.pack_end(*distractionFree);
+    auto* focus = Gtk::make_managed<Gtk::ToggleButton>();
+    focus->set_icon_name("find-location-symbolic");
+    focus->set_tooltip_text("Focus mode: dim all but the current paragraph (Ctrl+Shift+F)");
+    focus->set_action_name("app.focus-mode");
+    header_.pack_end(*focus);
     auto* themeButton = Gtk::make_managed<Gtk::MenuButton>();
     themeButton->set_icon_name("weather-clear-night-symbolic");
-    themeButton->set_tooltip_text("Theme");
+    themeButton->set_tooltip_text("Theme: Light Ctrl+Alt+1 · Paper Ctrl+Alt+2 · Sepia Ctrl+Alt+3 · Dark Ctrl+Alt+4");
     themeButton->set_menu_model(themes);
     header_.pack_end(*themeButton);
+    for (auto* button : std::initializer_list<Gtk::Widget*>{distractionFree, focus, themeButton, &primaryMenu_}) {
+        const std::string label = button->get_tooltip_text().substr(0, button->get_tooltip_text().find(':'));
+        gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(),
+                                       -1);
+    }
     set_titlebar(header_);
 
     columns_.set_start_child(sidebar_);
@@ -60,7 +83,14 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
     columns_.set_resize_start_child(false);
     columns_.set_shrink_start_child(false);
     columns_.set_position(250);
+    columns_.property_position().signal_changed().connect([this] {
+        const int position = columns_.get_position();
+        if (position > sidebarMaxWidth || (position < sidebarMinWidth && sidebar_.get_visible())) {
+            columns_.set_position(std::clamp(position, sidebarMinWidth, sidebarMaxWidth));
+        }
+    });
     set_child(columns_);
+    addChromeControllers();
 
     workspace_->signalChanged().connect([this] { refreshTitle(); });
     settings_.signalChanged(Settings::Key::viewMode).connect([this] { refreshViewMode(); });
@@ -76,6 +106,51 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
     refreshTitle();
     refreshViewMode();
     reportFirstFrame();
+}
+
+void MainWindow::setPrimaryMenu(const Glib::RefPtr<Gio::MenuModel>& menu) { primaryMenu_.set_menu_model(menu); }
+
+void MainWindow::addChromeControllers() {
+    // Pointer movement and scrolling anywhere in the window bring the bar back; they are watched
+    // before any child sees them and passed on unchanged.
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    motion->signal_motion().connect([this](double, double) { chrome_.revealBar(); });
+    add_controller(motion);
+    auto scroll = Gtk::EventControllerScroll::create();
+    scroll->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
+    scroll->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    scroll->signal_scroll().connect([this](double, double) {
+        chrome_.revealBar();
+        return false;
+    }, false);
+    add_controller(scroll);
+
+    chrome_.signalDistractionFreeChanged().connect([this] { distractionFreeChanged(); });
+    property_fullscreened().signal_changed().connect([this] { chrome_.fullScreenChanged(is_fullscreen()); });
+}
+
+void MainWindow::distractionFreeChanged() {
+    const bool on = chrome_.distractionFree();
+    if (on) {
+        sidebarBeforeDistractionFree_ = sidebar_.get_visible();
+        sidebar_.set_visible(false);
+    } else {
+        sidebar_.set_visible(sidebarBeforeDistractionFree_);
+    }
+    header_.set_visible(!on);
+    // Full screen follows the flag one main-loop pass later, once the layout changed; it is set
+    // from the flag, never toggled, so the two cannot drift apart.
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::syncFullScreen));
+}
+
+void MainWindow::syncFullScreen() {
+    // Asked unconditionally: the window's own state may lag behind a request still on its way.
+    if (chrome_.distractionFree()) {
+        fullscreen();
+    } else {
+        unfullscreen();
+    }
 }
 
 void MainWindow::addActions() {

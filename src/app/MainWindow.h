@@ -4,9 +4,11 @@
 
 #include <gtkmm/applicationwindow.h>
 #include <gtkmm/headerbar.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/togglebutton.h>
 
+#include "app/ChromeState.h"
 #include "app/DetailArea.h"
 #include "app/Sidebar.h"
 #include "appearance/Settings.h"
@@ -23,6 +25,13 @@ public:
 
     DetailArea& detail() { return detail_; }
     Sidebar& sidebar() { return sidebar_; }
+    ChromeState& chrome() { return chrome_; }
+    Gtk::HeaderBar& headerBar() { return header_; }
+    // The header bar's menu button shows the application's menu.
+    void setPrimaryMenu(const Glib::RefPtr<Gio::MenuModel>& menu);
+    // The sidebar's width stays within these bounds.
+    static constexpr int sidebarMinWidth = 200;
+    static constexpr int sidebarMaxWidth = 400;
 
     // Asks before edits that could not be saved are lost; runs `goOn` when the writer chose to
     // lose them or saved them elsewhere.
@@ -38,16 +47,23 @@ private:
     void refreshTitle();
     void refreshViewMode();
     void reportFirstFrame();
+    void addChromeControllers();
+    void distractionFreeChanged();
+    void syncFullScreen();
 
     std::shared_ptr<Workspace> workspace_;
     Settings& settings_;
+    ChromeState chrome_;
     Gtk::HeaderBar header_;
+    Gtk::MenuButton primaryMenu_;
     GtkWidget* title_ = nullptr; // AdwWindowTitle
     Gtk::ToggleButton modeButtons_[3];
     Gtk::Paned columns_{Gtk::Orientation::HORIZONTAL};
     Sidebar sidebar_;
     DetailArea detail_;
     bool syncingMode_ = false;
+    // Whether the sidebar was shown when distraction-free mode began.
+    bool sidebarBeforeDistractionFree_ = true;
     // The writer agreed to close although edits are unsaved.
     bool closeConfirmed_ = false;
     sigc::connection firstFrame_;

@@ -1,12 +1,16 @@
 #include "app/ScrivletApplication.h"
 
 #include <csignal>
+#include <utility>
 
 #include <adwaita.h>
 #include <glib-unix.h>
 #include <giomm/simpleaction.h>
 #include <gtkmm/filechoosernative.h>
 
+#include "app/AppWindows.h"
+#include "app/SettingsWindow.h"
+#include "app/SoupFeedFetcher.h"
 #include "appearance/FontRegistration.h"
 #include "appearance/Resources.h"
 
@@ -35,6 +39,15 @@ void ScrivletApplication::on_startup() {
         Gtk::IconTheme::get_for_display(Gdk::Display::get_default())->add_search_path(*resources + "/icons");
     }
     Gtk::Window::set_default_icon_name(id);
+    updater_ = std::make_unique<Updater>(std::make_unique<SoupFeedFetcher>(), SCRIVLET_VERSION,
+                                         [this] { return settings_->updateFeed(); });
+    settings_->signalChanged(Settings::Key::updateFeed).connect([this] { updater_->feedAddressChanged(); });
+    updater_->signalFinished().connect([this](const Updater::Outcome& outcome) {
+        const bool quiet = std::exchange(quietCheck_, false);
+        if (!quiet || outcome.kind == Updater::Outcome::Kind::available) {
+            AppWindows::showUpdateOutcome(window_.get(), outcome);
+        }
+    });
     addActions();
     // A logout or `kill` ends the app the orderly way, so the open document is saved first.
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -55,41 +68,27 @@ void ScrivletApplication::addActions() {
             quit();
         }
     });
-    auto mode = add_action_radio_string("view-mode", [this](const Glib::ustring& value) {
-        if (auto parsed = viewModeFromRaw(value.raw())) {
-            settings_->setViewMode(*parsed);
-        }
-    }, std::string(rawValue(settings_->viewMode())));
-    settings_->signalChanged(Settings::Key::viewMode).connect([this, mode] {
-        mode->change_state(Glib::ustring(std::string(rawValue(settings_->viewMode()))));
-    });
-    auto theme = add_action_radio_string("theme", [this](const Glib::ustring& value) {
-        if (auto parsed = appThemeFromRaw(value.raw())) {
-            settings_->setTheme(*parsed);
-        }
-    }, std::string(rawValue(settings_->theme())));
-    settings_->signalChanged(Settings::Key::theme).connect([this, theme] {
-        theme->change_state(Glib::ustring(std::string(rawValue(settings_->theme()))));
-    });
-    set_accel_for_action("app.open-folder", "<Control>o");
-    set_accel_for_action("app.quit", "<Control>q");
-    set_accel_for_action("win.bold", "<Control>b");
-    set_accel_for_action("win.italic", "<Control>i");
-    set_accel_for_action("win.code", "<Control><Shift>k");
-    set_accel_for_action("win.next-note", "<Control>j");
-    set_accel_for_action("win.find", "<Control>f");
-    set_accel_for_action("win.find-replace", "<Control>h");
-    set_accel_for_action("win.find-next", "<Control>g");
-    set_accel_for_action("win.find-previous", "<Control><Shift>g");
-    set_accel_for_action("app.view-mode::write", "<Control>1");
-    set_accel_for_action("app.view-mode::split", "<Control>2");
-    set_accel_for_action("app.view-mode::preview", "<Control>3");
+    for (const auto& shortcut : AppCommands::shortcuts()) {
+        std::vector<Glib::ustring> accelerators(shortcut.accelerators.begin(), shortcut.accelerators.end());
+        set_accels_for_action(shortcut.action, accelerators);
+    }
 }
 
 MainWindow& ScrivletApplication::ensureWindow() {
     if (!window_) {
         window_ = std::make_unique<MainWindow>(workspace_, *settings_, scheduler_);
         add_window(*window_);
+        commands_ = std::make_unique<AppCommands>(
+            *this, workspace_, *settings_, window_->chrome(), *updater_,
+            AppCommands::Hooks{.about = [this] { AppWindows::showAbout(window_.get()); },
+                               .preferences = [this] { SettingsWindow::open(*settings_, window_.get()); },
+                               .shortcutsWindow = [this] { AppWindows::showShortcuts(window_.get()); },
+                               .showInFiles = [](const std::string& path) { Sidebar::showInFiles(path); }});
+        window_->setPrimaryMenu(commands_->primaryMenu());
+        if (settings_->flag(Settings::Key::checkForUpdates)) {
+            quietCheck_ = true;
+            updater_->checkForUpdates();
+        }
     }
     return *window_;
 }
@@ -110,7 +109,9 @@ void ScrivletApplication::on_shutdown() {
     if (workspace_) {
         workspace_->applicationWillQuit();
     }
+    commands_.reset();
     window_.reset();
+    updater_.reset();
     Gtk::Application::on_shutdown();
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtkmm/application.h>
 
+#include "app/AppCommands.h"
 #include "app/MainWindow.h"
+#include "app/Updater.h"
 #include "app/ThemeStyle.h"
 #include "appearance/Settings.h"
 #include "util/Scheduler.h"
@@ -21,6 +23,7 @@ public:
 
     MainWindow* window() const { return window_.get(); }
     const std::shared_ptr<Workspace>& workspace() const { return workspace_; }
+    AppCommands* commands() const { return commands_.get(); }
 
 protected:
     ScrivletApplication();
@@ -39,6 +42,10 @@ private:
     std::shared_ptr<Workspace> workspace_;
     std::unique_ptr<ThemeStyle> style_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<Updater> updater_;
+    std::unique_ptr<AppCommands> commands_;
+    // The check at start-up speaks only when there is news.
+    bool quietCheck_ = false;
 };
 
 } // namespace scrivlet

@@ -26,6 +26,9 @@ namespace scrivlet {
 // moves to the trash with an undo toast), and an offer to open a folder when none is open.
 class Sidebar final : public Gtk::Box {
 public:
+    // Shows the file or folder selected in the desktop's file manager, or else opens the folder
+    // that holds it.
+    static void showInFiles(const std::string& path);
     explicit Sidebar(std::shared_ptr<Workspace> workspace);
     ~Sidebar() override;
 
@@ -57,7 +60,6 @@ private:
     void onSelectedRow(const std::function<void(const std::string&)>& command);
     void showContextMenu(const Gtk::TreeModel::Path& row, double x, double y);
     void showContextMenuAt(const std::string& path);
-    void showInFiles(const std::string& path);
     void newFile(const std::string& besideOrIn);
     void startRename(const std::string& path);
     void commitRename();

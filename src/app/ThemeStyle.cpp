@@ -74,6 +74,19 @@ void ThemeStyle::apply() {
              "; color: " + color(ColorField::heading) + "; }\n";
     style += ".scrivlet-slash-title { font-size: 13px; }\n";
     style += ".scrivlet-slash-detail { font-size: 11px; color: " + color(ColorField::text, 0.55) + "; }\n";
+    // The status bar: quiet text, its controls brighten under the pointer.
+    const std::string secondary = color(ColorField::text, 0.55);
+    style += ".scrivlet-quiet-bar { padding: 8px 16px; font-size: 12px; color: " + secondary + "; }\n";
+    style += ".scrivlet-quiet-bar button { font-weight: normal; min-height: 0; min-width: 0; padding: 0 1px; "
+             "margin: 0; background: none; box-shadow: none; color: " + secondary + "; }\n";
+    style += ".scrivlet-quiet-bar button:hover, .scrivlet-quiet-bar button.active { color: " +
+             color(ColorField::text) + "; }\n";
+    style += ".scrivlet-quiet-bar button:hover label { text-decoration-line: underline; text-decoration-color: " +
+             color(ColorField::text, 0.3) + "; }\n";
+    // Notes left in the text: orange, readable on the light and the dark backgrounds.
+    style += std::string(".scrivlet-quiet-bar button.warning { color: ") +
+             (adw_style_manager_get_dark(adw_style_manager_get_default()) ? "#ffa348" : "#c64600") + "; }\n";
+    style += ".scrivlet-bar-dot { padding: 0 7px; color: " + color(ColorField::text, 0.3) + "; }\n";
     if (const auto sidebar = colorsOf(theme).sidebar) {
         style += ".scrivlet-sidebar, .scrivlet-sidebar treeview { background-color: " +
                  css(StyleManager::toGdk(Rgba::fromRGB(*sidebar))) + "; }\n";

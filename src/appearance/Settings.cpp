@@ -15,7 +15,7 @@ namespace scrivlet {
 
 namespace {
 
-constexpr std::array<std::pair<Settings::Key, const char*>, 16> keyNames = {{
+constexpr std::array<std::pair<Settings::Key, const char*>, 18> keyNames = {{
     {Settings::Key::viewMode, "view-mode"},
     {Settings::Key::theme, "theme"},
     {Settings::Key::fontFamily, "font-family"},
@@ -32,6 +32,8 @@ constexpr std::array<std::pair<Settings::Key, const char*>, 16> keyNames = {{
     {Settings::Key::lastFile, "last-file"},
     {Settings::Key::welcomeShown, "welcome-shown"},
     {Settings::Key::checkSpelling, "check-spelling"},
+    {Settings::Key::checkForUpdates, "check-for-updates"},
+    {Settings::Key::updateFeed, "update-feed"},
 }};
 
 GSettingsSchema* lookUpSchema() {
@@ -112,6 +114,9 @@ LineWidth Settings::lineWidth() const { return lineWidthFromRaw(string(Key::line
 void Settings::setLineWidth(LineWidth width) {
     store_->set_string(keyName(Key::lineWidth), std::string(rawValue(width)));
 }
+
+std::string Settings::updateFeed() const { return string(Key::updateFeed); }
+void Settings::setUpdateFeed(const std::string& address) { store_->set_string(keyName(Key::updateFeed), address); }
 
 bool Settings::flag(Key key) const { return store_->get_boolean(keyName(key)); }
 void Settings::setFlag(Key key, bool value) { store_->set_boolean(keyName(key), value); }

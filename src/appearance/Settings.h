@@ -35,6 +35,8 @@ public:
         lastFile,
         welcomeShown,
         checkSpelling,
+        checkForUpdates,
+        updateFeed,
     };
 
     inline static const char* const schemaId = "org.scrivlet.Scrivlet";
@@ -67,6 +69,10 @@ public:
 
     bool flag(Key key) const;
     void setFlag(Key key, bool value);
+
+    // The release feed's address; empty when updates are not checked.
+    std::string updateFeed() const;
+    void setUpdateFeed(const std::string& address);
 
     std::vector<std::string> recentFolders() const;
     void setRecentFolders(const std::vector<std::string>& folders);

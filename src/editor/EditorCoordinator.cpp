@@ -422,6 +422,7 @@ void EditorCoordinator::textDidChange(const LineTable::Edit& lines) {
         // is what it saves.
         document_->editorDidChange([this] { return text_.text(); });
     }
+    edited_.emit();
 }
 
 void EditorCoordinator::selectionDidChange() {

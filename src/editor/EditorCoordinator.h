@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sigc++/signal.h>
+
 #include "appearance/EditorConfig.h"
 #include "editor/MarkdownStyler.h"
 #include "editor/SpellCoordinator.h"
@@ -45,6 +47,10 @@ public:
     const MarkdownStyler& styler() const { return styler_; }
     // Whether lines are still waiting to be styled in the background.
     bool restylePending() const { return !pending_.empty(); }
+
+    // Emitted after every change of the text that is not a load (the writer's typing, and edits
+    // made on the writer's behalf).
+    sigc::signal<void()>& signalEdited() { return edited_; }
 
     // Bold ("**"), italic ("_") and code ("`") around the selection, or taken away from it.
     void toggleWrap(std::string_view marker);
@@ -116,6 +122,7 @@ private:
     std::optional<int64_t> pendingSlash_;
     // Held weakly by the dictionary's loading, which may finish after this is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    sigc::signal<void()> edited_;
 };
 
 } // namespace scrivlet

@@ -64,7 +64,9 @@ void Workspace::start() {
         });
     }
     if (auto folder = settings_.lastFolder(); folder && util::exists(*folder)) {
-        openFolder(*folder);
+        // Restoring the last session is no new opening: the recent list stays as the writer
+        // left it (a cleared one stays empty).
+        openFolder(*folder, false);
         if (auto file = settings_.lastFile(); file && util::exists(*file)) {
             select(*file);
         }
@@ -175,11 +177,13 @@ void Workspace::startWatching(const std::string& folder) {
     });
 }
 
-void Workspace::openFolder(const std::string& folder) {
+void Workspace::openFolder(const std::string& folder) { openFolder(folder, true); }
+
+void Workspace::openFolder(const std::string& folder, bool remember) {
     std::weak_ptr<Workspace> weak = weak_from_this();
-    if (!mayReplaceDocument([weak, folder] {
+    if (!mayReplaceDocument([weak, folder, remember] {
             if (auto self = weak.lock()) {
-                self->openFolder(folder);
+                self->openFolder(folder, remember);
             }
         })) {
         return;
@@ -191,7 +195,14 @@ void Workspace::openFolder(const std::string& folder) {
     select(std::nullopt);
     reloadTree();
     settings_.setLastFolder(folder);
+    if (remember) {
+        addRecentFolder(folder);
+    }
+    changed_.emit();
+    startWatching(folder);
+}
 
+void Workspace::addRecentFolder(const std::string& folder) {
     std::vector<std::string> recent{folder};
     for (const std::string& previous : recentFolders_) {
         if (previous != folder && recent.size() < maxRecentFolders) {
@@ -200,8 +211,6 @@ void Workspace::openFolder(const std::string& folder) {
     }
     recentFolders_ = std::move(recent);
     settings_.setRecentFolders(recentFolders_);
-    changed_.emit();
-    startWatching(folder);
 }
 
 void Workspace::clearRecentFolders() {

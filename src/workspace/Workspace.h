@@ -108,6 +108,9 @@ public:
 private:
     Workspace(Settings& settings, Scheduler& scheduler);
     void start();
+    // `remember`: the folder goes to the front of the recent folders.
+    void openFolder(const std::string& folder, bool remember);
+    void addRecentFolder(const std::string& folder);
     void open(const std::optional<std::string>& path);
     void setDocument(std::shared_ptr<MarkdownDocument> document);
     void saveDocument();

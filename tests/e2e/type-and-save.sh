@@ -42,6 +42,12 @@ xdotool key --window "$window" ctrl+shift+Left ctrl+b
 wait_for 15 holds "- **two**" || { echo "FAIL: Ctrl+B did not make the word bold"; cat "$work/book/Chapter One.md"; exit 1; }
 echo "ok: Ctrl+B made the selected word bold"
 
+# Ctrl+N makes "Untitled.md" in the open document's folder and opens it.
+xdotool key --window "$window" ctrl+n
+wait_for 15 test -f "$work/book/Untitled.md" || { echo "FAIL: Ctrl+N made no Untitled.md"; ls "$work/book"; exit 1; }
+wait_for 15 window_named "Untitled" || { echo "FAIL: Untitled.md did not open"; exit 1; }
+echo "ok: Ctrl+N made and opened Untitled.md"
+
 # The split view loads the web engine module and starts its web process.
 xdotool key --window "$window" ctrl+2
 wait_for 20 web_process_below "$app_pid" || { echo "FAIL: the split view started no web process"; cat "$work/app.log"; exit 1; }
@@ -66,7 +72,9 @@ solo=$(xdotool search --name "^Solo\$" | head -n 1)
 xdotool windowactivate --sync "$solo" 2>/dev/null || xdotool windowfocus --sync "$solo"
 xdotool key --window "$solo" ctrl+End
 xdotool type --delay 20 "Kept."
+# The keys have arrived once the title marks the edit (a busy machine may still be reading them).
+wait_for 10 window_named "Solo •" || { echo "FAIL: the typing never reached the editor"; exit 1; }
 kill -TERM "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
 grep -q "Kept." "$work/book/Solo.md" || { echo "FAIL: words typed before SIGTERM were lost"; cat "$work/book/Solo.md"; exit 1; }
 echo "ok: SIGTERM saves the open document"
-echo "7 passed, 0 failed"
+echo "8 passed, 0 failed"

@@ -170,6 +170,12 @@ TEST_F(EditorStyling, spellingMenu_offersSuggestionsAndReplacesInOneUndoStep) {
     };
     EXPECT_TRUE(spinUntil(popoverShown, 5));
     view.activate_action("spell.replace", Glib::Variant<Glib::ustring>::create("glowed"));
+    // Chosen by hand, the item leaves the menu open: closed here, so its keyboard grab ends.
+    for (auto* child = view.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* popover = dynamic_cast<Gtk::Popover*>(child)) {
+            popover->popdown();
+        }
+    }
     EXPECT_EQ(std::string(buffer()->get_text()), "The lamp glowed all night.\n");
     EXPECT_TRUE(spinUntil([&] { return !hasTag(0, 10, "misspelt"); }, 5));
     buffer()->undo();

@@ -1,0 +1,288 @@
+#include "app/AppCommands.h"
+
+#include <algorithm>
+
+#include <giomm/menuitem.h>
+
+#include "util/Paths.h"
+
+namespace scrivlet {
+namespace {
+
+// Runs a hook the application may have left unset.
+template <typename Hook, typename... Args> void call(const Hook& hook, const Args&... args) {
+    if (hook) {
+        hook(args...);
+    }
+}
+
+} // namespace
+
+const std::vector<AppCommands::Shortcut>& AppCommands::shortcuts() {
+    static const std::vector<Shortcut> table = {
+        {"app.open-folder", "Open Folder…", {"<Control>o"}, "File"},
+        {"app.new-file", "New Markdown File", {"<Control>n"}, "File"},
+        {"app.save", "Save", {"<Control>s"}, "File"},
+        {"app.show-in-files", "Show in Files", {"<Control><Shift>r"}, "File"},
+        {"app.view-mode::write", "Write", {"<Control>1"}, "View"},
+        {"app.view-mode::split", "Split", {"<Control>2"}, "View"},
+        {"app.view-mode::preview", "Preview", {"<Control>3"}, "View"},
+        {"app.theme::light", "Light Theme", {"<Control><Alt>1"}, "View"},
+        {"app.theme::paper", "Paper Theme", {"<Control><Alt>2"}, "View"},
+        {"app.theme::sepia", "Sepia Theme", {"<Control><Alt>3"}, "View"},
+        {"app.theme::dark", "Dark Theme", {"<Control><Alt>4"}, "View"},
+        {"app.distraction-free", "Toggle Distraction-free", {"<Control><Shift>d"}, "View"},
+        {"app.focus-mode", "Focus Mode", {"<Control><Shift>f"}, "View"},
+        {"app.typewriter", "Typewriter Scrolling", {"<Control><Shift>t"}, "View"},
+        {"app.hide-syntax", "Hide Markdown Syntax", {"<Control><Shift>h"}, "View"},
+        {"app.bigger-text", "Bigger Text", {"<Control>plus", "<Control>equal", "<Control>KP_Add"}, "View"},
+        {"app.smaller-text", "Smaller Text", {"<Control>minus", "<Control>KP_Subtract"}, "View"},
+        {"app.default-text-size", "Default Text Size", {"<Control>0", "<Control>KP_0"}, "View"},
+        {"win.bold", "Bold", {"<Control>b"}, "Format"},
+        {"win.italic", "Italic", {"<Control>i"}, "Format"},
+        {"win.code", "Inline Code", {"<Control><Shift>k"}, "Format"},
+        {"win.find", "Find", {"<Control>f"}, "Editing"},
+        {"win.find-replace", "Find and Replace", {"<Control>h"}, "Editing"},
+        {"win.find-next", "Next Match", {"<Control>g"}, "Editing"},
+        {"win.find-previous", "Previous Match", {"<Control><Shift>g"}, "Editing"},
+        {"win.next-note", "Next Writer's Note", {"<Control>j"}, "Editing"},
+        {"app.preferences", "Preferences", {"<Control>comma"}, "Application"},
+        {"app.shortcuts", "Keyboard Shortcuts", {"<Control>question"}, "Application"},
+        {"app.quit", "Quit", {"<Control>q"}, "Application"},
+    };
+    return table;
+}
+
+AppCommands::AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> workspace, Settings& settings,
+                         ChromeState& chrome, Updater& updater, Hooks hooks)
+    : actions_(actions), workspace_(std::move(workspace)), settings_(settings), chrome_(chrome),
+      updater_(updater), hooks_(std::move(hooks)) {
+    addActions();
+    buildMenus();
+    connections_.push_back(workspace_->signalChanged().connect([this] {
+        refreshEnabled();
+        refreshRecent();
+    }));
+    connections_.push_back(updater_.signalCanCheckChanged().connect([this] { refreshEnabled(); }));
+    refreshEnabled();
+    refreshRecent();
+}
+
+AppCommands::~AppCommands() {
+    for (auto& connection : connections_) {
+        connection.disconnect();
+    }
+    // The actions call back into this object: they go with it.
+    for (const auto& [name, action] : byName_) {
+        actions_.remove_action(name);
+    }
+}
+
+Glib::RefPtr<Gio::SimpleAction> AppCommands::add(const std::string& name, std::function<void()> activate) {
+    auto action = Gio::SimpleAction::create(name);
+    action->signal_activate().connect(
+        [activate = std::move(activate)](const Glib::VariantBase&) { activate(); });
+    actions_.add_action(action);
+    byName_[name] = action;
+    return action;
+}
+
+void AppCommands::addToggle(const std::string& name, Settings::Key key) {
+    auto action = Gio::SimpleAction::create_bool(name, settings_.flag(key));
+    action->signal_activate().connect(
+        [this, key](const Glib::VariantBase&) { settings_.setFlag(key, !settings_.flag(key)); });
+    connections_.push_back(settings_.signalChanged(key).connect(
+        [this, action, key] { action->set_state(Glib::Variant<bool>::create(settings_.flag(key))); }));
+    actions_.add_action(action);
+    byName_[name] = action;
+}
+
+void AppCommands::addChoice(const std::string& name, std::function<std::string()> current,
+                            std::function<void(const std::string&)> choose, std::vector<Settings::Key> keys) {
+    auto action = Gio::SimpleAction::create_radio_string(name, current());
+    action->signal_activate().connect([choose = std::move(choose)](const Glib::VariantBase& value) {
+        choose(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw());
+    });
+    for (Settings::Key key : keys) {
+        connections_.push_back(settings_.signalChanged(key).connect(
+            [action, current] { action->set_state(Glib::Variant<Glib::ustring>::create(current())); }));
+    }
+    actions_.add_action(action);
+    byName_[name] = action;
+}
+
+void AppCommands::addActions() {
+    add("about", [this] { call(hooks_.about); });
+    add("check-for-updates", [this] { updater_.checkForUpdates(); });
+    add("preferences", [this] { call(hooks_.preferences); });
+    add("shortcuts", [this] { call(hooks_.shortcutsWindow); });
+
+    add("new-file", [this] { newMarkdownFile(); });
+    add("save", [this] {
+        if (const auto& document = workspace_->document()) {
+            document->save();
+        }
+    });
+    add("show-in-files", [this] { showInFiles(); });
+    auto openRecent = Gio::SimpleAction::create("open-recent", Glib::VARIANT_TYPE_STRING);
+    openRecent->signal_activate().connect([this](const Glib::VariantBase& value) {
+        workspace_->openFolder(
+            Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw());
+    });
+    actions_.add_action(openRecent);
+    byName_["open-recent"] = openRecent;
+    add("clear-recent", [this] { workspace_->clearRecentFolders(); });
+
+    addChoice(
+        "view-mode", [this] { return std::string(rawValue(settings_.viewMode())); },
+        [this](const std::string& raw) {
+            if (auto mode = viewModeFromRaw(raw)) {
+                settings_.setViewMode(*mode);
+            }
+        },
+        {Settings::Key::viewMode});
+    addChoice(
+        "theme", [this] { return std::string(rawValue(settings_.theme())); },
+        [this](const std::string& raw) {
+            if (auto theme = appThemeFromRaw(raw)) {
+                settings_.setTheme(*theme);
+            }
+        },
+        {Settings::Key::theme});
+    addChoice(
+        "font-family", [this] { return std::string(rawValue(settings_.fontFamily())); },
+        [this](const std::string& raw) {
+            if (auto family = fontFamilyFromRaw(raw)) {
+                settings_.setFontFamily(*family);
+            }
+        },
+        {Settings::Key::fontFamily});
+
+    auto distractionFree = Gio::SimpleAction::create_bool("distraction-free", chrome_.distractionFree());
+    distractionFree->signal_activate().connect(
+        [this](const Glib::VariantBase&) { chrome_.toggleDistractionFree(); });
+    connections_.push_back(chrome_.signalDistractionFreeChanged().connect([this, distractionFree] {
+        distractionFree->set_state(Glib::Variant<bool>::create(chrome_.distractionFree()));
+    }));
+    actions_.add_action(distractionFree);
+    byName_["distraction-free"] = distractionFree;
+
+    addToggle("focus-mode", Settings::Key::focusMode);
+    addToggle("typewriter", Settings::Key::typewriter);
+    addToggle("hide-syntax", Settings::Key::hideSyntax);
+    addToggle("keep-line-breaks", Settings::Key::keepLineBreaks);
+    addToggle("show-status-bar", Settings::Key::showStatusBar);
+
+    add("bigger-text", [this] { settings_.setFontSize(std::min(settings_.fontSize() + 1, largestSize)); });
+    add("smaller-text", [this] { settings_.setFontSize(std::max(settings_.fontSize() - 1, smallestSize)); });
+    add("default-text-size", [this] { settings_.setFontSize(defaultSize); });
+    add("welcome", [this] { workspace_->openWelcome(); });
+}
+
+void AppCommands::buildMenus() {
+    auto section = [](std::initializer_list<std::pair<const char*, const char*>> items) {
+        auto menu = Gio::Menu::create();
+        for (const auto& [label, action] : items) {
+            menu->append(label, action);
+        }
+        return menu;
+    };
+
+    auto file = Gio::Menu::create();
+    auto opening = section({{"Open Folder…", "app.open-folder"}});
+    opening->append_submenu("Open Recent", recent_);
+    opening->append("New Markdown File", "app.new-file");
+    file->append_section(opening);
+    file->append_section(section({{"Save", "app.save"}, {"Show in Files", "app.show-in-files"}}));
+
+    auto view = Gio::Menu::create();
+    view->append_section(section({{"Write", "app.view-mode::write"},
+                                  {"Split", "app.view-mode::split"},
+                                  {"Preview", "app.view-mode::preview"}}));
+    auto themes = Gio::Menu::create();
+    for (AppTheme theme : allThemes) {
+        themes->append(std::string(displayName(theme)), "app.theme::" + std::string(rawValue(theme)));
+    }
+    auto looks = Gio::Menu::create();
+    looks->append_submenu("Theme", themes);
+    view->append_section(looks);
+    auto fonts = Gio::Menu::create();
+    for (FontFamily family : allFontFamilies) {
+        fonts->append(std::string(displayName(family)), "app.font-family::" + std::string(rawValue(family)));
+    }
+    auto distraction = section({{"Toggle Distraction-free", "app.distraction-free"}});
+    distraction->append_submenu("Font", fonts);
+    view->append_section(distraction);
+    view->append_section(section({{"Focus Mode", "app.focus-mode"},
+                                  {"Typewriter Scrolling", "app.typewriter"},
+                                  {"Hide Markdown Syntax", "app.hide-syntax"},
+                                  {"Keep Line Breaks in Preview", "app.keep-line-breaks"},
+                                  {"Show Quiet Bar", "app.show-status-bar"}}));
+    view->append_section(section({{"Bigger Text", "app.bigger-text"},
+                                  {"Smaller Text", "app.smaller-text"},
+                                  {"Default Text Size", "app.default-text-size"}}));
+
+    auto format = section({{"Bold", "win.bold"}, {"Italic", "win.italic"}, {"Inline Code", "win.code"}});
+    auto help = section({{"Welcome to scrivlet", "app.welcome"}});
+
+    auto menus = Gio::Menu::create();
+    menus->append_submenu("File", file);
+    menus->append_submenu("View", view);
+    menus->append_submenu("Format", format);
+    menus->append_submenu("Help", help);
+    primary_->append_section(menus);
+    primary_->append_section(section({{"Preferences", "app.preferences"},
+                                      {"Keyboard Shortcuts", "app.shortcuts"},
+                                      {"Check for Updates…", "app.check-for-updates"},
+                                      {"About scrivlet", "app.about"}}));
+    primary_->append_section(section({{"Quit", "app.quit"}}));
+}
+
+void AppCommands::refreshEnabled() {
+    byName_["new-file"]->set_enabled(workspace_->rootFolder().has_value());
+    byName_["save"]->set_enabled(workspace_->document() != nullptr);
+    byName_["check-for-updates"]->set_enabled(updater_.canCheckForUpdates());
+}
+
+void AppCommands::refreshRecent() {
+    const auto& folders = workspace_->recentFolders();
+    if (recentBuilt_ && folders == recentShown_) {
+        return;
+    }
+    recentBuilt_ = true;
+    recentShown_ = folders;
+    recent_->remove_all();
+    if (folders.empty()) {
+        return;
+    }
+    auto list = Gio::Menu::create();
+    for (const std::string& folder : folders) {
+        auto item = Gio::MenuItem::create(std::string(util::lastComponent(folder)), "");
+        item->set_action_and_target("app.open-recent", Glib::Variant<Glib::ustring>::create(folder));
+        list->append_item(item);
+    }
+    recent_->append_section(list);
+    auto clear = Gio::Menu::create();
+    clear->append("Clear Menu", "app.clear-recent");
+    recent_->append_section(clear);
+}
+
+void AppCommands::newMarkdownFile() {
+    std::optional<std::string> folder = workspace_->rootFolder();
+    if (const auto& document = workspace_->document()) {
+        folder = util::parentPath(document->path());
+    }
+    if (folder) {
+        workspace_->createMarkdownFile(*folder);
+    }
+}
+
+void AppCommands::showInFiles() {
+    if (const auto& document = workspace_->document()) {
+        call(hooks_.showInFiles, document->path());
+    } else if (const auto& image = workspace_->imagePath()) {
+        call(hooks_.showInFiles, *image);
+    }
+}
+
+} // namespace scrivlet

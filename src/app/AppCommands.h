@@ -1,0 +1,83 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <giomm/actionmap.h>
+#include <giomm/menu.h>
+#include <giomm/simpleaction.h>
+
+#include "app/ChromeState.h"
+#include "app/Updater.h"
+#include "appearance/Settings.h"
+#include "workspace/Workspace.h"
+
+namespace scrivlet {
+
+// The application's commands: one action per menu item, with the states and enabled flags that
+// follow the settings and the workspace, the primary menu, and the keyboard shortcuts. Actions are
+// added to an action map (the application); commands that need a window call the hooks.
+class AppCommands final {
+  public:
+    static constexpr double smallestSize = 11;
+    static constexpr double largestSize = 28;
+    static constexpr double defaultSize = 16;
+
+    // A keyboard shortcut: the detailed action name, what the shortcuts window calls it, and its
+    // accelerators (the first is the one shown).
+    struct Shortcut {
+        std::string action;
+        std::string title;
+        std::vector<std::string> accelerators;
+        std::string group;
+    };
+    static const std::vector<Shortcut>& shortcuts();
+
+    struct Hooks {
+        std::function<void()> about = {};
+        std::function<void()> preferences = {};
+        std::function<void()> shortcutsWindow = {};
+        std::function<void(const std::string& path)> showInFiles = {};
+    };
+
+    AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> workspace, Settings& settings,
+                ChromeState& chrome, Updater& updater, Hooks hooks);
+    ~AppCommands();
+    AppCommands(const AppCommands&) = delete;
+    AppCommands& operator=(const AppCommands&) = delete;
+
+    // The header bar's menu: File, View, Format and Help, then the application's own items.
+    Glib::RefPtr<Gio::Menu> primaryMenu() const { return primary_; }
+    // "Open Recent": one item per recent folder, then "Clear Menu"; empty without any.
+    Glib::RefPtr<Gio::Menu> recentMenu() const { return recent_; }
+
+  private:
+    void addActions();
+    void addToggle(const std::string& name, Settings::Key key);
+    void addChoice(const std::string& name, std::function<std::string()> current,
+                   std::function<void(const std::string&)> choose, std::vector<Settings::Key> keys);
+    Glib::RefPtr<Gio::SimpleAction> add(const std::string& name, std::function<void()> activate);
+    void buildMenus();
+    void refreshEnabled();
+    void refreshRecent();
+    void newMarkdownFile();
+    void showInFiles();
+
+    Gio::ActionMap& actions_;
+    std::shared_ptr<Workspace> workspace_;
+    Settings& settings_;
+    ChromeState& chrome_;
+    Updater& updater_;
+    Hooks hooks_;
+    std::map<std::string, Glib::RefPtr<Gio::SimpleAction>> byName_;
+    Glib::RefPtr<Gio::Menu> primary_ = Gio::Menu::create();
+    Glib::RefPtr<Gio::Menu> recent_ = Gio::Menu::create();
+    std::vector<std::string> recentShown_;
+    bool recentBuilt_ = false;
+    std::vector<sigc::connection> connections_;
+};
+
+} // namespace scrivlet

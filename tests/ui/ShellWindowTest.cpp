@@ -1,0 +1,179 @@
+// The shell on a real display: accelerators typed with xdotool reach the commands, distraction-free
+// mode hides the sidebar and header bar, typing sends the status bar away and the pointer brings
+// it back, and the settings and shortcuts windows build.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <gtkmm/application.h>
+#include <gtkmm/builder.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scale.h>
+
+#include "WebPage.h"
+#include "app/AppCommands.h"
+#include "app/AppWindows.h"
+#include "app/MainWindow.h"
+#include "app/SettingsWindow.h"
+#include "app/SoupFeedFetcher.h"
+#include "support/TempFolder.h"
+
+// From GDK's X11 backend, declared here so that Xlib's macros stay out of the C++ headers.
+extern "C" unsigned long gdk_x11_surface_get_xid(GdkSurface* surface);
+
+namespace scrivlet {
+namespace {
+
+using test::spinUntil;
+
+// Every widget of type W below `root`, depth first.
+template <typename W> void collect(Gtk::Widget& root, std::vector<W*>& found) {
+    for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* widget = dynamic_cast<W*>(child)) {
+            found.push_back(widget);
+        }
+        collect(*child, found);
+    }
+}
+
+class ShellWindow : public testing::Test {
+  protected:
+    void SetUp() override {
+        settings = Settings::open(true);
+        settings->setFlag(Settings::Key::welcomeShown, true);
+        settings->setFlag(Settings::Key::checkSpelling, false);
+        workspace = Workspace::create(*settings, scheduler);
+        app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
+        ASSERT_TRUE(app);
+        if (!app->is_registered()) {
+            app->register_application();
+        }
+        window = std::make_unique<MainWindow>(workspace, *settings, scheduler);
+        app->add_window(*window);
+        updater = std::make_unique<Updater>(std::make_unique<SoupFeedFetcher>(), SCRIVLET_VERSION,
+                                            [] { return std::string(); });
+        commands = std::make_unique<AppCommands>(*app, workspace, *settings, window->chrome(), *updater,
+                                                 AppCommands::Hooks{});
+        for (const auto& shortcut : AppCommands::shortcuts()) {
+            app->set_accels_for_action(shortcut.action,
+                                       {shortcut.accelerators.begin(), shortcut.accelerators.end()});
+        }
+        window->setPrimaryMenu(commands->primaryMenu());
+        folder.write("book/chapter.md", "# One\n\nSome words [TODO: more].\n");
+        workspace->openFolder(folder / "book");
+        workspace->select(folder / "book/chapter.md");
+        window->present();
+        ASSERT_TRUE(spinUntil([&] { return window->get_mapped() && window->detail().editor(); }, 10));
+        spinUntil([&] { return window->detail().editor()->textView().has_focus(); }, 5);
+        xid = gdk_x11_surface_get_xid(window->get_surface()->gobj());
+        // Without a window manager the keyboard goes where the X focus is set; keys are then
+        // typed as real input (XTEST), not sent to the window as synthetic events.
+        xdotool("windowraise " + std::to_string(xid));
+        xdotool("windowfocus --sync " + std::to_string(xid));
+        ASSERT_TRUE(spinUntil([&] { return window->is_active(); }, 5)) << "the window has the keyboard";
+    }
+    void TearDown() override {
+        commands.reset();
+        app->remove_window(*window);
+        window->close();
+        window.reset();
+    }
+    void xdotool(const std::string& arguments) {
+        ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+        test::spinMainLoopUntil([] { return false; }, 0.2);
+    }
+    void press(const std::string& keys) { xdotool("key " + keys); }
+
+    test::TempFolder folder;
+    GLibScheduler scheduler;
+    std::shared_ptr<Settings> settings;
+    std::shared_ptr<Workspace> workspace;
+    Glib::RefPtr<Gtk::Application> app;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<Updater> updater;
+    std::unique_ptr<AppCommands> commands;
+    unsigned long xid = 0;
+};
+
+TEST_F(ShellWindow, acceleratorsReachTheCommandsWhileTheEditorHasFocus) {
+    ASSERT_TRUE(window->detail().editor()->textView().has_focus());
+    press("ctrl+shift+h");
+    EXPECT_TRUE(spinUntil([&] { return settings->flag(Settings::Key::hideSyntax); }, 5));
+    press("ctrl+equal");
+    EXPECT_TRUE(spinUntil([&] { return settings->fontSize() == 17; }, 5));
+    press("ctrl+KP_Add");
+    EXPECT_TRUE(spinUntil([&] { return settings->fontSize() == 18; }, 5));
+    press("ctrl+0");
+    EXPECT_TRUE(spinUntil([&] { return settings->fontSize() == 16; }, 5));
+    press("ctrl+alt+4");
+    EXPECT_TRUE(spinUntil([&] { return settings->theme() == AppTheme::dark; }, 5));
+
+    press("ctrl+shift+d");
+    EXPECT_TRUE(spinUntil([&] { return window->chrome().distractionFree(); }, 5));
+    EXPECT_FALSE(window->sidebar().get_visible());
+    EXPECT_FALSE(window->headerBar().get_visible());
+    // GTK's inspector listens for the same keys; only the app's command may answer.
+    for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
+        EXPECT_EQ(std::string(shown->get_title()).find("Inspector"), std::string::npos);
+    }
+    press("ctrl+shift+alt+d");
+    EXPECT_TRUE(window->chrome().distractionFree()) << "another combination leaves the mode alone";
+    press("ctrl+shift+d");
+    EXPECT_TRUE(spinUntil([&] { return !window->chrome().distractionFree(); }, 5));
+    EXPECT_TRUE(window->sidebar().get_visible());
+    EXPECT_TRUE(window->headerBar().get_visible());
+}
+
+TEST_F(ShellWindow, typingSendsTheBarAwayAndThePointerBringsItBack) {
+    auto& bar = window->detail().quietBar();
+    ASSERT_TRUE(bar.is_drawable());
+    xdotool("type --delay 10 abc");
+    EXPECT_TRUE(spinUntil([&] { return !window->chrome().barVisible(); }, 5));
+    EXPECT_FALSE(bar.get_can_target());
+    EXPECT_TRUE(spinUntil([&] { return bar.get_opacity() == 0; }, 5)) << "the fade ends invisible";
+    int step = 0;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            xdotool("mousemove --window " + std::to_string(xid) + " " +
+                    std::to_string(300 + (++step % 2) * 20) + " 300");
+            return window->chrome().barVisible();
+        },
+        10));
+    EXPECT_TRUE(spinUntil([&] { return bar.get_opacity() == 1; }, 5));
+}
+
+TEST_F(ShellWindow, settingsSliderWritesWholePointsWithinItsBounds) {
+    Gtk::Window& preferences = SettingsWindow::open(*settings, window.get());
+    std::vector<Gtk::Scale*> scales;
+    collect(preferences, scales);
+    ASSERT_EQ(scales.size(), 1u);
+    std::vector<Gtk::Label*> labels;
+    collect(preferences, labels);
+    auto showsText = [&](const std::string& text) {
+        return std::any_of(labels.begin(), labels.end(),
+                           [&](Gtk::Label* label) { return label->get_text().raw() == text; });
+    };
+    for (const auto& [value, stored, text] :
+         {std::tuple{40.0, 28.0, "28 pt"}, std::tuple{2.0, 11.0, "11 pt"}, std::tuple{17.4, 17.0, "17 pt"}}) {
+        scales[0]->set_value(value);
+        EXPECT_EQ(settings->fontSize(), stored) << value;
+        EXPECT_TRUE(showsText(text)) << text;
+    }
+    settings->setFontSize(20);
+    EXPECT_EQ(scales[0]->get_value(), 20);
+    preferences.close();
+}
+
+TEST(ShortcutsWindow, listsEveryShortcut) {
+    auto builder = Gtk::Builder::create_from_string(AppWindows::shortcutsDescription());
+    ASSERT_TRUE(builder->get_object("shortcuts"));
+    size_t listed = 0;
+    for (const auto& object : builder->get_objects()) {
+        listed += GTK_IS_SHORTCUTS_SHORTCUT(object->gobj()) ? 1 : 0;
+    }
+    EXPECT_EQ(listed, AppCommands::shortcuts().size());
+}
+
+} // namespace
+} // namespace scrivlet
