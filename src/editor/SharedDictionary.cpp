@@ -1,5 +1,6 @@
 #include "editor/SharedDictionary.h"
 
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -16,11 +17,14 @@ struct State {
     std::unique_ptr<EnchantSpellChecker> checker;
     bool loading = false;
     std::vector<std::function<void(SpellChecker&)>> waiting;
+    std::thread loader;
 };
 
+// Never destroyed: the dictionary lives as long as the process, and nothing of it may be torn
+// down while the libraries under it are.
 State& state() {
-    static State instance;
-    return instance;
+    static State* instance = new State;
+    return *instance;
 }
 
 } // namespace
@@ -36,7 +40,14 @@ void whenReady(std::function<void(SpellChecker&)> ready) {
         return;
     }
     shared.loading = true;
-    std::thread([] {
+    // A process that ends while the dictionary loads waits for the loading first, rather than
+    // pull the libraries away from under it.
+    std::atexit([] {
+        if (state().loader.joinable()) {
+            state().loader.join();
+        }
+    });
+    shared.loader = std::thread([] {
         auto* loaded = new EnchantSpellChecker();
         g_idle_add_full(
             G_PRIORITY_DEFAULT_IDLE,
@@ -51,7 +62,7 @@ void whenReady(std::function<void(SpellChecker&)> ready) {
                 return G_SOURCE_REMOVE;
             },
             loaded, nullptr);
-    }).detach();
+    });
 }
 
 } // namespace scrivlet::SharedDictionary
