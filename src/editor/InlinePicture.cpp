@@ -1,6 +1,7 @@
 #include "editor/InlinePicture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "rendering/Markua.h"
@@ -15,8 +16,25 @@ constexpr double maxHeight = 460;
 } // namespace
 
 const util::IcuRegex& imageLine() {
-    static const util::IcuRegex pattern(R"(^[ \t]*!\[([^\]]*)\]\(([^)\s]+)(?:[ \t]+"[^"]*")?\)[ \t]*$)");
+    // The alternative text may hold escaped brackets; the source is bare, or in angle brackets
+    // when it holds spaces or parentheses (with "\<", "\>" and "\\" escaped).
+    static const util::IcuRegex pattern(
+        R"(^[ \t]*!\[((?:\\.|[^\]\\])*)\]\((<(?:\\.|[^>\\\n])*>|[^)<\s]+)(?:[ \t]+"[^"]*")?\)[ \t]*$)");
     return pattern;
+}
+
+std::string source(std::string_view written) {
+    if (written.size() < 2 || written.front() != '<' || written.back() != '>') {
+        return std::string(written);
+    }
+    std::string path;
+    for (size_t i = 1; i + 1 < written.size(); ++i) {
+        if (written[i] == '\\' && i + 2 < written.size() && std::ispunct(static_cast<unsigned char>(written[i + 1]))) {
+            ++i;
+        }
+        path += written[i];
+    }
+    return path;
 }
 
 bool mayShowPicture(std::string_view line) { return util::trimSpaces(line).starts_with("!["); }

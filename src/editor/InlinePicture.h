@@ -11,6 +11,8 @@ namespace scrivlet::InlinePicture {
 
 // A line that holds nothing but an image: group 1 the alternative text, group 2 the source.
 const util::IcuRegex& imageLine();
+// The path the image line's source (its group 2) names: angle brackets and escapes taken off.
+std::string source(std::string_view written);
 
 // Whether a line may be an image line: after blanks it starts with "![". A cheap test before the
 // pattern, and what decides which lines depend on the column's width.

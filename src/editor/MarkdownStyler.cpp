@@ -261,7 +261,7 @@ void MarkdownStyler::addPicture(const StyledTextStorage& storage, int64_t line, 
     if (!match) {
         return;
     }
-    const auto path = ImageCache::resolve(match->group(text, 2), baseDirectory_);
+    const auto path = ImageCache::resolve(InlinePicture::source(match->group(text, 2)), baseDirectory_);
     const auto natural = path ? ImageCache::shared().size(*path) : std::nullopt;
     if (!natural) {
         return;

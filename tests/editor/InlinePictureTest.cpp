@@ -65,7 +65,6 @@ TEST(InlinePicture, styler_reservesRoomAndHidesTheSourceAwayFromTheCaret) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 400, 300);
     gdk_pixbuf_fill(pixbuf, 0x336699ff);
     ASSERT_TRUE(gdk_pixbuf_save(pixbuf, (folder / "images/map.png").c_str(), "png", nullptr, nullptr));
-    g_object_unref(pixbuf);
     ImageCache::shared().removeAll();
 
     MarkdownStyler styler;
@@ -88,10 +87,20 @@ TEST(InlinePicture, styler_reservesRoomAndHidesTheSourceAwayFromTheCaret) {
     EXPECT_TRUE(text.styleOf(2).decoration.picturePath.empty()) << "a picture inside a sentence";
     EXPECT_TRUE(text.styleOf(3).decoration.picturePath.empty()) << "a missing file";
 
+    // Sources in angle brackets, as the slash menu writes names with spaces or parentheses, and
+    // escaped brackets in the alternative text.
+    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, (folder / "images/old map (1).png").c_str(), "png", nullptr, nullptr));
+    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, (folder / "images/a&b <c>.png").c_str(), "png", nullptr, nullptr));
+    test::MemoryStyledText spaced("![Old \\[map\\]](<images/old map (1).png>)\n![x](<images/a%26b \\<c\\>.png>)\n");
+    styler.style(spaced, 0, spaced.lineCount(), {0, 0});
+    EXPECT_EQ(spaced.styleOf(0).decoration.picturePath, folder / "images/old map (1).png");
+    EXPECT_EQ(spaced.styleOf(1).decoration.picturePath, folder / "images/a&b <c>.png");
+
     // On the caret's line the source shows along with the picture.
     styler.style(text, 1, 2, {text.lineStart(1), 0});
     EXPECT_EQ(text.styleOf(1).paragraph.role, ParagraphRole::picture);
     EXPECT_FALSE(text.styleOf(1).runs.front().style.hidden);
+    g_object_unref(pixbuf);
     ImageCache::shared().removeAll();
 }
 
