@@ -25,6 +25,7 @@
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
+#include "BenchSupport.h"
 #include "ManuscriptGenerator.h"
 #include "app/ThemeStyle.h"
 #include "appearance/EditorConfig.h"
@@ -34,25 +35,11 @@
 #include "util/Allocator.h"
 
 using namespace scrivlet;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::HeldScheduler;
+using bench::ms;
 
 namespace {
-
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// Never runs anything: the document's autosave (a pull of the whole text and a write of 1 MB)
-// stays out of the measurements.
-class HeldScheduler final : public Scheduler {
-  public:
-    TaskId schedule(double, std::function<void()>) override { return ++next_; }
-    void cancel(TaskId) override {}
-    double now() const override { return static_cast<double>(g_get_monotonic_time()) / G_USEC_PER_SEC; }
-
-  private:
-    TaskId next_ = 0;
-};
 
 // The window's next frame once armed: when its paint cycle began and when it ended.
 class FrameWatch {

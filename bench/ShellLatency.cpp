@@ -15,6 +15,7 @@
 #include <adwaita.h>
 #include <gtkmm/application.h>
 
+#include "BenchSupport.h"
 #include "ManuscriptGenerator.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
@@ -23,24 +24,11 @@
 #include "appearance/FontRegistration.h"
 
 using namespace scrivlet;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::HeldScheduler;
+using bench::ms;
 
 namespace {
-
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// Never runs anything: autosave and the background styling stay out of the measurements.
-class HeldScheduler final : public Scheduler {
-  public:
-    TaskId schedule(double, std::function<void()>) override { return ++next_; }
-    void cancel(TaskId) override {}
-    double now() const override { return static_cast<double>(g_get_monotonic_time()) / G_USEC_PER_SEC; }
-
-  private:
-    TaskId next_ = 0;
-};
 
 void drain() {
     while (g_main_context_iteration(nullptr, FALSE)) {
