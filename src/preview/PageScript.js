@@ -1,11 +1,26 @@
 (function () {
+  // The manuscript's own HTML lives in this document: an element named "getElementById" or
+  // "documentElement" shadows the document's property of that name. So the document's methods
+  // and getters are taken from its prototype now, while the page is still the template, and
+  // called on the document from here on.
+  var doc = document;
+  var byId = Document.prototype.getElementById;
+  var rootOf = Object.getOwnPropertyDescriptor(Document.prototype, 'documentElement').get;
+  var selectAll = Element.prototype.querySelectorAll;
+  var content = null;
+
+  function contentElement() {
+    if (content === null) { content = byId.call(doc, 'content'); }
+    return content;
+  }
+
   var anchors = null;
   var suppressUntil = 0;
   var ticking = false;
 
   function collect() {
     anchors = [];
-    var nodes = document.querySelectorAll('[data-line]');
+    var nodes = selectAll.call(contentElement(), '[data-line]');
     for (var i = 0; i < nodes.length; i++) {
       anchors.push({
         l: parseFloat(nodes[i].getAttribute('data-line')),
@@ -21,7 +36,7 @@
   }
 
   function maxScroll() {
-    return document.documentElement.scrollHeight - window.innerHeight;
+    return rootOf.call(doc).scrollHeight - window.innerHeight;
   }
 
   function yForLine(L) {
@@ -56,9 +71,9 @@
   }
 
   window.__render = function (html) {
-    document.getElementById('content').innerHTML = html;
+    contentElement().innerHTML = html;
     anchors = null;
-    var images = document.images;
+    var images = selectAll.call(contentElement(), 'img');
     for (var i = 0; i < images.length; i++) {
       images[i].addEventListener('load', function () { anchors = null; });
     }

@@ -200,8 +200,9 @@ bool PreviewCoordinator::decideNavigation(const Navigation& navigation) {
 
 void PreviewCoordinator::scrollToAnchor(std::string fragment) {
     std::erase(fragment, '\'');
-    web_.evaluateScript("document.getElementById(decodeURIComponent(" + javaScriptString(fragment) +
-                        "))?.scrollIntoView({behavior:'smooth', block:'center'})");
+    // The document's own method: an element of the manuscript named "getElementById" shadows it.
+    web_.evaluateScript("Document.prototype.getElementById.call(document, decodeURIComponent(" +
+                        javaScriptString(fragment) + "))?.scrollIntoView({behavior:'smooth', block:'center'})");
 }
 
 } // namespace scrivlet

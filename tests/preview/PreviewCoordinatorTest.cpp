@@ -142,11 +142,11 @@ TEST_F(PreviewTest, links_anchorsFilesAndTheWeb) {
     const std::string base = LocalFileSchemeHandler::baseURL(folder / "book");
 
     EXPECT_FALSE(coordinator.decideNavigation({true, base + "#it's%20here"}));
-    EXPECT_EQ(web.scripts.back(), "document.getElementById(decodeURIComponent(\"its%20here\"))"
+    EXPECT_EQ(web.scripts.back(), "Document.prototype.getElementById.call(document, decodeURIComponent(\"its%20here\"))"
                                   "?.scrollIntoView({behavior:'smooth', block:'center'})");
     // A fragment cannot break out of the script.
     EXPECT_FALSE(coordinator.decideNavigation({true, base + "#x\"));alert(1);//"}));
-    EXPECT_EQ(web.scripts.back(), "document.getElementById(decodeURIComponent(\"x\\\"));alert(1);//\"))"
+    EXPECT_EQ(web.scripts.back(), "Document.prototype.getElementById.call(document, decodeURIComponent(\"x\\\"));alert(1);//\"))"
                                   "?.scrollIntoView({behavior:'smooth', block:'center'})");
 
     EXPECT_FALSE(coordinator.decideNavigation({true, base + "chapter%202.md"}));
