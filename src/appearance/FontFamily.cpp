@@ -3,7 +3,7 @@
 #include "appearance/RawValue.h"
 
 #include "appearance/Resources.h"
-#include "preview/LocalFileSchemeHandler.h"
+#include "util/LocalAddress.h"
 
 namespace scrivlet {
 
@@ -154,6 +154,6 @@ std::string fontFaceCSS(const std::function<std::string(const std::string&)>& ur
     return css;
 }
 
-std::string fontFaceCSS() { return fontFaceCSS([](const std::string& path) { return LocalFileSchemeHandler::url(path); }); }
+std::string fontFaceCSS() { return fontFaceCSS([](const std::string& path) { return LocalAddress::url(path); }); }
 
 } // namespace scrivlet

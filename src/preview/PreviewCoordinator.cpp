@@ -3,10 +3,10 @@
 
 #include <glib.h>
 
-#include "preview/LocalFileSchemeHandler.h"
 #include "preview/PreviewTemplate.h"
 #include "rendering/MarkdownRenderer.h"
 #include "util/Decimal.h"
+#include "util/LocalAddress.h"
 #include "util/Paths.h"
 
 namespace scrivlet {
@@ -110,7 +110,7 @@ void PreviewCoordinator::update(bool force) {
         loadedStyleKey_ = key;
         pageReady_ = false;
         lastText_.reset();
-        loadedBaseURI_ = LocalFileSchemeHandler::baseURL(folder);
+        loadedBaseURI_ = LocalAddress::baseURL(folder);
         expectingOwnLoad_ = true;
         web_.loadHTML(PreviewTemplate::page(inputs_->theme, inputs_->family, inputs_->fontSize,
                                             points(inputs_->lineWidth)),
@@ -176,7 +176,7 @@ bool PreviewCoordinator::decideNavigation(const Navigation& navigation) {
         return false;
     }
     const std::optional<std::string> file =
-        link->scheme == LocalFileSchemeHandler::scheme ? std::optional(link->path) : std::nullopt;
+        link->scheme == LocalAddress::scheme ? std::optional(link->path) : std::nullopt;
     if (link->fragment && file) {
         const std::string_view name = util::lastComponent(*file);
         if (file->ends_with("/") || name.find('.') == std::string_view::npos) {

@@ -5,7 +5,7 @@
 #include <glib.h>
 
 #include "appearance/ThemeColors.h"
-#include "preview/LocalFileSchemeHandler.h"
+#include "util/LocalAddress.h"
 #include "util/Decimal.h"
 
 namespace scrivlet::PreviewTemplate {
@@ -155,7 +155,7 @@ std::string page(AppTheme theme, FontFamily family, double fontSize, double widt
 
 std::string standalonePage(AppTheme theme, FontFamily family, double fontSize, double width,
                            std::string_view contentHTML) {
-    const std::string fonts = fontFaceCSS([](const std::string& path) { return LocalFileSchemeHandler::fileURL(path); });
+    const std::string fonts = fontFaceCSS([](const std::string& path) { return LocalAddress::fileURL(path); });
     return assemble(theme, family, fontSize, width, fonts, "file:", contentHTML);
 }
 

@@ -8,7 +8,7 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
-#include "preview/LocalFileSchemeHandler.h"
+#include "util/LocalAddress.h"
 #include "rendering/Escape.h"
 #include "rendering/ImageCache.h"
 #include "rendering/Markua.h"
@@ -513,8 +513,8 @@ void HTMLWalker::renderImage(cmark_node* image, const Markua::AttributeList& att
     result_ += "<img src=\"";
     std::string src(source);
     if (resolved) {
-        src = addresses_ == MarkdownRenderer::LocalAddresses::file ? LocalFileSchemeHandler::fileURL(*resolved)
-                                                                    : LocalFileSchemeHandler::url(*resolved);
+        src = addresses_ == MarkdownRenderer::LocalAddresses::file ? LocalAddress::fileURL(*resolved)
+                                                                    : LocalAddress::url(*resolved);
     }
     appendEscaped(result_, src);
     result_ += "\" alt=\"";

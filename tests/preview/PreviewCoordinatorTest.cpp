@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "preview/LocalFileSchemeHandler.h"
+#include "util/LocalAddress.h"
 #include "preview/PreviewCoordinator.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
@@ -63,7 +63,7 @@ protected:
 TEST_F(PreviewTest, firstRender_waitsForThePageThenPushesAtOnce) {
     coordinator.setInputs(inputs);
     ASSERT_EQ(web.loads.size(), 1u);
-    EXPECT_EQ(web.loads[0], LocalFileSchemeHandler::baseURL(folder / "book"));
+    EXPECT_EQ(web.loads[0], LocalAddress::baseURL(folder / "book"));
     scheduler.advance(0);
     EXPECT_EQ(renders(), 0);
     ASSERT_TRUE(coordinator.pendingHTML());
@@ -129,7 +129,7 @@ TEST_F(PreviewTest, plainText_showsTheSourceView) {
 
 TEST_F(PreviewTest, navigation_onlyOwnPageLoadsPass) {
     coordinator.setInputs(inputs);
-    const std::string base = LocalFileSchemeHandler::baseURL(folder / "book");
+    const std::string base = LocalAddress::baseURL(folder / "book");
     EXPECT_FALSE(coordinator.decideNavigation({false, "mdlocal://file/etc/"}));
     EXPECT_TRUE(coordinator.decideNavigation({false, base}));
     // A meta refresh or a frame back to the same address later is not a load of ours.
@@ -139,7 +139,7 @@ TEST_F(PreviewTest, navigation_onlyOwnPageLoadsPass) {
 
 TEST_F(PreviewTest, links_anchorsFilesAndTheWeb) {
     coordinator.setInputs(inputs);
-    const std::string base = LocalFileSchemeHandler::baseURL(folder / "book");
+    const std::string base = LocalAddress::baseURL(folder / "book");
 
     EXPECT_FALSE(coordinator.decideNavigation({true, base + "#it's%20here"}));
     EXPECT_EQ(web.scripts.back(), "Document.prototype.getElementById.call(document, decodeURIComponent(\"its%20here\"))"

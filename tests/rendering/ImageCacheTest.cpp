@@ -5,7 +5,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 
-#include "preview/LocalFileSchemeHandler.h"
+#include "util/LocalAddress.h"
 #include "rendering/ImageCache.h"
 #include "rendering/MarkdownRenderer.h"
 #include "support/SpecialFiles.h"
@@ -84,12 +84,12 @@ TEST_F(ImageResolution, documentHTML_writesMdlocalAddressForResolvedImages) {
               std::string::npos);
 }
 
-TEST(LocalFileSchemeHandler, url_standardizesAndEncodesThePath) {
-    EXPECT_EQ(LocalFileSchemeHandler::url("/books/novel/images/a b.png"), "mdlocal://file/books/novel/images/a%20b.png");
-    EXPECT_EQ(LocalFileSchemeHandler::url("/books/novel/./img/../a.png"), "mdlocal://file/books/novel/a.png");
-    EXPECT_EQ(LocalFileSchemeHandler::url("/b/100%#?ü.png"), "mdlocal://file/b/100%25%23%3F%C3%BC.png");
-    EXPECT_EQ(LocalFileSchemeHandler::baseURL("/books/novel"), "mdlocal://file/books/novel/");
-    EXPECT_EQ(LocalFileSchemeHandler::baseURL("/books/novel/"), "mdlocal://file/books/novel/");
+TEST(LocalAddress, url_standardizesAndEncodesThePath) {
+    EXPECT_EQ(LocalAddress::url("/books/novel/images/a b.png"), "mdlocal://file/books/novel/images/a%20b.png");
+    EXPECT_EQ(LocalAddress::url("/books/novel/./img/../a.png"), "mdlocal://file/books/novel/a.png");
+    EXPECT_EQ(LocalAddress::url("/b/100%#?ü.png"), "mdlocal://file/b/100%25%23%3F%C3%BC.png");
+    EXPECT_EQ(LocalAddress::baseURL("/books/novel"), "mdlocal://file/books/novel/");
+    EXPECT_EQ(LocalAddress::baseURL("/books/novel/"), "mdlocal://file/books/novel/");
 }
 
 class FixedPicture final : public Picture {
