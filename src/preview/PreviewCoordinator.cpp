@@ -85,7 +85,8 @@ std::optional<ParsedLink> parseLink(const std::string& uri) {
 
 } // namespace
 
-PreviewCoordinator::PreviewCoordinator(WebView& web, Scheduler& scheduler) : web_(web), scheduler_(scheduler) {}
+PreviewCoordinator::PreviewCoordinator(WebView& web, Scheduler& scheduler, std::unique_ptr<RenderWorker> worker)
+    : web_(web), scheduler_(scheduler), worker_(std::move(worker)) {}
 
 PreviewCoordinator::~PreviewCoordinator() { scheduler_.cancel(renderWork_); }
 
@@ -126,17 +127,28 @@ void PreviewCoordinator::update(bool force) {
     }
     const bool hadText = lastText_.has_value();
     lastText_ = text;
+    ++renderGeneration_;
     scheduler_.cancel(renderWork_);
     renderWork_ = scheduler_.schedule(hadText ? renderDelay : 0,
-                                      [this, text, folder, plain = inputs_->plainText, breaks = inputs_->keepLineBreaks] {
+                                      [this, text, folder, plain = inputs_->plainText, breaks = inputs_->keepLineBreaks]() mutable {
                                           renderWork_ = Scheduler::noTask;
-                                          render(text, folder, plain, breaks);
+                                          render(std::move(text), folder, plain, breaks);
                                       });
 }
 
-void PreviewCoordinator::render(const std::string& text, const std::optional<std::string>& folder, bool plainText,
+void PreviewCoordinator::render(std::string text, const std::optional<std::string>& folder, bool plainText,
                                 bool keepLineBreaks) {
-    push(plainText ? MarkdownRenderer::sourceHTML(text) : MarkdownRenderer::documentHTML(text, folder, keepLineBreaks));
+    // The worker goes with this coordinator, and with it every result not yet handed over.
+    worker_->submit(
+        [text = std::move(text), folder, plainText, keepLineBreaks] {
+            return plainText ? MarkdownRenderer::sourceHTML(text)
+                             : MarkdownRenderer::documentHTML(text, folder, keepLineBreaks);
+        },
+        [this, generation = renderGeneration_](std::string html) {
+            if (generation == renderGeneration_) {
+                push(std::move(html));
+            }
+        });
 }
 
 void PreviewCoordinator::push(std::string html) {

@@ -8,6 +8,7 @@
 #include "appearance/AppTheme.h"
 #include "appearance/FontFamily.h"
 #include "appearance/ViewMode.h"
+#include "preview/RenderWorker.h"
 #include "preview/WebView.h"
 #include "util/Scheduler.h"
 #include "workspace/MarkdownDocument.h"
@@ -29,12 +30,13 @@ struct PreviewInputs {
 };
 
 // Keeps the preview page in step with the document: rebuilds the page when the style or the
-// folder changes, otherwise replaces only its content, 0.15 s after the last change.
+// folder changes, otherwise replaces only its content, 0.15 s after the last change. Rendering
+// runs on `worker`; a result for a text that has changed since is dropped.
 class PreviewCoordinator final {
 public:
     static constexpr double renderDelay = 0.15;
 
-    PreviewCoordinator(WebView& web, Scheduler& scheduler);
+    PreviewCoordinator(WebView& web, Scheduler& scheduler, std::unique_ptr<RenderWorker> worker);
     ~PreviewCoordinator();
     PreviewCoordinator(const PreviewCoordinator&) = delete;
     PreviewCoordinator& operator=(const PreviewCoordinator&) = delete;
@@ -61,7 +63,7 @@ public:
     const std::optional<std::string>& pendingHTML() const { return pendingHTML_; }
 
 private:
-    void render(const std::string& text, const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks);
+    void render(std::string text, const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks);
     void push(std::string html);
     void scrollToAnchor(std::string fragment);
 
@@ -78,6 +80,10 @@ private:
     std::optional<std::string> lastText_;
     bool lastBreaks_ = true;
     Scheduler::TaskId renderWork_ = Scheduler::noTask;
+    // Counts the texts scheduled for rendering; a result is pushed only while its count is the
+    // newest.
+    uint64_t renderGeneration_ = 0;
+    std::unique_ptr<RenderWorker> worker_;
 };
 
 // A JavaScript string literal for any text (JSON, which JavaScript reads as it is).

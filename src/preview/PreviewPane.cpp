@@ -4,7 +4,8 @@
 
 namespace scrivlet {
 
-PreviewPane::PreviewPane(WebEngine& engine, Scheduler& scheduler) : coordinator_(*this, scheduler) {
+PreviewPane::PreviewPane(WebEngine& engine, Scheduler& scheduler)
+    : coordinator_(*this, scheduler, std::make_unique<ThreadRenderWorker>()) {
     EngineView::Events events;
     events.loadFinished = [this] { coordinator_.pageDidFinishLoading(); };
     events.allowNavigation = [this](bool linkClicked, const std::string& uri) {

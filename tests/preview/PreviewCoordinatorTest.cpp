@@ -4,6 +4,7 @@
 
 #include "util/LocalAddress.h"
 #include "preview/PreviewCoordinator.h"
+#include "support/ManualRenderWorker.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
 
@@ -52,7 +53,8 @@ protected:
     test::TempFolder folder;
     test::ManualScheduler scheduler;
     FakeWebView web;
-    PreviewCoordinator coordinator{web, scheduler};
+    test::ManualRenderWorker* worker = new test::ManualRenderWorker;
+    PreviewCoordinator coordinator{web, scheduler, std::unique_ptr<RenderWorker>(worker)};
     std::string path;
     std::shared_ptr<MarkdownDocument> document;
     PreviewInputs inputs;
@@ -95,6 +97,40 @@ TEST_F(PreviewTest, typing_rendersOnce0_15sAfterThePause) {
     scheduler.advance(1);
     EXPECT_EQ(renders(), before + 1);
     EXPECT_EQ(web.loads.size(), 1u);
+}
+
+TEST_F(PreviewTest, worker_newestTextWinsAndStaleResultsAreDropped) {
+    coordinator.setInputs(inputs);
+    coordinator.pageDidFinishLoading();
+    worker->held = true;
+    scheduler.advance(0);
+    ASSERT_TRUE(worker->running);
+    // Typing goes on while the first render runs: two more renders are asked for, the older one
+    // never starts.
+    for (const char* text : {"# One", "# Two"}) {
+        document->editorDidChange(text);
+        coordinator.update(false);
+        scheduler.advance(PreviewCoordinator::renderDelay);
+    }
+    ASSERT_TRUE(worker->finishOne());
+    EXPECT_EQ(renders(), 0) << "the first result is for a text that has changed since";
+    ASSERT_TRUE(worker->finishOne());
+    EXPECT_EQ(renders(), 1);
+    EXPECT_NE(web.calls.back().second.find("Two"), std::string::npos);
+    EXPECT_FALSE(worker->finishOne());
+
+    // A result that arrives after the text changed again is dropped too.
+    document->editorDidChange("# Three");
+    coordinator.update(false);
+    scheduler.advance(PreviewCoordinator::renderDelay);
+    document->editorDidChange("# Four");
+    coordinator.update(false);
+    worker->finishOne();
+    EXPECT_EQ(renders(), 1);
+    scheduler.advance(PreviewCoordinator::renderDelay);
+    worker->finishOne();
+    EXPECT_EQ(renders(), 2);
+    EXPECT_NE(web.calls.back().second.find("Four"), std::string::npos);
 }
 
 TEST_F(PreviewTest, styleChange_reloadsThePageAndRendersAtOnce) {

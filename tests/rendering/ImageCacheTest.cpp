@@ -24,8 +24,7 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
-        ImageCache::workspaceRoot.reset();
-        ImageCache::imageIndex.clear();
+        ImageCache::setLookup({});
     }
     TempFolder folder;
 };
@@ -48,7 +47,7 @@ TEST_F(ImageResolution, resolve_relativeSource_triesDocumentFolderThenWorkspaceC
     folder.write("book/chapters/img/a.png");
     EXPECT_EQ(ImageCache::resolve(" <img/a.png> ", doc), folder / "book/chapters/img/a.png");
 
-    ImageCache::workspaceRoot = folder / "book";
+    ImageCache::setLookup({folder / "book", {}});
     folder.write("book/resources/both.png");
     folder.write("book/chapters/both.png");
     EXPECT_EQ(ImageCache::resolve("both.png", doc), folder / "book/chapters/both.png");
@@ -68,8 +67,7 @@ TEST_F(ImageResolution, resolve_relativeSource_triesDocumentFolderThenWorkspaceC
 }
 
 TEST_F(ImageResolution, resolve_unknownPath_fallsBackToTheImageIndex) {
-    ImageCache::workspaceRoot = folder.path();
-    ImageCache::imageIndex = {{"cover.png", folder / "deep/down/cover.png"}};
+    ImageCache::setLookup({folder.path(), {{"cover.png", folder / "deep/down/cover.png"}}});
     EXPECT_EQ(ImageCache::resolve("pics/Cover.PNG", folder.path()), folder / "deep/down/cover.png");
     EXPECT_FALSE(ImageCache::resolve("HTTP://x.org/other.png", folder.path()));
 }
