@@ -1,6 +1,8 @@
 #include "preview/PreviewCoordinator.h"
 
 
+#include <cmath>
+
 #include <glib.h>
 
 #include "preview/PreviewTemplate.h"
@@ -110,6 +112,7 @@ void PreviewCoordinator::update(bool force) {
         loadedDirectory_ = folder;
         loadedStyleKey_ = key;
         pageReady_ = false;
+        pageDidStartLoading();
         lastText_.reset();
         loadedBaseURI_ = LocalAddress::baseURL(folder);
         expectingOwnLoad_ = true;
@@ -167,6 +170,60 @@ void PreviewCoordinator::pageDidFinishLoading() {
         std::string html = std::move(*pendingHTML_);
         pendingHTML_.reset();
         push(std::move(html));
+    }
+}
+
+void PreviewCoordinator::pageDidStartLoading() {
+    ++pageLoads_;
+    syncInFlight_ = false;
+    pendingLine_.reset();
+}
+
+void PreviewCoordinator::webProcessTerminated() {
+    pageReady_ = false;
+    pageDidStartLoading();
+}
+
+void PreviewCoordinator::setScrollBridge(std::shared_ptr<ScrollBridge> bridge) {
+    bridge_ = std::move(bridge);
+    if (bridge_) {
+        // Held weakly: a pane made later for another document installs its own.
+        bridge_->onEditorScroll = [this, alive = std::weak_ptr<bool>(alive_)](double line) {
+            if (alive.lock()) {
+                sync(line);
+            }
+        };
+    }
+}
+
+void PreviewCoordinator::sync(double line) {
+    // A page still loading is not asked; the next scroll catches up.
+    if (!pageReady_ || !std::isfinite(line)) {
+        return;
+    }
+    if (syncInFlight_) {
+        pendingLine_ = line;
+        return;
+    }
+    syncInFlight_ = true;
+    web_.evaluateScript("window.__syncLine(" + util::fixedDecimal(line) + ")",
+                        [this, alive = std::weak_ptr<bool>(alive_), load = pageLoads_] {
+                            // A late answer from a page since replaced releases nothing.
+                            if (!alive.lock() || load != pageLoads_) {
+                                return;
+                            }
+                            syncInFlight_ = false;
+                            if (pendingLine_) {
+                                const double next = *pendingLine_;
+                                pendingLine_.reset();
+                                sync(next);
+                            }
+                        });
+}
+
+void PreviewCoordinator::pageScrolled(double line) {
+    if (std::isfinite(line) && bridge_ && bridge_->onPreviewScroll) {
+        bridge_->onPreviewScroll(line);
     }
 }
 

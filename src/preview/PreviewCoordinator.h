@@ -11,6 +11,7 @@
 #include "preview/RenderWorker.h"
 #include "preview/WebView.h"
 #include "util/Scheduler.h"
+#include "util/ScrollBridge.h"
 #include "workspace/MarkdownDocument.h"
 
 namespace scrivlet {
@@ -46,6 +47,18 @@ public:
     void update(bool force);
 
     void pageDidFinishLoading();
+    // A load of the page has started, or the page's process has ended: a call under way in the
+    // page will not complete.
+    void pageDidStartLoading();
+    void webProcessTerminated();
+
+    // The split view's bridge, or none (the preview alone exchanges nothing).
+    void setScrollBridge(std::shared_ptr<ScrollBridge> bridge);
+    // Scrolls the page to a line position; at most one such call is under way in the page, and
+    // positions asked for meanwhile collapse into the newest, sent when it returns.
+    void sync(double line);
+    // The page reported the line position at its top.
+    void pageScrolled(double line);
 
     // A navigation the page attempts.
     struct Navigation {
@@ -60,6 +73,7 @@ public:
     static std::string styleKey(const PreviewInputs& inputs);
 
     bool pageReady() const { return pageReady_; }
+    bool syncInFlight() const { return syncInFlight_; }
     const std::optional<std::string>& pendingHTML() const { return pendingHTML_; }
 
 private:
@@ -84,6 +98,13 @@ private:
     // newest.
     uint64_t renderGeneration_ = 0;
     std::unique_ptr<RenderWorker> worker_;
+    std::shared_ptr<ScrollBridge> bridge_;
+    bool syncInFlight_ = false;
+    // Counts page loads, so an answer from an earlier page is told apart.
+    uint64_t pageLoads_ = 0;
+    std::optional<double> pendingLine_;
+    // Held weakly by the page's completions.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // A JavaScript string literal for any text (JSON, which JavaScript reads as it is).

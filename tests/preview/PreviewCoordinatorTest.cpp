@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "util/LocalAddress.h"
@@ -18,6 +19,11 @@ public:
         lastPage = html;
     }
     void evaluateScript(const std::string& script) override { scripts.push_back(script); }
+    void evaluateScript(const std::string& script, std::function<void()> done) override {
+        scripts.push_back(script);
+        completions.push_back(std::move(done));
+    }
+    std::vector<std::function<void()>> completions;
     void callFunction(const std::string& body, const std::string& name, std::string argument) override {
         scripts.push_back(body);
         calls.push_back({name, argument});
@@ -131,6 +137,77 @@ TEST_F(PreviewTest, worker_newestTextWinsAndStaleResultsAreDropped) {
     worker->finishOne();
     EXPECT_EQ(renders(), 2);
     EXPECT_NE(web.calls.back().second.find("Four"), std::string::npos);
+}
+
+std::vector<std::string> syncCalls(const std::vector<std::string>& scripts) {
+    std::vector<std::string> calls;
+    for (const auto& script : scripts) {
+        if (script.starts_with("window.__syncLine(")) {
+            calls.push_back(script);
+        }
+    }
+    return calls;
+}
+
+TEST_F(PreviewTest, sync_oneCallInThePageAtATime_newestWins) {
+    auto bridge = std::make_shared<ScrollBridge>();
+    coordinator.setScrollBridge(bridge);
+    coordinator.setInputs(inputs);
+    // While the page loads, editor scrolls are dropped.
+    bridge->onEditorScroll(3);
+    EXPECT_TRUE(syncCalls(web.scripts).empty());
+    coordinator.pageDidFinishLoading();
+
+    bridge->onEditorScroll(12.5);
+    for (double line : {20.0, 30.0, 1e9}) {
+        bridge->onEditorScroll(line);
+    }
+    EXPECT_EQ(syncCalls(web.scripts), (std::vector<std::string>{"window.__syncLine(12.5)"}));
+    web.completions.front()();
+    EXPECT_EQ(syncCalls(web.scripts),
+              (std::vector<std::string>{"window.__syncLine(12.5)", "window.__syncLine(1000000000.0)"}));
+    web.completions.back()();
+    EXPECT_FALSE(coordinator.syncInFlight());
+    // A number the page cannot take is not sent.
+    bridge->onEditorScroll(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(syncCalls(web.scripts).size(), 2u);
+}
+
+TEST_F(PreviewTest, sync_aReloadOrAnEndedPageProcessReleasesTheCallUnderWay) {
+    coordinator.setInputs(inputs);
+    coordinator.pageDidFinishLoading();
+    coordinator.sync(5);
+    ASSERT_TRUE(coordinator.syncInFlight());
+    coordinator.pageDidStartLoading();
+    coordinator.pageDidFinishLoading();
+    coordinator.sync(6);
+    EXPECT_EQ(syncCalls(web.scripts).size(), 2u);
+    // The first page's late answer does not release the second page's call.
+    web.completions.front()();
+    EXPECT_TRUE(coordinator.syncInFlight());
+
+    coordinator.webProcessTerminated();
+    EXPECT_FALSE(coordinator.syncInFlight());
+    coordinator.sync(7);
+    EXPECT_EQ(syncCalls(web.scripts).size(), 2u) << "no page to call until it has loaded again";
+    inputs.fontSize = 18;
+    coordinator.setInputs(inputs);
+    coordinator.pageDidFinishLoading();
+    coordinator.sync(7);
+    EXPECT_EQ(syncCalls(web.scripts).size(), 3u);
+}
+
+TEST_F(PreviewTest, pageScrolled_goesToTheEditorThroughTheBridgeOnly) {
+    std::vector<double> followed;
+    auto bridge = std::make_shared<ScrollBridge>();
+    bridge->onPreviewScroll = [&](double line) { followed.push_back(line); };
+    coordinator.pageScrolled(4); // no bridge: the preview alone
+    coordinator.setScrollBridge(bridge);
+    coordinator.pageScrolled(12.5);
+    coordinator.pageScrolled(std::numeric_limits<double>::quiet_NaN());
+    coordinator.pageScrolled(std::numeric_limits<double>::infinity());
+    coordinator.pageScrolled(1e9);
+    EXPECT_EQ(followed, (std::vector<double>{12.5, 1e9}));
 }
 
 TEST_F(PreviewTest, styleChange_reloadsThePageAndRendersAtOnce) {
