@@ -64,7 +64,9 @@ int main(int argc, char** argv) {
         ImageCache::setLookup({root, imageIndexFor(FileTreeLoader::load(root))});
     }
 
-    const auto addresses = options.page ? MarkdownRenderer::LocalAddresses::file : MarkdownRenderer::LocalAddresses::mdlocal;
+    const auto addresses = options.embedImages ? MarkdownRenderer::LocalAddresses::embedded
+                           : options.page      ? MarkdownRenderer::LocalAddresses::file
+                                               : MarkdownRenderer::LocalAddresses::mdlocal;
     std::string html = options.source
                            ? MarkdownRenderer::sourceHTML(text)
                            : MarkdownRenderer::documentHTML(text, directory, options.keepLineBreaks, addresses);

@@ -513,8 +513,13 @@ void HTMLWalker::renderImage(cmark_node* image, const Markua::AttributeList& att
     result_ += "<img src=\"";
     std::string src(source);
     if (resolved) {
-        src = addresses_ == MarkdownRenderer::LocalAddresses::file ? LocalAddress::fileURL(*resolved)
-                                                                    : LocalAddress::url(*resolved);
+        switch (addresses_) {
+        case MarkdownRenderer::LocalAddresses::mdlocal: src = LocalAddress::url(*resolved); break;
+        case MarkdownRenderer::LocalAddresses::file: src = LocalAddress::fileURL(*resolved); break;
+        case MarkdownRenderer::LocalAddresses::embedded:
+            src = LocalAddress::dataURL(*resolved).value_or(LocalAddress::fileURL(*resolved));
+            break;
+        }
     }
     appendEscaped(result_, src);
     result_ += "\" alt=\"";

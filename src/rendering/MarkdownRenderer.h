@@ -7,9 +7,10 @@
 // Turns manuscript text into the preview's HTML fragment.
 namespace scrivlet::MarkdownRenderer {
 
-// How local image files are addressed: through the preview's mdlocal scheme, or as file URLs
-// for pages that are opened outside the app.
-enum class LocalAddresses { mdlocal, file };
+// How local image files are addressed: through the preview's mdlocal scheme, as file URLs for
+// pages that are opened outside the app, or embedded as data URLs in pages that must work
+// wherever they are moved (a file that cannot be embedded keeps its file URL).
+enum class LocalAddresses { mdlocal, file, embedded };
 
 // The whole-document pipeline: Markua preprocessing, parsing, walking, decoration.
 // `directory` is the folder of the document, for image resolution. Never fails.

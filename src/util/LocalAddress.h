@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,9 @@ std::string url(std::string_view path);
 std::string fileURL(std::string_view path);
 // The folder form, with one trailing "/", used as the page's base URL.
 std::string baseURL(std::string_view folder);
+// The file itself as a "data:" URL, for pages that must work wherever they are moved: only a
+// regular file of at most `util::maxMediaFileBytes` whose type (by its name, and by its bytes when
+// the name fits several types) is a picture or a font; none for anything else.
+std::optional<std::string> dataURL(const std::string& path);
 
 } // namespace scrivlet::LocalAddress
