@@ -6,57 +6,13 @@
 #include <glib.h>
 
 #include "preview/PreviewTemplate.h"
+#include "preview/ScriptString.h"
 #include "rendering/MarkdownRenderer.h"
 #include "util/Decimal.h"
 #include "util/LocalAddress.h"
 #include "util/Paths.h"
 
 namespace scrivlet {
-
-std::string javaScriptString(std::string_view text) {
-    std::string out = "\"";
-    out.reserve(text.size() + text.size() / 8 + 2);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '<':
-            // Keeps "</script>" and "<!--" inert wherever the literal ends up.
-            out += "\\u003c";
-            break;
-        default:
-            if (c < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                out += escape;
-            } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                       (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                        static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-                // U+2028 and U+2029 end a line in older JavaScript.
-                out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-                i += 2;
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
-        }
-    }
-    out += '"';
-    return out;
-}
 
 namespace {
 
@@ -144,37 +100,45 @@ void PreviewCoordinator::render(std::string text, const std::optional<std::strin
     // The worker goes with this coordinator, and with it every result not yet handed over.
     worker_->submit(
         [text = std::move(text), folder, plainText, keepLineBreaks] {
-            return plainText ? MarkdownRenderer::sourceHTML(text)
-                             : MarkdownRenderer::documentHTML(text, folder, keepLineBreaks);
+            return plainText ? RenderedPage{MarkdownRenderer::sourceHTML(text), {}, {}}
+                             : cutIntoBlocks(MarkdownRenderer::renderDocument(text, folder, keepLineBreaks));
         },
-        [this, generation = renderGeneration_](std::string html) {
+        [this, generation = renderGeneration_](RenderedPage page) {
             if (generation == renderGeneration_) {
-                push(std::move(html));
+                push(std::move(page));
             }
         });
 }
 
-void PreviewCoordinator::push(std::string html) {
+void PreviewCoordinator::push(RenderedPage page) {
     if (!pageReady_) {
-        pendingHTML_ = std::move(html);
+        pending_ = std::move(page);
         return;
     }
     // The fragment goes to the page as an argument, so no script is ever made of manuscript text
     // (and a large fragment is not parsed as a script literal).
-    web_.callFunction("window.__render(html)", "html", std::move(html));
+    if (page.blocks.empty()) {
+        web_.callFunction("window.__render(html)", "html", std::move(page.html));
+        shownBlocks_.reset();
+        return;
+    }
+    // Only the blocks that changed travel; the page keeps the others and its scroll position.
+    web_.callFunction("window.__update(ops)", "ops", blockUpdate(shownBlocks_.value_or(std::vector<PageBlock>{}), page));
+    shownBlocks_ = std::move(page.blocks);
 }
 
 void PreviewCoordinator::pageDidFinishLoading() {
     pageReady_ = true;
-    if (pendingHTML_) {
-        std::string html = std::move(*pendingHTML_);
-        pendingHTML_.reset();
-        push(std::move(html));
+    if (pending_) {
+        RenderedPage page = std::move(*pending_);
+        pending_.reset();
+        push(std::move(page));
     }
 }
 
 void PreviewCoordinator::pageDidStartLoading() {
     ++pageLoads_;
+    shownBlocks_.reset();
     syncInFlight_ = false;
     pendingLine_.reset();
 }

@@ -74,11 +74,12 @@ public:
 
     bool pageReady() const { return pageReady_; }
     bool syncInFlight() const { return syncInFlight_; }
-    const std::optional<std::string>& pendingHTML() const { return pendingHTML_; }
+    // The fragment waiting for the page to load, if any.
+    const std::string* pendingHTML() const { return pending_ ? &pending_->html : nullptr; }
 
 private:
     void render(std::string text, const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks);
-    void push(std::string html);
+    void push(RenderedPage page);
     void scrollToAnchor(std::string fragment);
 
     WebView& web_;
@@ -90,7 +91,10 @@ private:
     bool pageReady_ = false;
     // The next non-link navigation to the loaded base address is our own page load.
     bool expectingOwnLoad_ = false;
-    std::optional<std::string> pendingHTML_;
+    std::optional<RenderedPage> pending_;
+    // The blocks the page shows, as far as it took them one by one; none after a whole fragment
+    // or a reload.
+    std::optional<std::vector<PageBlock>> shownBlocks_;
     std::optional<std::string> lastText_;
     bool lastBreaks_ = true;
     Scheduler::TaskId renderWork_ = Scheduler::noTask;
@@ -106,8 +110,5 @@ private:
     // Held weakly by the page's completions.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// A JavaScript string literal for any text (JSON, which JavaScript reads as it is).
-std::string javaScriptString(std::string_view text);
 
 } // namespace scrivlet

@@ -26,7 +26,7 @@ struct ThreadRenderWorker::Shared {
     struct Delivery {
         std::shared_ptr<Shared> shared;
         Done done;
-        std::string html;
+        RenderedPage page;
     };
 };
 
@@ -70,7 +70,7 @@ void ThreadRenderWorker::submit(Job job, Done done) {
                 +[](gpointer data) -> gboolean {
                     auto* delivery = static_cast<Shared::Delivery*>(data);
                     if (!delivery->shared->gone) {
-                        delivery->done(std::move(delivery->html));
+                        delivery->done(std::move(delivery->page));
                     }
                     return G_SOURCE_REMOVE;
                 },

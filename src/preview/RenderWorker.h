@@ -2,15 +2,16 @@
 
 #include <functional>
 #include <memory>
-#include <string>
+
+#include "preview/PageBlocks.h"
 
 namespace scrivlet {
 
 // Runs the preview's rendering away from the main thread, so a slow render never holds up typing.
 class RenderWorker {
 public:
-    using Job = std::function<std::string()>;
-    using Done = std::function<void(std::string html)>;
+    using Job = std::function<RenderedPage()>;
+    using Done = std::function<void(RenderedPage page)>;
 
     virtual ~RenderWorker() = default;
     // Runs `job` off the main thread and hands its result to `done` on the main thread. A job

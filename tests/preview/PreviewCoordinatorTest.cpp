@@ -5,6 +5,7 @@
 
 #include "util/LocalAddress.h"
 #include "preview/PreviewCoordinator.h"
+#include "preview/ScriptString.h"
 #include "support/ManualRenderWorker.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
@@ -51,7 +52,7 @@ protected:
     int renders() const {
         int n = 0;
         for (const auto& s : web.scripts) {
-            n += s == "window.__render(html)" ? 1 : 0;
+            n += s == "window.__render(html)" || s == "window.__update(ops)" ? 1 : 0;
         }
         return n;
     }
@@ -80,7 +81,8 @@ TEST_F(PreviewTest, firstRender_waitsForThePageThenPushesAtOnce) {
     EXPECT_EQ(renders(), 1);
     EXPECT_FALSE(coordinator.pendingHTML());
     ASSERT_EQ(web.calls.size(), 1u);
-    EXPECT_EQ(web.calls[0], (std::pair<std::string, std::string>{"html", "<h1 id=\"hello\" data-line=\"1\">Hello</h1>\n"}));
+    // A fresh page takes every block.
+    EXPECT_EQ(web.calls[0], (std::pair<std::string, std::string>{"ops", "[\"\\u003ch1 id=\\\"hello\\\" data-line=\\\"1\\\">Hello\\u003c/h1>\\n\"]"}));
 }
 
 TEST_F(PreviewTest, typing_rendersOnce0_15sAfterThePause) {
@@ -231,6 +233,33 @@ TEST_F(PreviewTest, styleChange_reloadsThePageAndRendersAtOnce) {
     EXPECT_EQ(web.loads.size(), 2u);
     scheduler.advance(0);
     EXPECT_EQ(renders(), before + 1);
+}
+
+TEST_F(PreviewTest, update_sendsOnlyChangedBlocks_wholeFragmentsAfterRawHTMLOrAReload) {
+    coordinator.setInputs(inputs);
+    coordinator.pageDidFinishLoading();
+    auto edit = [&](const std::string& text) {
+        document->editorDidChange(text);
+        coordinator.update(false);
+        scheduler.advance(PreviewCoordinator::renderDelay);
+        return web.calls.back();
+    };
+    edit("# Hello\n\nOne.\n\nTwo.\n\nThree.");
+    // A word changes: one block travels, the rest are kept in two runs.
+    EXPECT_EQ(edit("# Hello\n\nOne.\n\nTwo words.\n\nThree."),
+              (std::pair<std::string, std::string>{"ops", "[[0,2,0],\"\\u003cp data-line=\\\"5\\\">Two words.\\u003c/p>\\n\",[3,1,0]]"}));
+    // A line above: every block is kept, those below it moved down a line.
+    EXPECT_EQ(edit("New.\n\n# Hello\n\nOne.\n\nTwo words.\n\nThree."),
+              (std::pair<std::string, std::string>{"ops", "[\"\\u003cp data-line=\\\"1\\\">New.\\u003c/p>\\n\",[0,4,2]]"}));
+    // The manuscript's own HTML: only the whole fragment has a meaning.
+    EXPECT_EQ(edit("<div>\n\nNew.\n\n</div>").first, "html");
+    EXPECT_EQ(edit("Plain again.").second, "[\"\\u003cp data-line=\\\"1\\\">Plain again.\\u003c/p>\\n\"]");
+    // A reload forgets what the page showed.
+    edit("Plain again, longer.");
+    coordinator.update(true);
+    coordinator.pageDidFinishLoading();
+    scheduler.advance(0);
+    EXPECT_EQ(web.calls.back().second, "[\"\\u003cp data-line=\\\"1\\\">Plain again, longer.\\u003c/p>\\n\"]");
 }
 
 TEST_F(PreviewTest, plainText_showsTheSourceView) {

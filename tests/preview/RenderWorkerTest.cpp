@@ -30,12 +30,12 @@ TEST(ThreadRenderWorker, resultsComeOnTheMainLoop_waitingJobsAreReplaced) {
         ranOn = std::this_thread::get_id();
         started.set_value();
         released.wait();
-        return std::string("first");
-    }, [&](std::string html) { delivered.push_back(html); });
+        return RenderedPage{"first", {}, {}};
+    }, [&](RenderedPage page) { delivered.push_back(page.html); });
     started.get_future().wait();
     // While the first job runs, two more come; only the newer one is rendered.
-    worker.submit([] { return std::string("second"); }, [&](std::string html) { delivered.push_back(html); });
-    worker.submit([] { return std::string("third"); }, [&](std::string html) { delivered.push_back(html); });
+    worker.submit([] { return RenderedPage{"second", {}, {}}; }, [&](RenderedPage page) { delivered.push_back(page.html); });
+    worker.submit([] { return RenderedPage{"third", {}, {}}; }, [&](RenderedPage page) { delivered.push_back(page.html); });
     release.set_value();
 
     ASSERT_TRUE(test::spinMainLoopUntil([&] { return delivered.size() == 2; }, 10));
@@ -54,8 +54,8 @@ TEST(ThreadRenderWorker, nothingIsDeliveredOnceTheWorkerIsGone) {
             started.set_value();
             future.wait();
             finished = true;
-            return std::string("late");
-        }, [&](std::string) { delivered = true; });
+            return RenderedPage{"late", {}, {}};
+        }, [&](RenderedPage) { delivered = true; });
         started.get_future().wait();
     }
     release.set_value();
