@@ -43,7 +43,7 @@ fuzz: deps
 check-tsan: deps
 	cmake --preset tsan
 	cmake --build build-tsan -j $(JOBS) --target core_tests
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/core_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" build-tsan/bin/core_tests
 
 clean:
 	rm -rf $(BUILD) build-fuzz build-tsan

@@ -69,30 +69,39 @@ void PreviewCoordinator::update(bool force) {
         loadedStyleKey_ = key;
         pageReady_ = false;
         pageDidStartLoading();
-        lastText_.reset();
+        submittedText_.reset();
         loadedBaseURI_ = LocalAddress::baseURL(folder);
         expectingOwnLoad_ = true;
         web_.loadHTML(PreviewTemplate::page(inputs_->theme, inputs_->family, inputs_->fontSize,
                                             points(inputs_->lineWidth)),
                       loadedBaseURI_);
     }
-    const std::string& text = inputs_->document->text();
     if (inputs_->keepLineBreaks != lastBreaks_) {
         lastBreaks_ = inputs_->keepLineBreaks;
-        lastText_.reset();
+        submittedText_.reset();
     }
-    if (lastText_ && *lastText_ == text) {
-        return;
-    }
-    const bool hadText = lastText_.has_value();
-    lastText_ = text;
+    // The text is read once the pause is over: reading it takes the editor's whole text, which
+    // every keystroke would otherwise pay for. A result under way may be for a text that has
+    // just changed, so it no longer counts.
     ++renderGeneration_;
     scheduler_.cancel(renderWork_);
-    renderWork_ = scheduler_.schedule(hadText ? renderDelay : 0,
-                                      [this, text, folder, plain = inputs_->plainText, breaks = inputs_->keepLineBreaks]() mutable {
+    renderWork_ = scheduler_.schedule(submittedText_ ? renderDelay : 0,
+                                      [this, folder, plain = inputs_->plainText, breaks = inputs_->keepLineBreaks] {
                                           renderWork_ = Scheduler::noTask;
-                                          render(std::move(text), folder, plain, breaks);
+                                          renderIfChanged(folder, plain, breaks);
                                       });
+}
+
+void PreviewCoordinator::renderIfChanged(const std::optional<std::string>& folder, bool plainText,
+                                         bool keepLineBreaks) {
+    const std::string& text = inputs_->document->text();
+    if (submittedText_ && *submittedText_ == text && resultShown_) {
+        return;
+    }
+    submittedText_ = text;
+    resultShown_ = false;
+    ++renderGeneration_;
+    render(text, folder, plainText, keepLineBreaks);
 }
 
 void PreviewCoordinator::render(std::string text, const std::optional<std::string>& folder, bool plainText,
@@ -105,6 +114,7 @@ void PreviewCoordinator::render(std::string text, const std::optional<std::strin
         },
         [this, generation = renderGeneration_](RenderedPage page) {
             if (generation == renderGeneration_) {
+                resultShown_ = true;
                 push(std::move(page));
             }
         });

@@ -78,6 +78,7 @@ public:
     const std::string* pendingHTML() const { return pending_ ? &pending_->html : nullptr; }
 
 private:
+    void renderIfChanged(const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks);
     void render(std::string text, const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks);
     void push(RenderedPage page);
     void scrollToAnchor(std::string fragment);
@@ -95,11 +96,14 @@ private:
     // The blocks the page shows, as far as it took them one by one; none after a whole fragment
     // or a reload.
     std::optional<std::vector<PageBlock>> shownBlocks_;
-    std::optional<std::string> lastText_;
+    // The text last handed to the worker, and whether its page reached the page (or waits for it
+    // to load).
+    std::optional<std::string> submittedText_;
+    bool resultShown_ = false;
     bool lastBreaks_ = true;
     Scheduler::TaskId renderWork_ = Scheduler::noTask;
-    // Counts the texts scheduled for rendering; a result is pushed only while its count is the
-    // newest.
+    // Counts the renders and the changes announced since; a result is pushed only while nothing
+    // came after it.
     uint64_t renderGeneration_ = 0;
     std::unique_ptr<RenderWorker> worker_;
     std::shared_ptr<ScrollBridge> bridge_;
