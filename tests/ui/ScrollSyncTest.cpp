@@ -36,6 +36,16 @@ protected:
         window.reset();
     }
     PreviewPane& preview() { return *window->detail().preview(); }
+    // Waits until the editor has stopped moving (GTK refines its layout after a jump, and each
+    // move is reported to the page) for longer than the page's echo pause.
+    void settle() {
+        auto adjustment = editor().textView().get_vadjustment();
+        double last = -1;
+        while (adjustment->get_value() != last) {
+            last = adjustment->get_value();
+            spinUntil([] { return false; }, 0.4);
+        }
+    }
     EditorPane& editor() { return *window->detail().editor(); }
     std::string eval(const std::string& script) {
         return test::evaluate(WEBKIT_WEB_VIEW(preview().engineView().widget()), script);
@@ -60,17 +70,19 @@ TEST_F(ScrollSync, editorAndPreviewFollowEachOther) {
     editor().textSystem().scrollToLine(400, 0);
     ASSERT_TRUE(spinUntil([&] { return pageTopLine() == 401; }, 10)) << "page at line " << pageTopLine();
 
-    // The reader scrolls the page (once its echo pause is over) to paragraph 300: the editor follows.
-    g_usleep(300 * 1000);
+    // The reader scrolls the page (once the editor has settled and the page's echo pause is over)
+    // to paragraph 300: the editor follows.
+    settle();
     eval("(function () { var e = document.querySelector('[data-line=\"601\"]');"
-         " window.scrollTo(0, e.getBoundingClientRect().top + window.scrollY); return 0; })()");
+         " window.scrollTo(0, Math.ceil(e.getBoundingClientRect().top + window.scrollY)); return 0; })()");
+    // The page scrolls by whole pixels: its report may fall a hair before line 601.
     ASSERT_TRUE(spinUntil([&] {
         const auto top = editor().scrollSync().topVisibleLine();
-        return top && *top >= 601 && *top < 602;
+        return top && *top >= 600.9 && *top < 602;
     }, 10)) << "editor at line " << editor().scrollSync().topVisibleLine().value_or(-1);
 
     // To the very end and back to the top, once the editor's own echo pause is over.
-    g_usleep(300 * 1000);
+    settle();
     editor().textSystem().scrollToEnd();
     ASSERT_TRUE(spinUntil([&] {
         return eval("window.scrollY >= document.documentElement.scrollHeight - window.innerHeight - 1") == "true";
