@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps configure bench fuzz clean install
+.PHONY: run test build deps configure bench fuzz check-tsan clean install
 
 deps:
 	@scripts/install-deps
@@ -39,5 +39,11 @@ fuzz: deps
 	mkdir -p fuzz-corpus
 	build-fuzz/bin/render_fuzz -max_total_time=$${FUZZ_SECONDS:-600} -timeout=10 -max_len=65536 fuzz-corpus fuzz/seeds
 
+# The core tests once under ThreadSanitizer: the preview renders on a worker thread.
+check-tsan: deps
+	cmake --preset tsan
+	cmake --build build-tsan -j $(JOBS) --target core_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" build-tsan/bin/core_tests
+
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) build-fuzz build-tsan

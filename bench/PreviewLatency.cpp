@@ -1,6 +1,8 @@
-// After a keystroke in a manuscript (1 MB unless a size in KB is given): the time to render the
-// document and push the fragment into the real preview page, and the time until the page's
-// content holds it. The engine is loaded as the application loads it. Run under Xvfb:
+// After a keystroke in a manuscript (1 MB unless a size in KB is given): the time from the end of
+// the debounce until the real preview page has taken the update and laid it out, and the page's
+// own work for it; then the app's work per editor scroll frame for scroll synchronisation, and
+// the longest wait of the main loop while a 500,000-character line of mixed markup is rendered.
+// The engine is loaded as the application loads it. Run under Xvfb:
 //   scripts/run-gui-test build/bin/preview_latency [KB]
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <gtkmm/window.h>
 
 #include "ManuscriptGenerator.h"
+#include "editor/EditorPane.h"
 #include "preview/PreviewPane.h"
 #include "rendering/MarkdownRenderer.h"
 #include "util/Allocator.h"
@@ -122,6 +125,44 @@ void waitForQuietWebProcess() {
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// Runs a script in the page and gives its result.
+std::string eval(EngineView& view, const std::string& script) {
+    bool done = false;
+    std::string text;
+    view.evaluateScript(script, [&](std::optional<std::string> result) {
+        text = result.value_or("");
+        done = true;
+    });
+    spin([&] { return done; });
+    return text;
+}
+
+double wallMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The longest lateness of a timer that should fire every 2 ms: how long the main loop was held.
+class StallWatch final {
+public:
+    StallWatch() {
+        last_ = Clock::now();
+        source_ = g_timeout_add(2, +[](gpointer self) -> gboolean {
+            auto* watch = static_cast<StallWatch*>(self);
+            const auto now = Clock::now();
+            watch->longest_ = std::max(watch->longest_, ms(now - watch->last_) - 2);
+            watch->last_ = now;
+            return G_SOURCE_CONTINUE;
+        }, this);
+    }
+    ~StallWatch() { g_source_remove(source_); }
+    double longest() const { return longest_; }
+
+private:
+    guint source_;
+    Clock::time_point last_;
+    double longest_ = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -154,8 +195,17 @@ int main(int argc, char** argv) {
     spin([&] { return pane.coordinator().pageReady() && !pane.coordinator().pendingHTML(); });
     spin([&] { return pageHas(pane.engineView(), "Chapter 1"); });
 
-    std::vector<double> pushes;
-    std::vector<double> shown;
+    // The page notes when an update has been applied and laid out, and how long each took.
+    eval(pane.engineView(),
+         "(function () { var update = window.__update; window.__update = function (ops) {"
+         " var t0 = performance.now(); update(ops); var t1 = performance.now();"
+         " document.body.offsetHeight; var t2 = performance.now();"
+         " window.__script = t1 - t0; window.__layout = t2 - t1; window.__doneAt = Date.now(); }; return 0; })()");
+
+    std::vector<double> updated;
+    std::vector<double> pageWork;
+    std::vector<double> scriptWork;
+    std::vector<double> webTicks;
     std::string text = document->text();
     for (int round = 0; round < 12; ++round) {
         // A writer types a word after the page has settled (on two cores the web process's layout
@@ -172,21 +222,97 @@ int main(int argc, char** argv) {
             pane.coordinator().update(false);
             pause(typed + 1 < marker.size() ? 120 : 150);
         }
-        const auto start = Clock::now();
-        scheduler.runAll(); // the debounce has run out: render and push now
-        const auto pushed = Clock::now();
-        spin([&] { return pageHas(pane.engineView(), marker); });
-        const auto onPage = Clock::now();
-        pushes.push_back(ms(pushed - start));
-        shown.push_back(ms(onPage - start));
+        eval(pane.engineView(), "window.__doneAt = 0");
+        const long ticksBefore = webProcessTicks();
+        const double start = wallMs();
+        scheduler.runAll(); // the debounce has run out: render on the worker, then push
+        spin([&] { return eval(pane.engineView(), "window.__doneAt") != "0"; });
+        updated.push_back(std::stod(eval(pane.engineView(), "window.__doneAt")) - start);
+        pageWork.push_back(std::stod(eval(pane.engineView(), "window.__script + window.__layout")));
+        scriptWork.push_back(std::stod(eval(pane.engineView(), "window.__script")));
+        waitForQuietWebProcess();
+        webTicks.push_back(static_cast<double>(webProcessTicks() - ticksBefore) * 1000.0 / sysconf(_SC_CLK_TCK));
+        if (!pageHas(pane.engineView(), marker)) {
+            std::fprintf(stderr, "preview_latency: the page lacks %s\n", marker.c_str());
+            return 1;
+        }
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
+    auto largest = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
     std::printf("manuscript: %zu bytes\n", text.size());
-    std::printf("render + push (median of %zu): %.1f ms (min %.1f, max %.1f)\n", pushes.size(), median(pushes),
-                *std::min_element(pushes.begin(), pushes.end()), *std::max_element(pushes.begin(), pushes.end()));
-    std::printf("until the page holds it (median): %.1f ms\n", median(shown));
+    std::printf("end of the debounce until the page has taken the word and laid it out (median of %zu): %.1f ms "
+                "(max %.1f)\n", updated.size(), median(updated), largest(updated));
+    std::printf("the page's work for it, script + layout (median): %.1f ms (max %.1f), of which script %.1f ms\n",
+                median(pageWork), largest(pageWork), median(scriptWork));
+    std::printf("web process CPU time per word, painting included (median): %.0f ms (max %.0f)\n", median(webTicks),
+                largest(webTicks));
+
+    // Scroll synchronisation: the editor beside the page, scrolled a little each frame.
+    GLibScheduler clock;
+    EditorPane editor(clock);
+    Gtk::Window editorWindow;
+    editorWindow.set_default_size(700, 800);
+    editorWindow.set_child(editor.widget());
+    editorWindow.present();
+    editor.coordinator().update(document, EditorConfig{});
+    auto bridge = std::make_shared<ScrollBridge>();
+    pane.coordinator().setScrollBridge(bridge);
+    editor.scrollSync().setBridge(bridge);
+    pause(2000);
+    eval(pane.engineView(), "(function () { var sync = window.__syncLine; window.__syncCalls = 0;"
+                            " window.__syncLine = function (l) { window.__syncCalls++; sync(l); }; return 0; })()");
+    // The handler's own cost is what the app adds to a scroll frame: the top line and the call.
+    std::vector<double> syncCosts;
+    bridge->onEditorScroll = [&, inner = bridge->onEditorScroll](double line) {
+        const auto start = Clock::now();
+        inner(line);
+        syncCosts.push_back(ms(Clock::now() - start));
+    };
+    auto adjustment = editor.textView().get_vadjustment();
+    int frames = 0;
+    std::vector<double> topLineCosts;
+    for (int step = 0; step < 120; ++step) {
+        const auto start = Clock::now();
+        adjustment->set_value(adjustment->get_value() + 150);
+        topLineCosts.push_back(ms(Clock::now() - start));
+        ++frames;
+        pause(17);
+    }
+    pause(500);
+    const int calls = std::stoi(eval(pane.engineView(), "window.__syncCalls"));
+    std::printf("scroll sync: %d editor scroll frames, %d page calls; app side per frame (scroll handling, "
+                "top line and page call): median %.2f ms, max %.2f ms; the call alone: median %.3f ms\n",
+                frames, calls, median(topLineCosts), largest(topLineCosts), median(syncCosts));
+    editorWindow.close();
+
+    // A long line of mixed markup pasted at the end: the main loop while the preview catches up.
+    std::string line;
+    while (line.size() < 500000) {
+        line += "**bold _it [link](http://x.y) `code` ==mark== [TODO: n] ";
+    }
+    text += "\n\n" + line + "\n";
+    StallWatch stalls;
+    std::vector<double> keyCosts;
+    document->editorDidChange(text);
+    pane.coordinator().update(false);
+    scheduler.runAll();
+    // Keys typed every 50 ms while the render runs on the worker.
+    const auto until = Clock::now() + std::chrono::seconds(4);
+    while (Clock::now() < until) {
+        const auto start = Clock::now();
+        text += "k";
+        document->editorDidChange(text);
+        pane.coordinator().update(false);
+        keyCosts.push_back(ms(Clock::now() - start));
+        pause(50);
+    }
+    eval(pane.engineView(), "window.__doneAt = 0");
+    scheduler.runAll();
+    spin([&] { return eval(pane.engineView(), "window.__doneAt") != "0"; });
+    std::printf("long line pasted: %zu keys typed meanwhile, each handled in at most %.2f ms; longest main-loop "
+                "wait until the page had it: %.1f ms\n", keyCosts.size(), largest(keyCosts), stalls.longest());
     return 0;
 }

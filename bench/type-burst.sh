@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# A writer's burst of typing at the end of a 1 MB manuscript in the real app, Write mode (the
-# default view mode), with a private home folder and settings in memory. Per run: the time from
-# launch to the first frame, the time until the app's CPU use stops after launch, then 200 keys
-# typed with xdotool 30 ms apart after ctrl+End; checks that the saved file ends with all of them,
-# and reports how long after the last key the app's CPU use stops and its peak resident memory.
+# A writer's burst of typing at the end of a 1 MB manuscript in the real app, in the Write mode
+# (the default view mode) or the split view, with a private home folder and settings in memory.
+# Per run: the time from launch to the first frame, the time until the app's CPU use stops after
+# launch, then 200 keys typed with xdotool 30 ms apart after ctrl+End; checks that the saved file
+# ends with all of them, and reports how long after the last key the CPU use of the app and its
+# web processes stops, the app's peak resident memory and, in the split view, the resident memory
+# of the app and its web processes together.
 # Run it under scripts/run-gui-test (generate_manuscript is looked for beside the app):
-#   scripts/run-gui-test bench/type-burst.sh build/bin/scrivlet [RUNS] [KB]
+#   scripts/run-gui-test bench/type-burst.sh build/bin/scrivlet [RUNS] [KB] [write|split]
 set -euo pipefail
-binary=${1:?usage: type-burst.sh PATH-TO-scrivlet [RUNS] [KB]}
+binary=${1:?usage: type-burst.sh PATH-TO-scrivlet [RUNS] [KB] [write|split]}
 runs=${2:-3}
 kilobytes=${3:-1024}
+mode=${4:-write}
 generator=$(dirname "$binary")/generate_manuscript
 [ -x "$generator" ] || { echo "type-burst.sh: $generator is missing (build the generate_manuscript target)"; exit 2; }
 
@@ -29,8 +32,19 @@ keys=$(for _ in $(seq 1 20); do printf 'abcd efgh'; printf 'i'; done) # 200 char
 
 # Microseconds of the wall clock, without starting a process.
 now_us() { local t=${EPOCHREALTIME/./}; echo "${t}"; }
-# The app's CPU time so far in clock ticks (user + system: fields 14 and 15 of /proc/PID/stat).
-ticks() { local s; read -r s < "/proc/$app_pid/stat"; s=${s##*) }; set -- $s; echo $(( ${12} + ${13} )); }
+# The app and the processes it started (the web engine's), at any depth.
+tree() { local p=$1 c; echo "$p"; for c in $(cat /proc/"$p"/task/*/children 2>/dev/null); do tree "$c"; done; }
+# Their CPU time so far in clock ticks (user + system: fields 14 and 15 of /proc/PID/stat).
+ticks() {
+  local total=0 p s
+  for p in $(tree "$app_pid"); do
+    read -r s < "/proc/$p/stat" 2>/dev/null || continue
+    s=${s##*) }; set -- $s; total=$(( total + ${12} + ${13} ))
+  done
+  echo $total
+}
+# Their resident memory together, in kB.
+rss_kb() { local p; for p in $(tree "$app_pid"); do awk '/^VmRSS:/ { print $2 }' /proc/"$p"/status 2>/dev/null; done | awk '{ s += $1 } END { print s }'; }
 # Samples "wall-clock-us ticks" every 20 ms into $1 until the file $2 exists.
 sample() {
   while [ ! -e "$2" ]; do echo "$(now_us) $(ticks)"; sleep 0.02; done > "$1"
@@ -65,6 +79,10 @@ for run in $(seq 1 "$runs"); do
   settled_ms=$(wait_still 1 180 "$start") || { echo "FAIL: the app never came to rest after launch"; exit 1; }
   window=$(xdotool search --name "^Book\$" | head -n 1)
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  if [ "$mode" = split ]; then
+    xdotool key --window "$window" ctrl+2
+    wait_still 2 120 "$(now_us)" > /dev/null
+  fi
   xdotool key --window "$window" ctrl+End
   wait_still 1 30 "$(now_us)" > /dev/null
 
@@ -98,13 +116,16 @@ for run in $(seq 1 "$runs"); do
     sleep 0.1
   done
   hwm_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$app_pid/status")
+  tree_kb=$(rss_kb)
   kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
   [ "$saved" = yes ] || { echo "FAIL: run $run: the file does not end with the 200 typed keys:"; tail -c 300 "$book"; exit 1; }
   echo "run $run: first frame ${first_frame_ms} ms; at rest after launch ${settled_ms} ms; 200 keys all saved;" \
-       "idle ${idle_ms} ms after the last key; VmHWM $(( hwm_kb / 1024 )) MB"
-  echo "$first_frame_ms $settled_ms $idle_ms $hwm_kb" >> "$work/results"
+       "idle ${idle_ms} ms after the last key; VmHWM $(( hwm_kb / 1024 )) MB;" \
+       "app and web processes resident $(( tree_kb / 1024 )) MB"
+  echo "$first_frame_ms $settled_ms $idle_ms $hwm_kb $tree_kb" >> "$work/results"
 done
 echo "median of $runs: first frame $(cut -d' ' -f1 "$work/results" | median) ms;" \
      "at rest after launch $(cut -d' ' -f2 "$work/results" | median) ms;" \
      "idle after the last key $(cut -d' ' -f3 "$work/results" | median) ms;" \
-     "VmHWM $(( $(cut -d' ' -f4 "$work/results" | median) / 1024 )) MB"
+     "VmHWM $(( $(cut -d' ' -f4 "$work/results" | median) / 1024 )) MB;" \
+     "app and web processes resident $(( $(cut -d' ' -f5 "$work/results" | median) / 1024 )) MB"

@@ -265,7 +265,11 @@ void DetailArea::showDocument() {
     if (Gtk::Widget* preview = previewWidget()) {
         preview->set_visible(mode != ViewMode::write);
     }
+    // Only the split view scrolls the two together.
+    const auto bridge = mode == ViewMode::split ? scrollBridge_ : nullptr;
+    editor_->scrollSync().setBridge(bridge);
     if (preview_) {
+        preview_->coordinator().setScrollBridge(bridge);
         if (mode != ViewMode::write) {
             preview_->coordinator().setInputs(previewInputs(plain));
         }

@@ -76,6 +76,8 @@ private:
     std::unique_ptr<EditorPane> editor_;
     std::unique_ptr<PreviewPane> preview_;
     std::unique_ptr<Gtk::Label> previewMissing_;
+    // Editor and preview scroll together in the split view, through this.
+    std::shared_ptr<ScrollBridge> scrollBridge_ = std::make_shared<ScrollBridge>();
     // The document the panes were built for (compared, never used; the editor pane keeps it
     // alive, so no other document can take its address meanwhile).
     const MarkdownDocument* shownDocument_ = nullptr;

@@ -61,11 +61,12 @@ int main(int argc, char** argv) {
             return fail(*options.root, "not a folder");
         }
         const std::string root = util::absolutePath(*options.root);
-        ImageCache::workspaceRoot = root;
-        ImageCache::imageIndex = imageIndexFor(FileTreeLoader::load(root));
+        ImageCache::setLookup({root, imageIndexFor(FileTreeLoader::load(root))});
     }
 
-    const auto addresses = options.page ? MarkdownRenderer::LocalAddresses::file : MarkdownRenderer::LocalAddresses::mdlocal;
+    const auto addresses = options.embedImages ? MarkdownRenderer::LocalAddresses::embedded
+                           : options.page      ? MarkdownRenderer::LocalAddresses::file
+                                               : MarkdownRenderer::LocalAddresses::mdlocal;
     std::string html = options.source
                            ? MarkdownRenderer::sourceHTML(text)
                            : MarkdownRenderer::documentHTML(text, directory, options.keepLineBreaks, addresses);

@@ -7,6 +7,7 @@ namespace scrivlet {
 const char* const renderUsage =
     "usage: scrivlet-render [--no-line-breaks] [--source] [--root DIR]\n"
     "                       [--page [--theme T] [--font F] [--size PT] [--width narrow|medium|wide]]\n"
+    "                       [--embed-images]\n"
     "                       [FILE | -]\n";
 
 namespace {
@@ -37,6 +38,8 @@ std::variant<RenderOptions, UsageError> parseRenderOptions(const std::vector<std
             options.source = true;
         } else if (arg == "--page") {
             options.page = true;
+        } else if (arg == "--embed-images") {
+            options.embedImages = true;
         } else if (arg == "--root") {
             const std::string* folder = value();
             if (!folder) {

@@ -21,6 +21,8 @@ struct RenderOptions {
     bool help = false;
     // A whole standalone page instead of the fragment, with its look.
     bool page = false;
+    // Local pictures travel inside the output as data URLs.
+    bool embedImages = false;
     AppTheme theme = AppTheme::system;
     FontFamily family = FontFamily::quattro;
     double fontSize = 16.0;

@@ -3,7 +3,7 @@
 #include "appearance/RawValue.h"
 
 #include "appearance/Resources.h"
-#include "preview/LocalFileSchemeHandler.h"
+#include "util/LocalAddress.h"
 
 namespace scrivlet {
 
@@ -133,16 +133,24 @@ std::string_view fontStack(FontFamily family) {
     return "serif";
 }
 
-std::string fontFaceCSS(const std::function<std::string(const std::string&)>& urlFor) {
+std::string fontFaceCSS(const std::function<std::optional<std::string>(const std::string&)>& urlFor,
+                        std::optional<FontFamily> only) {
     const auto fonts = fontsDirectory();
     if (!fonts) {
         return {};
     }
     std::string css;
     auto addRules = [&](const std::string& key, const std::vector<BundledFontFile>& files) {
+        const std::string name = "'sv-" + key + "'";
+        if (only && fontStack(*only).find(name) == std::string_view::npos) {
+            return;
+        }
         for (const BundledFontFile& file : files) {
-            css += "@font-face { font-family: 'sv-" + key + "'; src: url('" +
-                   urlFor(*fonts + "/" + std::string(file.file) + ".ttf") +
+            const auto url = urlFor(*fonts + "/" + std::string(file.file) + ".ttf");
+            if (!url) {
+                continue;
+            }
+            css += "@font-face { font-family: " + name + "; src: url('" + *url +
                    "'); font-weight: " + std::to_string(file.weight) +
                    "; font-style: " + (file.italic ? "italic" : "normal") + "; }\n";
         }
@@ -154,6 +162,8 @@ std::string fontFaceCSS(const std::function<std::string(const std::string&)>& ur
     return css;
 }
 
-std::string fontFaceCSS() { return fontFaceCSS([](const std::string& path) { return LocalFileSchemeHandler::url(path); }); }
+std::string fontFaceCSS() {
+    return fontFaceCSS([](const std::string& path) { return std::optional(LocalAddress::url(path)); });
+}
 
 } // namespace scrivlet

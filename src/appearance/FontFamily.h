@@ -54,8 +54,10 @@ bool isMonospaced(FontFamily family);
 std::string_view fontStack(FontFamily family);
 
 // "@font-face" rules for every packaged font file (the families' own, then the stand-ins), one per line; each file's address is made by
-// `urlFor` from its absolute path. Empty when there is no resources folder.
-std::string fontFaceCSS(const std::function<std::string(const std::string&)>& urlFor);
+// `urlFor` from its absolute path (a file it gives none for is left out). With `only`, just the
+// faces that family's font stack names. Empty when there is no resources folder.
+std::string fontFaceCSS(const std::function<std::optional<std::string>(const std::string&)>& urlFor,
+                        std::optional<FontFamily> only = std::nullopt);
 // The same, with the preview's mdlocal addresses.
 std::string fontFaceCSS();
 

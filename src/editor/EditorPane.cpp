@@ -5,7 +5,8 @@
 namespace scrivlet {
 
 EditorPane::EditorPane(Scheduler& scheduler)
-    : coordinator_(text_, scheduler), slashPanel_(view_, text_, coordinator_.slash(), scheduler) {
+    : coordinator_(text_, scheduler), scrollSync_(text_, scheduler),
+      slashPanel_(view_, text_, coordinator_.slash(), scheduler) {
     // The clamp keeps the text in a column and gives the room on either side to the scroller,
     // so text tags never need to know the window's width.
     clamp_ = adw_clamp_scrollable_new();

@@ -4,6 +4,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "editor/EditorCoordinator.h"
+#include "editor/EditorScrollSync.h"
 #include "editor/FindBar.h"
 #include "editor/GtkTextSystem.h"
 #include "slash/SlashPanel.h"
@@ -21,6 +22,7 @@ public:
     GtkTextSystem& textSystem() { return text_; }
     EditorCoordinator& coordinator() { return coordinator_; }
     SlashPanel& slashPanel() { return slashPanel_; }
+    EditorScrollSync& scrollSync() { return scrollSync_; }
     // The width of the text column in logical pixels.
     void setColumnWidth(int pixels);
 
@@ -32,6 +34,7 @@ private:
     EditorTextView view_;
     GtkTextSystem text_{view_};
     EditorCoordinator coordinator_;
+    EditorScrollSync scrollSync_;
     FindBar findBar_{text_, view_};
     SlashPanel slashPanel_;
 };

@@ -329,6 +329,7 @@ GtkTextSystem::GtkTextSystem(EditorTextView& view)
         }
     };
     tags_.setLeftMargin(EditorTextView::sideMargin);
+    connections_.push_back(view_.property_vadjustment().signal_changed().connect([this] { watchScrolling(); }));
     // Before GTK's own handlers, while the iterators still point into the old text.
     connections_.push_back(buffer_->signal_insert().connect(
         [this](const Gtk::TextIter& at, const Glib::ustring& text, int) {
@@ -445,6 +446,7 @@ GtkTextSystem::~GtkTextSystem() {
     view_.onTextWidth = nullptr;
     unflash_.disconnect();
     visibleIdle_.disconnect();
+    scrollValue_.disconnect();
     g_signal_handler_disconnect(view_.gobj(), preeditHandler_);
     g_signal_handler_disconnect(adw_style_manager_get_default(), darkHandler_);
     for (auto& connection : connections_) {
@@ -575,6 +577,62 @@ void GtkTextSystem::setSelectedRange(TextRange range) {
 void GtkTextSystem::scrollToTop() {
     if (auto* scrolled = scroller()) {
         scrolled->get_vadjustment()->set_value(0);
+    }
+}
+
+std::optional<VisibleTop> GtkTextSystem::visibleTop() const {
+    const auto adjustment = view_.get_vadjustment();
+    if (!adjustment || adjustment->get_page_size() <= 0) {
+        return std::nullopt;
+    }
+    VisibleTop top;
+    top.atStart = adjustment->get_value() <= 1;
+    top.atEnd = adjustment->get_value() + adjustment->get_page_size() >= adjustment->get_upper() - 2;
+    Gdk::Rectangle visible;
+    view_.get_visible_rect(visible);
+    // The room above the first line (typewriter scrolling) belongs to the first line.
+    const int y = std::max(0, visible.get_y());
+    Gtk::TextIter line;
+    int lineTop = 0;
+    view_.get_line_at_y(line, y, lineTop);
+    int height = 0;
+    view_.get_line_yrange(line, lineTop, height);
+    top.line = line.get_line();
+    top.fraction = height > 0 ? std::clamp(static_cast<double>(y - lineTop) / height, 0.0, 1.0) : 0.0;
+    return top;
+}
+
+void GtkTextSystem::scrollToLine(int64_t line, double fraction) {
+    const auto adjustment = view_.get_vadjustment();
+    if (!adjustment) {
+        return;
+    }
+    const Gtk::TextIter iter = buffer_->get_iter_at_line(static_cast<int>(line));
+    int lineTop = 0;
+    int height = 0;
+    view_.get_line_yrange(iter, lineTop, height);
+    Gdk::Rectangle visible;
+    view_.get_visible_rect(visible);
+    // The adjustment counts from the top of the view, margins included; the rectangle from the
+    // text: the difference carries over.
+    adjustment->set_value(adjustment->get_value() + lineTop + height * fraction - visible.get_y());
+}
+
+void GtkTextSystem::scrollToEnd() {
+    if (const auto adjustment = view_.get_vadjustment()) {
+        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    }
+}
+
+void GtkTextSystem::setScrollListener(std::function<void()> listener) {
+    scrollListener_ = std::move(listener);
+    watchScrolling();
+}
+
+void GtkTextSystem::watchScrolling() {
+    scrollValue_.disconnect();
+    if (const auto adjustment = view_.get_vadjustment(); adjustment && scrollListener_) {
+        scrollValue_ = adjustment->signal_value_changed().connect([this] { scrollListener_(); });
     }
 }
 

@@ -67,6 +67,10 @@ public:
     TextRange selectedRange() const override;
     void setSelectedRange(TextRange range) override;
     void scrollToTop() override;
+    std::optional<VisibleTop> visibleTop() const override;
+    void scrollToLine(int64_t line, double fraction) override;
+    void scrollToEnd() override;
+    void setScrollListener(std::function<void()> listener) override;
     void setTypewriter(bool on) override;
     void centerCaret() override;
     void revealSelection() override;
@@ -107,6 +111,8 @@ private:
     void drawPicture(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const LineDecoration& picture,
                      const Gtk::TextIter& line, int lineY, int lineHeight);
     Gtk::ScrolledWindow* scroller() const;
+    // Follows the view's vertical adjustment, which it gets once it is inside its scroller.
+    void watchScrolling();
     // Applies ranges of a line (UTF-16 units from its start) as `tag`.
     void tagLineRanges(int64_t line, const std::vector<TextRange>& ranges, const Glib::RefPtr<Gtk::TextTag>& tag);
     // The context menu's spelling part, made for the word under the pointer.
@@ -145,6 +151,8 @@ private:
     gulong darkHandler_ = 0;
     gulong preeditHandler_ = 0;
     std::vector<sigc::connection> connections_;
+    std::function<void()> scrollListener_;
+    sigc::connection scrollValue_;
 };
 
 } // namespace scrivlet

@@ -26,13 +26,40 @@ struct SpellingChoice {
     std::vector<std::string> suggestions;
 };
 
+// Where the top of the editor's visible area lies in the text.
+struct VisibleTop {
+    // Scrolled to within a pixel of the top, or to within two pixels of the end.
+    bool atStart = false;
+    bool atEnd = false;
+    // The engine's line (as in `TextSystem::lines`) at the top, and how far down its paragraph
+    // the top lies: 0 at its top, towards 1 at its bottom.
+    int64_t line = 0;
+    double fraction = 0;
+};
+
+// What scrolling together with the preview needs of the text engine.
+class ScrollableText {
+public:
+    virtual ~ScrollableText() = default;
+    virtual const LineTable& lines() const = 0;
+    // None while the view is not laid out.
+    virtual std::optional<VisibleTop> visibleTop() const = 0;
+    // Scrolls so that `fraction` of line `line`'s paragraph height is at the top, within the
+    // range the view can scroll.
+    virtual void scrollToLine(int64_t line, double fraction) = 0;
+    virtual void scrollToTop() = 0;
+    virtual void scrollToEnd() = 0;
+    // Called after every change of the scroll position, by the writer or by the program.
+    virtual void setScrollListener(std::function<void()> listener) = 0;
+};
+
 // Editing commands the editor's logic sees before the text engine performs them.
 enum class EditorCommand { newline, tab, backtab, cancel, moveUp, moveDown };
 
 // The text engine under the editor, as the editor's logic sees it. Positions are UTF-16 code
 // units of the whole text; the implementation converts to its own. It is also the storage the
 // styler paints line by line. Main thread only.
-class TextSystem : public StyledTextStorage {
+class TextSystem : public StyledTextStorage, public ScrollableText {
 public:
     // Calls from the text engine to the editor's logic.
     class Delegate {

@@ -11,24 +11,8 @@
 namespace scrivlet::LocalFileSchemeHandler {
 
 namespace {
-constexpr std::string_view prefix = "mdlocal://file";
 constexpr std::string_view unknownType = "application/octet-stream";
 } // namespace
-
-std::string url(std::string_view path) {
-    std::string standardized = util::standardizedPath(path);
-    return std::string(prefix) + util::percentEncodePath(standardized);
-}
-
-std::string fileURL(std::string_view path) { return "file://" + util::percentEncodePath(util::standardizedPath(path)); }
-
-std::string baseURL(std::string_view folder) {
-    std::string standardized = util::standardizedPath(folder);
-    if (standardized.empty() || standardized.back() != '/') {
-        standardized.push_back('/');
-    }
-    return std::string(prefix) + util::percentEncodePath(standardized);
-}
 
 namespace {
 

@@ -1,15 +1,39 @@
 (function () {
+  // The manuscript's own HTML lives in this document: an element named "getElementById" or
+  // "documentElement" shadows the document's property of that name. So the document's methods
+  // and getters are taken from its prototype now, while the page is still the template, and
+  // called on the document from here on.
+  // Element methods likewise: a form's controls shadow the form's own.
+  var doc = document;
+  var byId = Document.prototype.getElementById;
+  var makeElement = Document.prototype.createElement;
+  var rootOf = Object.getOwnPropertyDescriptor(Document.prototype, 'documentElement').get;
+  var selectAll = Element.prototype.querySelectorAll;
+  var selectAllIn = DocumentFragment.prototype.querySelectorAll;
+  var attribute = Element.prototype.getAttribute;
+  var setAttribute = Element.prototype.setAttribute;
+  var boxOf = Element.prototype.getBoundingClientRect;
+  var content = null;
+
+  function contentElement() {
+    if (content === null) { content = byId.call(doc, 'content'); }
+    return content;
+  }
+
   var anchors = null;
   var suppressUntil = 0;
   var ticking = false;
+  // The content's top-level blocks, each a list of its nodes, while the page knows them (after
+  // __update; a whole fragment from __render has none).
+  var blocks = null;
 
   function collect() {
     anchors = [];
-    var nodes = document.querySelectorAll('[data-line]');
+    var nodes = selectAll.call(contentElement(), '[data-line]');
     for (var i = 0; i < nodes.length; i++) {
       anchors.push({
-        l: parseFloat(nodes[i].getAttribute('data-line')),
-        y: nodes[i].getBoundingClientRect().top + window.scrollY
+        l: parseFloat(attribute.call(nodes[i], 'data-line')),
+        y: boxOf.call(nodes[i]).top + window.scrollY
       });
     }
     anchors.sort(function (a, b) { return a.l - b.l; });
@@ -21,7 +45,7 @@
   }
 
   function maxScroll() {
-    return document.documentElement.scrollHeight - window.innerHeight;
+    return rootOf.call(doc).scrollHeight - window.innerHeight;
   }
 
   function yForLine(L) {
@@ -55,13 +79,99 @@
     if (handlers && handlers.scroll) { handlers.scroll.postMessage(line); }
   }
 
-  window.__render = function (html) {
-    document.getElementById('content').innerHTML = html;
+  // Positions move when the content changes, and again when its pictures arrive.
+  function contentChanged(images) {
     anchors = null;
-    var images = document.images;
     for (var i = 0; i < images.length; i++) {
       images[i].addEventListener('load', function () { anchors = null; });
     }
+  }
+
+  window.__render = function (html) {
+    contentElement().innerHTML = html;
+    blocks = null;
+    contentChanged(selectAll.call(contentElement(), 'img'));
+  };
+
+  function moveLines(nodes, shift) {
+    for (var i = 0; i < nodes.length; i++) {
+      if (nodes[i].nodeType !== 1) { continue; }
+      var numbered = Array.prototype.slice.call(selectAll.call(nodes[i], '[data-line]'));
+      if (attribute.call(nodes[i], 'data-line') !== null) { numbered.push(nodes[i]); }
+      for (var j = 0; j < numbered.length; j++) {
+        setAttribute.call(numbered[j], 'data-line', String(+attribute.call(numbered[j], 'data-line') + shift));
+      }
+    }
+  }
+
+  // Replaces only the blocks that changed. `json` is a list in page order: the HTML of a new
+  // block, or [first, count, shift] for `count` blocks shown now from `first` on, kept with their
+  // line numbers moved by `shift`. The kept blocks stay in place, and with them the scroll
+  // position.
+  window.__update = function (json) {
+    var ops = JSON.parse(json);
+    var root = contentElement();
+    var old = blocks;
+    if (old === null) {
+      root.textContent = '';
+      old = [];
+    }
+    // The new blocks are parsed in one go, each behind a marker comment that tells where it
+    // starts (no block holds a comment: the manuscript's own HTML never comes this way).
+    var sources = [];
+    var kept = [];
+    for (var i = 0; i < ops.length; i++) {
+      if (typeof ops[i] === 'string') {
+        sources.push(ops[i]);
+      } else {
+        for (var k = ops[i][0]; k < ops[i][0] + ops[i][1]; k++) { kept[k] = true; }
+      }
+    }
+    var parsed = [];
+    var images = [];
+    if (sources.length > 0) {
+      var holder = makeElement.call(doc, 'template');
+      holder.innerHTML = '<!--block-->' + sources.join('<!--block-->');
+      images = selectAllIn.call(holder.content, 'img');
+      var node = holder.content.firstChild;
+      while (node !== null) {
+        var next = node.nextSibling;
+        if (node.nodeType === 8) {
+          parsed.push([]);
+          holder.content.removeChild(node);
+        } else {
+          parsed[parsed.length - 1].push(node);
+        }
+        node = next;
+      }
+    }
+    for (var b = 0; b < old.length; b++) {
+      if (kept[b]) { continue; }
+      for (var n = 0; n < old[b].length; n++) { root.removeChild(old[b][n]); }
+    }
+    var cursor = root.firstChild;
+    var shown = [];
+    var fresh = 0;
+    function place(nodes) {
+      if (nodes.length > 0 && nodes[0] === cursor) {
+        cursor = nodes[nodes.length - 1].nextSibling;
+      } else {
+        for (var m = 0; m < nodes.length; m++) { root.insertBefore(nodes[m], cursor); }
+      }
+      shown.push(nodes);
+    }
+    for (var o = 0; o < ops.length; o++) {
+      if (typeof ops[o] === 'string') {
+        place(parsed[fresh++]);
+        continue;
+      }
+      for (var s = ops[o][0]; s < ops[o][0] + ops[o][1]; s++) {
+        if (ops[o][2] !== 0) { moveLines(old[s], ops[o][2]); }
+        place(old[s]);
+      }
+    }
+    blocks = shown;
+    contentChanged(images);
   };
 
   window.__syncLine = function (L) {

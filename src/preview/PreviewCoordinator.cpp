@@ -1,60 +1,18 @@
 #include "preview/PreviewCoordinator.h"
 
 
+#include <cmath>
+
 #include <glib.h>
 
-#include "preview/LocalFileSchemeHandler.h"
 #include "preview/PreviewTemplate.h"
+#include "preview/ScriptString.h"
 #include "rendering/MarkdownRenderer.h"
 #include "util/Decimal.h"
+#include "util/LocalAddress.h"
 #include "util/Paths.h"
 
 namespace scrivlet {
-
-std::string javaScriptString(std::string_view text) {
-    std::string out = "\"";
-    out.reserve(text.size() + text.size() / 8 + 2);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '<':
-            // Keeps "</script>" and "<!--" inert wherever the literal ends up.
-            out += "\\u003c";
-            break;
-        default:
-            if (c < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                out += escape;
-            } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                       (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                        static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-                // U+2028 and U+2029 end a line in older JavaScript.
-                out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-                i += 2;
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
-        }
-    }
-    out += '"';
-    return out;
-}
 
 namespace {
 
@@ -85,7 +43,8 @@ std::optional<ParsedLink> parseLink(const std::string& uri) {
 
 } // namespace
 
-PreviewCoordinator::PreviewCoordinator(WebView& web, Scheduler& scheduler) : web_(web), scheduler_(scheduler) {}
+PreviewCoordinator::PreviewCoordinator(WebView& web, Scheduler& scheduler, std::unique_ptr<RenderWorker> worker)
+    : web_(web), scheduler_(scheduler), worker_(std::move(worker)) {}
 
 PreviewCoordinator::~PreviewCoordinator() { scheduler_.cancel(renderWork_); }
 
@@ -109,52 +68,136 @@ void PreviewCoordinator::update(bool force) {
         loadedDirectory_ = folder;
         loadedStyleKey_ = key;
         pageReady_ = false;
-        lastText_.reset();
-        loadedBaseURI_ = LocalFileSchemeHandler::baseURL(folder);
+        pageDidStartLoading();
+        submittedText_.reset();
+        loadedBaseURI_ = LocalAddress::baseURL(folder);
         expectingOwnLoad_ = true;
         web_.loadHTML(PreviewTemplate::page(inputs_->theme, inputs_->family, inputs_->fontSize,
                                             points(inputs_->lineWidth)),
                       loadedBaseURI_);
     }
-    const std::string& text = inputs_->document->text();
     if (inputs_->keepLineBreaks != lastBreaks_) {
         lastBreaks_ = inputs_->keepLineBreaks;
-        lastText_.reset();
+        submittedText_.reset();
     }
-    if (lastText_ && *lastText_ == text) {
-        return;
-    }
-    const bool hadText = lastText_.has_value();
-    lastText_ = text;
+    // The text is read once the pause is over: reading it takes the editor's whole text, which
+    // every keystroke would otherwise pay for. A result under way may be for a text that has
+    // just changed, so it no longer counts.
+    ++renderGeneration_;
     scheduler_.cancel(renderWork_);
-    renderWork_ = scheduler_.schedule(hadText ? renderDelay : 0,
-                                      [this, text, folder, plain = inputs_->plainText, breaks = inputs_->keepLineBreaks] {
+    renderWork_ = scheduler_.schedule(submittedText_ ? renderDelay : 0,
+                                      [this, folder, plain = inputs_->plainText, breaks = inputs_->keepLineBreaks] {
                                           renderWork_ = Scheduler::noTask;
-                                          render(text, folder, plain, breaks);
+                                          renderIfChanged(folder, plain, breaks);
                                       });
 }
 
-void PreviewCoordinator::render(const std::string& text, const std::optional<std::string>& folder, bool plainText,
-                                bool keepLineBreaks) {
-    push(plainText ? MarkdownRenderer::sourceHTML(text) : MarkdownRenderer::documentHTML(text, folder, keepLineBreaks));
+void PreviewCoordinator::renderIfChanged(const std::optional<std::string>& folder, bool plainText,
+                                         bool keepLineBreaks) {
+    const std::string& text = inputs_->document->text();
+    if (submittedText_ && *submittedText_ == text && resultShown_) {
+        return;
+    }
+    submittedText_ = text;
+    resultShown_ = false;
+    ++renderGeneration_;
+    render(text, folder, plainText, keepLineBreaks);
 }
 
-void PreviewCoordinator::push(std::string html) {
+void PreviewCoordinator::render(std::string text, const std::optional<std::string>& folder, bool plainText,
+                                bool keepLineBreaks) {
+    // The worker goes with this coordinator, and with it every result not yet handed over.
+    worker_->submit(
+        [text = std::move(text), folder, plainText, keepLineBreaks] {
+            return plainText ? RenderedPage{MarkdownRenderer::sourceHTML(text), {}, {}}
+                             : cutIntoBlocks(MarkdownRenderer::renderDocument(text, folder, keepLineBreaks));
+        },
+        [this, generation = renderGeneration_](RenderedPage page) {
+            if (generation == renderGeneration_) {
+                resultShown_ = true;
+                push(std::move(page));
+            }
+        });
+}
+
+void PreviewCoordinator::push(RenderedPage page) {
     if (!pageReady_) {
-        pendingHTML_ = std::move(html);
+        pending_ = std::move(page);
         return;
     }
     // The fragment goes to the page as an argument, so no script is ever made of manuscript text
     // (and a large fragment is not parsed as a script literal).
-    web_.callFunction("window.__render(html)", "html", std::move(html));
+    if (page.blocks.empty()) {
+        web_.callFunction("window.__render(html)", "html", std::move(page.html));
+        shownBlocks_.reset();
+        return;
+    }
+    // Only the blocks that changed travel; the page keeps the others and its scroll position.
+    web_.callFunction("window.__update(ops)", "ops", blockUpdate(shownBlocks_.value_or(std::vector<PageBlock>{}), page));
+    shownBlocks_ = std::move(page.blocks);
 }
 
 void PreviewCoordinator::pageDidFinishLoading() {
     pageReady_ = true;
-    if (pendingHTML_) {
-        std::string html = std::move(*pendingHTML_);
-        pendingHTML_.reset();
-        push(std::move(html));
+    if (pending_) {
+        RenderedPage page = std::move(*pending_);
+        pending_.reset();
+        push(std::move(page));
+    }
+}
+
+void PreviewCoordinator::pageDidStartLoading() {
+    ++pageLoads_;
+    shownBlocks_.reset();
+    syncInFlight_ = false;
+    pendingLine_.reset();
+}
+
+void PreviewCoordinator::webProcessTerminated() {
+    pageReady_ = false;
+    pageDidStartLoading();
+}
+
+void PreviewCoordinator::setScrollBridge(std::shared_ptr<ScrollBridge> bridge) {
+    bridge_ = std::move(bridge);
+    if (bridge_) {
+        // Held weakly: a pane made later for another document installs its own.
+        bridge_->onEditorScroll = [this, alive = std::weak_ptr<bool>(alive_)](double line) {
+            if (alive.lock()) {
+                sync(line);
+            }
+        };
+    }
+}
+
+void PreviewCoordinator::sync(double line) {
+    // A page still loading is not asked; the next scroll catches up.
+    if (!pageReady_ || !std::isfinite(line)) {
+        return;
+    }
+    if (syncInFlight_) {
+        pendingLine_ = line;
+        return;
+    }
+    syncInFlight_ = true;
+    web_.evaluateScript("window.__syncLine(" + util::fixedDecimal(line) + ")",
+                        [this, alive = std::weak_ptr<bool>(alive_), load = pageLoads_] {
+                            // A late answer from a page since replaced releases nothing.
+                            if (!alive.lock() || load != pageLoads_) {
+                                return;
+                            }
+                            syncInFlight_ = false;
+                            if (pendingLine_) {
+                                const double next = *pendingLine_;
+                                pendingLine_.reset();
+                                sync(next);
+                            }
+                        });
+}
+
+void PreviewCoordinator::pageScrolled(double line) {
+    if (std::isfinite(line) && bridge_ && bridge_->onPreviewScroll) {
+        bridge_->onPreviewScroll(line);
     }
 }
 
@@ -176,7 +219,7 @@ bool PreviewCoordinator::decideNavigation(const Navigation& navigation) {
         return false;
     }
     const std::optional<std::string> file =
-        link->scheme == LocalFileSchemeHandler::scheme ? std::optional(link->path) : std::nullopt;
+        link->scheme == LocalAddress::scheme ? std::optional(link->path) : std::nullopt;
     if (link->fragment && file) {
         const std::string_view name = util::lastComponent(*file);
         if (file->ends_with("/") || name.find('.') == std::string_view::npos) {
@@ -200,8 +243,9 @@ bool PreviewCoordinator::decideNavigation(const Navigation& navigation) {
 
 void PreviewCoordinator::scrollToAnchor(std::string fragment) {
     std::erase(fragment, '\'');
-    web_.evaluateScript("document.getElementById(decodeURIComponent(" + javaScriptString(fragment) +
-                        "))?.scrollIntoView({behavior:'smooth', block:'center'})");
+    // The document's own method: an element of the manuscript named "getElementById" shadows it.
+    web_.evaluateScript("Document.prototype.getElementById.call(document, decodeURIComponent(" +
+                        javaScriptString(fragment) + "))?.scrollIntoView({behavior:'smooth', block:'center'})");
 }
 
 } // namespace scrivlet

@@ -8,8 +8,10 @@
 #include "appearance/AppTheme.h"
 #include "appearance/FontFamily.h"
 #include "appearance/ViewMode.h"
+#include "preview/RenderWorker.h"
 #include "preview/WebView.h"
 #include "util/Scheduler.h"
+#include "util/ScrollBridge.h"
 #include "workspace/MarkdownDocument.h"
 
 namespace scrivlet {
@@ -29,12 +31,13 @@ struct PreviewInputs {
 };
 
 // Keeps the preview page in step with the document: rebuilds the page when the style or the
-// folder changes, otherwise replaces only its content, 0.15 s after the last change.
+// folder changes, otherwise replaces only its content, 0.15 s after the last change. Rendering
+// runs on `worker`; a result for a text that has changed since is dropped.
 class PreviewCoordinator final {
 public:
     static constexpr double renderDelay = 0.15;
 
-    PreviewCoordinator(WebView& web, Scheduler& scheduler);
+    PreviewCoordinator(WebView& web, Scheduler& scheduler, std::unique_ptr<RenderWorker> worker);
     ~PreviewCoordinator();
     PreviewCoordinator(const PreviewCoordinator&) = delete;
     PreviewCoordinator& operator=(const PreviewCoordinator&) = delete;
@@ -44,6 +47,18 @@ public:
     void update(bool force);
 
     void pageDidFinishLoading();
+    // A load of the page has started, or the page's process has ended: a call under way in the
+    // page will not complete.
+    void pageDidStartLoading();
+    void webProcessTerminated();
+
+    // The split view's bridge, or none (the preview alone exchanges nothing).
+    void setScrollBridge(std::shared_ptr<ScrollBridge> bridge);
+    // Scrolls the page to a line position; at most one such call is under way in the page, and
+    // positions asked for meanwhile collapse into the newest, sent when it returns.
+    void sync(double line);
+    // The page reported the line position at its top.
+    void pageScrolled(double line);
 
     // A navigation the page attempts.
     struct Navigation {
@@ -58,11 +73,14 @@ public:
     static std::string styleKey(const PreviewInputs& inputs);
 
     bool pageReady() const { return pageReady_; }
-    const std::optional<std::string>& pendingHTML() const { return pendingHTML_; }
+    bool syncInFlight() const { return syncInFlight_; }
+    // The fragment waiting for the page to load, if any.
+    const std::string* pendingHTML() const { return pending_ ? &pending_->html : nullptr; }
 
 private:
-    void render(const std::string& text, const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks);
-    void push(std::string html);
+    void renderIfChanged(const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks);
+    void render(std::string text, const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks);
+    void push(RenderedPage page);
     void scrollToAnchor(std::string fragment);
 
     WebView& web_;
@@ -74,13 +92,27 @@ private:
     bool pageReady_ = false;
     // The next non-link navigation to the loaded base address is our own page load.
     bool expectingOwnLoad_ = false;
-    std::optional<std::string> pendingHTML_;
-    std::optional<std::string> lastText_;
+    std::optional<RenderedPage> pending_;
+    // The blocks the page shows, as far as it took them one by one; none after a whole fragment
+    // or a reload.
+    std::optional<std::vector<PageBlock>> shownBlocks_;
+    // The text last handed to the worker, and whether its page reached the page (or waits for it
+    // to load).
+    std::optional<std::string> submittedText_;
+    bool resultShown_ = false;
     bool lastBreaks_ = true;
     Scheduler::TaskId renderWork_ = Scheduler::noTask;
+    // Counts the renders and the changes announced since; a result is pushed only while nothing
+    // came after it.
+    uint64_t renderGeneration_ = 0;
+    std::unique_ptr<RenderWorker> worker_;
+    std::shared_ptr<ScrollBridge> bridge_;
+    bool syncInFlight_ = false;
+    // Counts page loads, so an answer from an earlier page is told apart.
+    uint64_t pageLoads_ = 0;
+    std::optional<double> pendingLine_;
+    // Held weakly by the page's completions.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// A JavaScript string literal for any text (JSON, which JavaScript reads as it is).
-std::string javaScriptString(std::string_view text);
 
 } // namespace scrivlet

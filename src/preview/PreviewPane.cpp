@@ -4,9 +4,13 @@
 
 namespace scrivlet {
 
-PreviewPane::PreviewPane(WebEngine& engine, Scheduler& scheduler) : coordinator_(*this, scheduler) {
+PreviewPane::PreviewPane(WebEngine& engine, Scheduler& scheduler)
+    : coordinator_(*this, scheduler, std::make_unique<ThreadRenderWorker>()) {
     EngineView::Events events;
+    events.loadStarted = [this] { coordinator_.pageDidStartLoading(); };
     events.loadFinished = [this] { coordinator_.pageDidFinishLoading(); };
+    events.processTerminated = [this] { coordinator_.webProcessTerminated(); };
+    events.scrollReported = [this](double line) { coordinator_.pageScrolled(line); };
     events.allowNavigation = [this](bool linkClicked, const std::string& uri) {
         return coordinator_.decideNavigation({linkClicked, uri});
     };
@@ -21,6 +25,10 @@ PreviewPane::~PreviewPane() = default;
 void PreviewPane::loadHTML(const std::string& html, const std::string& baseURI) { view_->loadHTML(html, baseURI); }
 
 void PreviewPane::evaluateScript(const std::string& script) { view_->evaluateScript(script, nullptr); }
+
+void PreviewPane::evaluateScript(const std::string& script, std::function<void()> done) {
+    view_->evaluateScript(script, [done = std::move(done)](std::optional<std::string>) { done(); });
+}
 
 void PreviewPane::callFunction(const std::string& body, const std::string& name, std::string argument) {
     view_->callFunction(body, name, std::move(argument));

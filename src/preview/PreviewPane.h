@@ -25,6 +25,7 @@ public:
 
     void loadHTML(const std::string& html, const std::string& baseURI) override;
     void evaluateScript(const std::string& script) override;
+    void evaluateScript(const std::string& script, std::function<void()> done) override;
     void callFunction(const std::string& body, const std::string& name, std::string argument) override;
     void openWithSystem(const std::string& uri) override;
 

@@ -5,7 +5,7 @@
 #include <glib.h>
 
 #include "appearance/ThemeColors.h"
-#include "preview/LocalFileSchemeHandler.h"
+#include "util/LocalAddress.h"
 #include "util/Decimal.h"
 
 namespace scrivlet::PreviewTemplate {
@@ -108,7 +108,7 @@ std::string securityPolicy(std::string_view scriptBlock, std::string_view localS
     return "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src " +
            scriptHash(scriptBlock) + "; style-src 'unsafe-inline'; img-src " + local +
            " data: http: https:; media-src " + local + " data: http: https:; font-src " + local +
-           "; connect-src 'none'; frame-src 'none'; object-src 'none'; form-action 'none'\">\n";
+           " data:; connect-src 'none'; frame-src 'none'; object-src 'none'; form-action 'none'\">\n";
 }
 
 std::string assemble(AppTheme theme, FontFamily family, double fontSize, double width, std::string_view fontFaces,
@@ -155,7 +155,8 @@ std::string page(AppTheme theme, FontFamily family, double fontSize, double widt
 
 std::string standalonePage(AppTheme theme, FontFamily family, double fontSize, double width,
                            std::string_view contentHTML) {
-    const std::string fonts = fontFaceCSS([](const std::string& path) { return LocalFileSchemeHandler::fileURL(path); });
+    // The fonts travel inside the page, and only the faces its family uses.
+    const std::string fonts = fontFaceCSS([](const std::string& path) { return LocalAddress::dataURL(path); }, family);
     return assemble(theme, family, fontSize, width, fonts, "file:", contentHTML);
 }
 

@@ -14,8 +14,8 @@ namespace scrivlet::PreviewTemplate {
 // points. Only the page's own script may run in it.
 std::string page(AppTheme theme, FontFamily family, double fontSize, double width);
 
-// A standalone copy of the page with `contentHTML` already in the content element, fonts and
-// images addressed by file URLs: an HTML export that opens in any browser.
+// A standalone copy of the page with `contentHTML` already in the content element and the faces
+// of `family` embedded: an HTML export that opens in any browser, wherever it is moved.
 std::string standalonePage(AppTheme theme, FontFamily family, double fontSize, double width,
                            std::string_view contentHTML);
 

@@ -16,8 +16,13 @@ class EngineView {
 public:
     // What the view reports back, on the main thread.
     struct Events {
-        // A page load has finished.
+        // A page load has started, or has finished.
+        std::function<void()> loadStarted;
         std::function<void()> loadFinished;
+        // The page's process ended (crashed or was killed).
+        std::function<void()> processTerminated;
+        // The page posted a number to the "scroll" message handler; other bodies are dropped.
+        std::function<void(double)> scrollReported;
         // Whether to let a navigation the page attempts happen. Requests for new windows are
         // refused whatever the answer.
         std::function<bool(bool linkClicked, const std::string& uri)> allowNavigation;
@@ -43,7 +48,7 @@ public:
     // Answers a request for an mdlocal address; none is "not found".
     using Serve = std::function<std::optional<LocalFileSchemeHandler::Response>(const std::string& uri)>;
     // Bumped whenever this interface changes, so a stale module is refused rather than called.
-    static constexpr int interfaceVersion = 1;
+    static constexpr int interfaceVersion = 2;
 
     virtual ~WebEngine() = default;
     // A view with the mdlocal scheme and the "scroll" message handler.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace scrivlet {
@@ -13,6 +14,9 @@ public:
     virtual void loadHTML(const std::string& html, const std::string& baseURI) = 0;
     // Runs script in the page without waiting for a result.
     virtual void evaluateScript(const std::string& script) = 0;
+    // Runs script in the page; `done` is called once it has run, whether it worked or not. It may
+    // never be called when the page reloads or its process ends first.
+    virtual void evaluateScript(const std::string& script, std::function<void()> done) = 0;
     // Runs a function body in the page with one string argument under `name`, without waiting
     // for a result. The argument travels as data; it is never part of the script's text.
     virtual void callFunction(const std::string& body, const std::string& name, std::string argument) = 0;

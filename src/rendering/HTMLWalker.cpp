@@ -8,7 +8,7 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
-#include "preview/LocalFileSchemeHandler.h"
+#include "util/LocalAddress.h"
 #include "rendering/Escape.h"
 #include "rendering/ImageCache.h"
 #include "rendering/Markua.h"
@@ -70,6 +70,12 @@ cmark_node* loneImage(cmark_node* paragraph) {
     return nullptr;
 }
 
+// The tags the preprocessor writes for a footnote reference; they always come as a whole.
+bool isFootnoteReferenceTag(std::string_view tag) {
+    return tag.starts_with("<sup class=\"fn\" id=\"fnref-") || tag.starts_with("<a href=\"#fn-") || tag == "</a>" ||
+           tag == "</sup>";
+}
+
 } // namespace
 
 std::string plainText(cmark_node* node) {
@@ -110,6 +116,9 @@ HTMLWalker::HTMLWalker(const MarkuaPreprocessor::Result& meta, std::optional<std
 
 void HTMLWalker::renderDocument(cmark_node* document) {
     walk(document, true);
+    if (directiveIndex_ < meta_.directives.size()) {
+        blockStarts_.push_back(result_.size());
+    }
     flushDirectives(INT_MAX);
 }
 
@@ -129,8 +138,10 @@ void HTMLWalker::renderFootnotes() {
     if (meta_.footnotes.empty()) {
         return;
     }
+    blockStarts_.push_back(result_.size());
     result_ += "<section class=\"footnotes\"><hr><ol>\n";
     for (const auto& footnote : meta_.footnotes) {
+        rawHTML_ = rawHTML_ || footnote.text.find('<') != std::string::npos;
         const std::string hid = MarkuaPreprocessor::htmlID(footnote.id);
         result_ += "<li id=\"fn-" + hid + "\" value=\"" + std::to_string(footnote.number) + "\">";
         result_ += MarkdownRenderer::inlineHTML(footnote.text);
@@ -149,6 +160,7 @@ void HTMLWalker::walk(cmark_node* node, bool document) {
             continue;
         }
         if (document && ev == CMARK_EVENT_ENTER && cmark_node_parent(current) == node) {
+            blockStarts_.push_back(result_.size());
             flushDirectives(startLine(current));
         }
         if (ev == CMARK_EVENT_ENTER) {
@@ -234,6 +246,7 @@ bool HTMLWalker::enter(cmark_node* node) {
         return true;
     case CMARK_NODE_HTML_BLOCK:
     case CMARK_NODE_HTML_INLINE:
+        rawHTML_ = rawHTML_ || !isFootnoteReferenceTag(literal(node));
         result_.append(literal(node));
         return true;
     case CMARK_NODE_THEMATIC_BREAK:
@@ -513,8 +526,13 @@ void HTMLWalker::renderImage(cmark_node* image, const Markua::AttributeList& att
     result_ += "<img src=\"";
     std::string src(source);
     if (resolved) {
-        src = addresses_ == MarkdownRenderer::LocalAddresses::file ? LocalFileSchemeHandler::fileURL(*resolved)
-                                                                    : LocalFileSchemeHandler::url(*resolved);
+        switch (addresses_) {
+        case MarkdownRenderer::LocalAddresses::mdlocal: src = LocalAddress::url(*resolved); break;
+        case MarkdownRenderer::LocalAddresses::file: src = LocalAddress::fileURL(*resolved); break;
+        case MarkdownRenderer::LocalAddresses::embedded:
+            src = LocalAddress::dataURL(*resolved).value_or(LocalAddress::fileURL(*resolved));
+            break;
+        }
     }
     appendEscaped(result_, src);
     result_ += "\" alt=\"";

@@ -35,6 +35,12 @@ public:
 
     const std::string& result() const { return result_; }
     std::string takeResult() { return std::move(result_); }
+    // Where each top-level block (with the directives above it) and the footnote section start
+    // in the result.
+    const std::vector<size_t>& blockStarts() const { return blockStarts_; }
+    // Whether the manuscript's own HTML went into the result: its tags may open in one block and
+    // close in another, so the blocks cannot be read each on its own.
+    bool hasRawHTML() const { return rawHTML_; }
 
 private:
     enum class Alignment { none, left, center, right };
@@ -67,6 +73,8 @@ private:
     size_t cellIndex_ = 0;
     std::unordered_map<std::string, int> usedSlugs_;
     size_t directiveIndex_ = 0;
+    std::vector<size_t> blockStarts_;
+    bool rawHTML_ = false;
     bool keepLineBreaks_;
     MarkdownRenderer::LocalAddresses addresses_;
 };

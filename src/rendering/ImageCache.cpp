@@ -11,10 +11,10 @@
 
 namespace scrivlet {
 
-std::optional<std::string> ImageCache::workspaceRoot;
-std::unordered_map<std::string, std::string> ImageCache::imageIndex;
-
 namespace {
+
+std::mutex lookupMutex;
+std::shared_ptr<const ImageLookup> currentLookup = std::make_shared<const ImageLookup>(); // guarded
 
 // 64 megapixels: a 256 MiB picture in memory, larger than any camera's.
 constexpr double maxPicturePixels = 1 << 26;
@@ -83,6 +83,17 @@ ImageCache& ImageCache::shared() {
     return instance;
 }
 
+void ImageCache::setLookup(ImageLookup lookup) {
+    auto next = std::make_shared<const ImageLookup>(std::move(lookup));
+    std::lock_guard lock(lookupMutex);
+    currentLookup = std::move(next);
+}
+
+std::shared_ptr<const ImageLookup> ImageCache::lookup() {
+    std::lock_guard lock(lookupMutex);
+    return currentLookup;
+}
+
 std::optional<std::string> ImageCache::resolve(std::string_view source, const std::optional<std::string>& directory) {
     std::string_view s = util::trimSpaces(source);
     if (s.size() >= 2 && s.front() == '<' && s.back() == '>') {
@@ -119,38 +130,49 @@ std::optional<std::string> ImageCache::resolve(std::string_view source, const st
             return found;
         }
     }
-    if (workspaceRoot) {
+    const auto where = lookup();
+    if (const auto& workspaceRoot = where->root) {
         for (std::string_view sub : {"resources", "manuscript/resources", "", "images", "Images", "manuscript"}) {
             if (auto found = candidate(sub.empty() ? *workspaceRoot : util::appendPath(*workspaceRoot, sub))) {
                 return found;
             }
         }
     }
-    if (auto indexed = imageIndex.find(util::lowercased(util::lastComponent(p))); indexed != imageIndex.end()) {
+    if (auto indexed = where->index.find(util::lowercased(util::lastComponent(p))); indexed != where->index.end()) {
         return indexed->second;
     }
     return std::nullopt;
 }
 
 std::shared_ptr<Picture> ImageCache::image(const std::string& path) {
-    if (auto found = images_.find(path); found != images_.end()) {
-        return found->second;
+    ImageDecoder decoder = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = images_.find(path); found != images_.end()) {
+            return found->second;
+        }
+        if (misses_.contains(path)) {
+            return nullptr;
+        }
+        decoder = decoder_;
     }
-    if (misses_.contains(path)) {
-        return nullptr;
-    }
-    std::shared_ptr<Picture> picture = decoder_(path);
+    // Decoding takes long; two threads asking for the same new picture both decode it, and the
+    // first one kept wins.
+    std::shared_ptr<Picture> picture = decoder(path);
+    std::lock_guard lock(mutex_);
     if (picture && picture->width() > 0) {
-        images_.emplace(path, picture);
-        return picture;
+        return images_.emplace(path, picture).first->second;
     }
     misses_.insert(path);
     return nullptr;
 }
 
 std::optional<std::pair<int, int>> ImageCache::size(const std::string& path) {
-    if (auto found = sizes_.find(path); found != sizes_.end()) {
-        return found->second;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = sizes_.find(path); found != sizes_.end()) {
+            return found->second;
+        }
     }
     std::optional<std::pair<int, int>> result;
     // Only regular files within the limit: the header read must not block on a pipe or a device.
@@ -161,11 +183,13 @@ std::optional<std::pair<int, int>> ImageCache::size(const std::string& path) {
             result = std::make_pair(width, height);
         }
     }
+    std::lock_guard lock(mutex_);
     sizes_.emplace(path, result);
     return result;
 }
 
 void ImageCache::removeAll() {
+    std::lock_guard lock(mutex_);
     images_.clear();
     misses_.clear();
     sizes_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +22,17 @@ public:
 // Decodes an image file; none when the file is unreadable or not a picture.
 using ImageDecoder = std::shared_ptr<Picture> (*)(const std::string& path);
 
-// Maps image references written in a manuscript to files, and caches decoded pictures.
-// Everything here is used from the main thread only.
+// Where image references are looked up besides the document's folder.
+struct ImageLookup {
+    // The root folder of the open workspace.
+    std::optional<std::string> root;
+    // Lower-cased file name → path of an image somewhere in the workspace tree.
+    std::unordered_map<std::string, std::string> index;
+};
+
+// Maps image references written in a manuscript to files, and caches decoded pictures. Safe to
+// use from several threads: the preview renders on a worker while the workspace changes the
+// lookup and the editor decodes pictures on the main thread.
 class ImageCache final {
 public:
     // The one process-wide instance.
@@ -32,10 +42,10 @@ public:
     // `directory` is the folder of the document that holds the reference.
     static std::optional<std::string> resolve(std::string_view source, const std::optional<std::string>& directory);
 
-    // The root folder of the open workspace; set by the workspace on every tree reload.
-    static std::optional<std::string> workspaceRoot;
-    // Lower-cased file name → path of an image somewhere in the workspace tree.
-    static std::unordered_map<std::string, std::string> imageIndex;
+    // Set by the workspace on every tree reload. A resolution under way keeps the lookup it
+    // started with.
+    static void setLookup(ImageLookup lookup);
+    static std::shared_ptr<const ImageLookup> lookup();
 
     // The decoded picture of an image file. A file keeps its first decoded picture, and a path that
     // failed keeps failing, until `removeAll`.
@@ -52,6 +62,7 @@ public:
 private:
     ImageCache();
 
+    std::mutex mutex_;
     ImageDecoder decoder_;
     std::unordered_map<std::string, std::shared_ptr<Picture>> images_;
     std::unordered_set<std::string> misses_;

@@ -47,10 +47,11 @@ private:
 };
 
 // Builds a copy of a text with some ranges replaced; the copy is made only once the first
-// replacement comes, so a text without any is handed back untouched.
+// replacement comes, so a text without any is handed back untouched. Positions in `marks`
+// (ascending, none inside a replaced range) are moved along with the text.
 class Rewrite final {
 public:
-    explicit Rewrite(std::string text) : text_(std::move(text)) {}
+    Rewrite(std::string text, std::vector<size_t>& marks) : text_(std::move(text)), marks_(marks) {}
     std::string_view text() const { return text_; }
     // Copies what lies before `begin` and returns the output to append the replacement to.
     std::string& replace(size_t begin, size_t end) {
@@ -58,6 +59,7 @@ public:
             out_.reserve(text_.size() + text_.size() / 16);
             started_ = true;
         }
+        moveMarks(begin);
         out_.append(std::string_view(text_).substr(copied_, begin - copied_));
         copied_ = end;
         return out_;
@@ -66,12 +68,21 @@ public:
         if (!started_) {
             return std::move(text_);
         }
+        moveMarks(text_.size());
         out_.append(std::string_view(text_).substr(copied_));
         return std::move(out_);
     }
 
 private:
+    void moveMarks(size_t upTo) {
+        for (; nextMark_ < marks_.size() && marks_[nextMark_] <= upTo; ++nextMark_) {
+            marks_[nextMark_] = out_.size() + (marks_[nextMark_] - copied_);
+        }
+    }
+
     std::string text_;
+    std::vector<size_t>& marks_;
+    size_t nextMark_ = 0;
     std::string out_;
     size_t copied_ = 0;
     bool started_ = false;
@@ -79,8 +90,8 @@ private:
 
 // Writer's notes: a match starts at a "[" and ends at the first "]" after it, with no line feed
 // in between, so only those windows need the pattern.
-std::string wrapNotes(std::string input) {
-    Rewrite rewrite(std::move(input));
+std::string wrapNotes(std::string input, std::vector<size_t>& marks) {
+    Rewrite rewrite(std::move(input), marks);
     const std::string_view html = rewrite.text();
     util::IcuRegex::WindowMatcher matcher(Markua::placeholder());
     NextOf close(html, ']');
@@ -106,8 +117,8 @@ std::string wrapNotes(std::string input) {
 
 // Highlights: a match starts at "==" and its inner text holds no "=", so it ends at the first
 // "=" after the opening pair, which must start the closing pair.
-std::string markHighlights(std::string input) {
-    Rewrite rewrite(std::move(input));
+std::string markHighlights(std::string input, std::vector<size_t>& marks) {
+    Rewrite rewrite(std::move(input), marks);
     const std::string_view html = rewrite.text();
     util::IcuRegex::WindowMatcher matcher(highlight());
     NextOf equals(html, '=');
@@ -129,18 +140,29 @@ std::string markHighlights(std::string input) {
     return rewrite.finish();
 }
 
-std::string decorateOwned(std::string html) { return markHighlights(wrapNotes(std::move(html))); }
+std::string decorateOwned(std::string html, std::vector<size_t>& marks) {
+    return markHighlights(wrapNotes(std::move(html), marks), marks);
+}
 
 } // namespace
 
-std::string documentHTML(std::string_view text, const std::optional<std::string>& directory, bool keepLineBreaks,
-                         LocalAddresses addresses) {
+RenderedDocument renderDocument(std::string_view text, const std::optional<std::string>& directory,
+                                bool keepLineBreaks, LocalAddresses addresses) {
     const MarkuaPreprocessor::Result meta = MarkuaPreprocessor::process(text);
     const CmarkTree tree(meta.markdown, CmarkTree::Memory::arena);
     HTMLWalker walker(meta, directory, keepLineBreaks, addresses);
     walker.renderDocument(tree.root());
     walker.renderFootnotes();
-    return decorateOwned(walker.takeResult());
+    RenderedDocument document;
+    document.blockStarts = walker.blockStarts();
+    document.separable = !walker.hasRawHTML();
+    document.html = decorateOwned(walker.takeResult(), document.blockStarts);
+    return document;
+}
+
+std::string documentHTML(std::string_view text, const std::optional<std::string>& directory, bool keepLineBreaks,
+                         LocalAddresses addresses) {
+    return renderDocument(text, directory, keepLineBreaks, addresses).html;
 }
 
 std::string sourceHTML(std::string_view text) {
@@ -211,6 +233,9 @@ std::string inlineHTML(std::string_view text) {
     return std::string(html);
 }
 
-std::string decorate(std::string_view html) { return decorateOwned(std::string(html)); }
+std::string decorate(std::string_view html) {
+    std::vector<size_t> none;
+    return decorateOwned(std::string(html), none);
+}
 
 } // namespace scrivlet::MarkdownRenderer

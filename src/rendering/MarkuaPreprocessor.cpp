@@ -128,7 +128,9 @@ private:
             }
             blockStarted_ = true;
             append("> ");
-            append(line);
+            // Footnote references are the one inline rewrite a block's lines get: without it the
+            // note would be listed with a back link to a reference that was never made.
+            appendWithReferences(line);
             return;
         }
         if (first == '{') {
@@ -144,16 +146,28 @@ private:
                 return;
             }
             if (Markua::attributeLine().firstMatch(trimmed)) {
-                auto attributes = Markua::parseAttributes(trimmed);
-                if (attributes.size() == 1 && isDirectiveName(attributes.begin()->first)) {
-                    result_.directives.push_back({lineNo, attributes.begin()->first});
-                } else {
-                    result_.attributes[lineNo] = std::move(attributes);
-                }
+                recordAttributeLine(trimmed, lineNo);
                 return;
             }
         }
         plainLine(line, lineNo);
+    }
+
+    void recordAttributeLine(std::string_view trimmed, int lineNo) {
+        auto attributes = Markua::parseAttributes(trimmed);
+        if (attributes.size() == 1 && isDirectiveName(attributes.begin()->first)) {
+            result_.directives.push_back({lineNo, attributes.begin()->first});
+        } else {
+            result_.attributes[lineNo] = std::move(attributes);
+        }
+    }
+
+    void appendWithReferences(std::string_view line) {
+        if (line.find("[^") != std::string_view::npos) {
+            append(rewriteFootnoteReferences(line));
+        } else {
+            append(line);
+        }
     }
 
     void plainLine(std::string_view line, int lineNo) {
@@ -165,6 +179,15 @@ private:
                     result_.blurbClass[lineNo] = classForBlurbAt(lineNo, *prefix);
                 }
                 line.remove_prefix(m->ranges[0].end);
+                // An attribute line inside a blurb belongs to the block below it, as it would
+                // outside; the blurb goes on through an empty quote line.
+                const std::string_view rest = util::trimSpaces(line);
+                if (rest.starts_with('{') && Markua::attributeLine().firstMatch(rest)) {
+                    recordAttributeLine(rest, lineNo);
+                    append(">");
+                    lastPrefix_ = prefix;
+                    return;
+                }
                 lineBuffer_.assign("> ");
                 lineBuffer_.append(line);
                 line = lineBuffer_;

@@ -177,7 +177,7 @@ void SlashMenuController::chooseImage(TextRange trigger, bool leanpub) {
         return;
     }
     std::optional<std::string> folder;
-    if (const auto& root = ImageCache::workspaceRoot) {
+    if (const auto root = ImageCache::lookup()->root) {
         const std::string images = util::appendPath(*root, "Images");
         folder = util::isFolder(images) ? images : *root;
     }

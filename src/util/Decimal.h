@@ -8,4 +8,8 @@ namespace scrivlet::util {
 // 16 gives "16.0", 17.5 gives "17.5".
 std::string shortestDecimal(double value);
 
+// The same without an exponent, for numbers handed to script: 1e9 gives "1000000000.0". Never
+// depends on the user's locale. Non-finite values give "".
+std::string fixedDecimal(double value);
+
 } // namespace scrivlet::util

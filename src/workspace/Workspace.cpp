@@ -228,8 +228,7 @@ void Workspace::reloadTree() {
     }
     tree_ = FileTreeLoader::load(*root_);
     changed_.emit();
-    ImageCache::workspaceRoot = root_;
-    ImageCache::imageIndex = imageIndexFor(tree_);
+    ImageCache::setLookup({root_, imageIndexFor(tree_)});
 }
 
 void Workspace::fileSystemChanged() {

@@ -36,9 +36,9 @@ printf '# Hello\n\nA tower.\n' > "$work/book/Chapter.md"
 "$tree/bin/scrivlet-render" "$work/book/Chapter.md" >"$work/fragment.html" || fail "the moved scrivlet-render failed"
 grep -q "<h1" "$work/fragment.html" || fail "the moved scrivlet-render rendered no heading"
 "$tree/bin/scrivlet-render" --page "$work/book/Chapter.md" >"$work/page.html" || fail "scrivlet-render --page failed"
-grep -qF "file://$tree/share/scrivlet/fonts/" "$work/page.html" ||
-  fail "the moved scrivlet-render's page does not use the moved fonts"
-ok "the moved scrivlet-render renders with the moved fonts"
+grep -qF "src: url('data:font/ttf;base64," "$work/page.html" ||
+  fail "the moved scrivlet-render's page does not carry the moved fonts"
+ok "the moved scrivlet-render's page carries the moved fonts"
 
 
 "$tree/bin/scrivlet" "$work/book/Chapter.md" 2>"$work/app.log" &

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "preview/LocalFileSchemeHandler.h"
+#include "util/LocalAddress.h"
 #include "support/SpecialFiles.h"
 #include "support/TempFolder.h"
 #include "util/FileText.h"
@@ -17,7 +18,7 @@ using test::TempFolder;
 class Serving : public testing::Test {
 protected:
     std::optional<LocalFileSchemeHandler::Response> serve(const std::string& relative) const {
-        return LocalFileSchemeHandler::serve(LocalFileSchemeHandler::url(folder / relative));
+        return LocalFileSchemeHandler::serve(LocalAddress::url(folder / relative));
     }
     TempFolder folder;
 };
@@ -52,7 +53,7 @@ TEST_F(Serving, serve_givesThePackagedFonts) {
     for (const auto& entry : std::filesystem::directory_iterator(SCRIVLET_RESOURCES "/fonts")) {
         if (entry.path().extension() == ".ttf") {
             ++fonts;
-            const auto response = LocalFileSchemeHandler::serve(LocalFileSchemeHandler::url(entry.path().string()));
+            const auto response = LocalFileSchemeHandler::serve(LocalAddress::url(entry.path().string()));
             ASSERT_TRUE(response) << entry.path();
             EXPECT_FALSE(response->bytes.empty());
         }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
-#include "preview/LocalFileSchemeHandler.h"
+#include "util/LocalAddress.h"
 #include "preview/PreviewCoordinator.h"
+#include "preview/ScriptString.h"
+#include "support/ManualRenderWorker.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
 
@@ -17,6 +20,11 @@ public:
         lastPage = html;
     }
     void evaluateScript(const std::string& script) override { scripts.push_back(script); }
+    void evaluateScript(const std::string& script, std::function<void()> done) override {
+        scripts.push_back(script);
+        completions.push_back(std::move(done));
+    }
+    std::vector<std::function<void()>> completions;
     void callFunction(const std::string& body, const std::string& name, std::string argument) override {
         scripts.push_back(body);
         calls.push_back({name, argument});
@@ -44,7 +52,7 @@ protected:
     int renders() const {
         int n = 0;
         for (const auto& s : web.scripts) {
-            n += s == "window.__render(html)" ? 1 : 0;
+            n += s == "window.__render(html)" || s == "window.__update(ops)" ? 1 : 0;
         }
         return n;
     }
@@ -52,7 +60,8 @@ protected:
     test::TempFolder folder;
     test::ManualScheduler scheduler;
     FakeWebView web;
-    PreviewCoordinator coordinator{web, scheduler};
+    test::ManualRenderWorker* worker = new test::ManualRenderWorker;
+    PreviewCoordinator coordinator{web, scheduler, std::unique_ptr<RenderWorker>(worker)};
     std::string path;
     std::shared_ptr<MarkdownDocument> document;
     PreviewInputs inputs;
@@ -63,7 +72,7 @@ protected:
 TEST_F(PreviewTest, firstRender_waitsForThePageThenPushesAtOnce) {
     coordinator.setInputs(inputs);
     ASSERT_EQ(web.loads.size(), 1u);
-    EXPECT_EQ(web.loads[0], LocalFileSchemeHandler::baseURL(folder / "book"));
+    EXPECT_EQ(web.loads[0], LocalAddress::baseURL(folder / "book"));
     scheduler.advance(0);
     EXPECT_EQ(renders(), 0);
     ASSERT_TRUE(coordinator.pendingHTML());
@@ -72,7 +81,8 @@ TEST_F(PreviewTest, firstRender_waitsForThePageThenPushesAtOnce) {
     EXPECT_EQ(renders(), 1);
     EXPECT_FALSE(coordinator.pendingHTML());
     ASSERT_EQ(web.calls.size(), 1u);
-    EXPECT_EQ(web.calls[0], (std::pair<std::string, std::string>{"html", "<h1 id=\"hello\" data-line=\"1\">Hello</h1>\n"}));
+    // A fresh page takes every block.
+    EXPECT_EQ(web.calls[0], (std::pair<std::string, std::string>{"ops", "[\"\\u003ch1 id=\\\"hello\\\" data-line=\\\"1\\\">Hello\\u003c/h1>\\n\"]"}));
 }
 
 TEST_F(PreviewTest, typing_rendersOnce0_15sAfterThePause) {
@@ -95,6 +105,111 @@ TEST_F(PreviewTest, typing_rendersOnce0_15sAfterThePause) {
     scheduler.advance(1);
     EXPECT_EQ(renders(), before + 1);
     EXPECT_EQ(web.loads.size(), 1u);
+}
+
+TEST_F(PreviewTest, worker_newestTextWinsAndStaleResultsAreDropped) {
+    coordinator.setInputs(inputs);
+    coordinator.pageDidFinishLoading();
+    worker->held = true;
+    scheduler.advance(0);
+    ASSERT_TRUE(worker->running);
+    // Typing goes on while the first render runs: two more renders are asked for, the older one
+    // never starts.
+    for (const char* text : {"# One", "# Two"}) {
+        document->editorDidChange(text);
+        coordinator.update(false);
+        scheduler.advance(PreviewCoordinator::renderDelay);
+    }
+    ASSERT_TRUE(worker->finishOne());
+    EXPECT_EQ(renders(), 0) << "the first result is for a text that has changed since";
+    ASSERT_TRUE(worker->finishOne());
+    EXPECT_EQ(renders(), 1);
+    EXPECT_NE(web.calls.back().second.find("Two"), std::string::npos);
+    EXPECT_FALSE(worker->finishOne());
+
+    // A result that arrives after the text changed again is dropped too.
+    document->editorDidChange("# Three");
+    coordinator.update(false);
+    scheduler.advance(PreviewCoordinator::renderDelay);
+    document->editorDidChange("# Four");
+    coordinator.update(false);
+    worker->finishOne();
+    EXPECT_EQ(renders(), 1);
+    scheduler.advance(PreviewCoordinator::renderDelay);
+    worker->finishOne();
+    EXPECT_EQ(renders(), 2);
+    EXPECT_NE(web.calls.back().second.find("Four"), std::string::npos);
+}
+
+std::vector<std::string> syncCalls(const std::vector<std::string>& scripts) {
+    std::vector<std::string> calls;
+    for (const auto& script : scripts) {
+        if (script.starts_with("window.__syncLine(")) {
+            calls.push_back(script);
+        }
+    }
+    return calls;
+}
+
+TEST_F(PreviewTest, sync_oneCallInThePageAtATime_newestWins) {
+    auto bridge = std::make_shared<ScrollBridge>();
+    coordinator.setScrollBridge(bridge);
+    coordinator.setInputs(inputs);
+    // While the page loads, editor scrolls are dropped.
+    bridge->onEditorScroll(3);
+    EXPECT_TRUE(syncCalls(web.scripts).empty());
+    coordinator.pageDidFinishLoading();
+
+    bridge->onEditorScroll(12.5);
+    for (double line : {20.0, 30.0, 1e9}) {
+        bridge->onEditorScroll(line);
+    }
+    EXPECT_EQ(syncCalls(web.scripts), (std::vector<std::string>{"window.__syncLine(12.5)"}));
+    web.completions.front()();
+    EXPECT_EQ(syncCalls(web.scripts),
+              (std::vector<std::string>{"window.__syncLine(12.5)", "window.__syncLine(1000000000.0)"}));
+    web.completions.back()();
+    EXPECT_FALSE(coordinator.syncInFlight());
+    // A number the page cannot take is not sent.
+    bridge->onEditorScroll(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(syncCalls(web.scripts).size(), 2u);
+}
+
+TEST_F(PreviewTest, sync_aReloadOrAnEndedPageProcessReleasesTheCallUnderWay) {
+    coordinator.setInputs(inputs);
+    coordinator.pageDidFinishLoading();
+    coordinator.sync(5);
+    ASSERT_TRUE(coordinator.syncInFlight());
+    coordinator.pageDidStartLoading();
+    coordinator.pageDidFinishLoading();
+    coordinator.sync(6);
+    EXPECT_EQ(syncCalls(web.scripts).size(), 2u);
+    // The first page's late answer does not release the second page's call.
+    web.completions.front()();
+    EXPECT_TRUE(coordinator.syncInFlight());
+
+    coordinator.webProcessTerminated();
+    EXPECT_FALSE(coordinator.syncInFlight());
+    coordinator.sync(7);
+    EXPECT_EQ(syncCalls(web.scripts).size(), 2u) << "no page to call until it has loaded again";
+    inputs.fontSize = 18;
+    coordinator.setInputs(inputs);
+    coordinator.pageDidFinishLoading();
+    coordinator.sync(7);
+    EXPECT_EQ(syncCalls(web.scripts).size(), 3u);
+}
+
+TEST_F(PreviewTest, pageScrolled_goesToTheEditorThroughTheBridgeOnly) {
+    std::vector<double> followed;
+    auto bridge = std::make_shared<ScrollBridge>();
+    bridge->onPreviewScroll = [&](double line) { followed.push_back(line); };
+    coordinator.pageScrolled(4); // no bridge: the preview alone
+    coordinator.setScrollBridge(bridge);
+    coordinator.pageScrolled(12.5);
+    coordinator.pageScrolled(std::numeric_limits<double>::quiet_NaN());
+    coordinator.pageScrolled(std::numeric_limits<double>::infinity());
+    coordinator.pageScrolled(1e9);
+    EXPECT_EQ(followed, (std::vector<double>{12.5, 1e9}));
 }
 
 TEST_F(PreviewTest, styleChange_reloadsThePageAndRendersAtOnce) {
@@ -120,6 +235,33 @@ TEST_F(PreviewTest, styleChange_reloadsThePageAndRendersAtOnce) {
     EXPECT_EQ(renders(), before + 1);
 }
 
+TEST_F(PreviewTest, update_sendsOnlyChangedBlocks_wholeFragmentsAfterRawHTMLOrAReload) {
+    coordinator.setInputs(inputs);
+    coordinator.pageDidFinishLoading();
+    auto edit = [&](const std::string& text) {
+        document->editorDidChange(text);
+        coordinator.update(false);
+        scheduler.advance(PreviewCoordinator::renderDelay);
+        return web.calls.back();
+    };
+    edit("# Hello\n\nOne.\n\nTwo.\n\nThree.");
+    // A word changes: one block travels, the rest are kept in two runs.
+    EXPECT_EQ(edit("# Hello\n\nOne.\n\nTwo words.\n\nThree."),
+              (std::pair<std::string, std::string>{"ops", "[[0,2,0],\"\\u003cp data-line=\\\"5\\\">Two words.\\u003c/p>\\n\",[3,1,0]]"}));
+    // A line above: every block is kept, those below it moved down a line.
+    EXPECT_EQ(edit("New.\n\n# Hello\n\nOne.\n\nTwo words.\n\nThree."),
+              (std::pair<std::string, std::string>{"ops", "[\"\\u003cp data-line=\\\"1\\\">New.\\u003c/p>\\n\",[0,4,2]]"}));
+    // The manuscript's own HTML: only the whole fragment has a meaning.
+    EXPECT_EQ(edit("<div>\n\nNew.\n\n</div>").first, "html");
+    EXPECT_EQ(edit("Plain again.").second, "[\"\\u003cp data-line=\\\"1\\\">Plain again.\\u003c/p>\\n\"]");
+    // A reload forgets what the page showed.
+    edit("Plain again, longer.");
+    coordinator.update(true);
+    coordinator.pageDidFinishLoading();
+    scheduler.advance(0);
+    EXPECT_EQ(web.calls.back().second, "[\"\\u003cp data-line=\\\"1\\\">Plain again, longer.\\u003c/p>\\n\"]");
+}
+
 TEST_F(PreviewTest, plainText_showsTheSourceView) {
     inputs.plainText = true;
     coordinator.setInputs(inputs);
@@ -129,7 +271,7 @@ TEST_F(PreviewTest, plainText_showsTheSourceView) {
 
 TEST_F(PreviewTest, navigation_onlyOwnPageLoadsPass) {
     coordinator.setInputs(inputs);
-    const std::string base = LocalFileSchemeHandler::baseURL(folder / "book");
+    const std::string base = LocalAddress::baseURL(folder / "book");
     EXPECT_FALSE(coordinator.decideNavigation({false, "mdlocal://file/etc/"}));
     EXPECT_TRUE(coordinator.decideNavigation({false, base}));
     // A meta refresh or a frame back to the same address later is not a load of ours.
@@ -139,14 +281,14 @@ TEST_F(PreviewTest, navigation_onlyOwnPageLoadsPass) {
 
 TEST_F(PreviewTest, links_anchorsFilesAndTheWeb) {
     coordinator.setInputs(inputs);
-    const std::string base = LocalFileSchemeHandler::baseURL(folder / "book");
+    const std::string base = LocalAddress::baseURL(folder / "book");
 
     EXPECT_FALSE(coordinator.decideNavigation({true, base + "#it's%20here"}));
-    EXPECT_EQ(web.scripts.back(), "document.getElementById(decodeURIComponent(\"its%20here\"))"
+    EXPECT_EQ(web.scripts.back(), "Document.prototype.getElementById.call(document, decodeURIComponent(\"its%20here\"))"
                                   "?.scrollIntoView({behavior:'smooth', block:'center'})");
     // A fragment cannot break out of the script.
     EXPECT_FALSE(coordinator.decideNavigation({true, base + "#x\"));alert(1);//"}));
-    EXPECT_EQ(web.scripts.back(), "document.getElementById(decodeURIComponent(\"x\\\"));alert(1);//\"))"
+    EXPECT_EQ(web.scripts.back(), "Document.prototype.getElementById.call(document, decodeURIComponent(\"x\\\"));alert(1);//\"))"
                                   "?.scrollIntoView({behavior:'smooth', block:'center'})");
 
     EXPECT_FALSE(coordinator.decideNavigation({true, base + "chapter%202.md"}));

@@ -40,7 +40,7 @@ TEST(PreviewTemplate, page_allowsOnlyItsOwnScript) {
     ASSERT_NE(policy, std::string::npos);
     EXPECT_LT(policy, page.find("<script>"));
     for (const char* directive : {"default-src 'none'", "script-src 'sha256-", "connect-src 'none'", "frame-src 'none'",
-                                  "img-src mdlocal: data: http: https:", "font-src mdlocal:"}) {
+                                  "img-src mdlocal: data: http: https:", "font-src mdlocal: data:"}) {
         EXPECT_TRUE(contains(page, directive)) << directive;
     }
     EXPECT_FALSE(contains(page, "unsafe-eval"));

@@ -150,6 +150,25 @@ TEST(HTMLWalker, imageWidths_areTruncatedPercentages) {
     }
 }
 
+TEST(HTMLWalker, footnoteReferenceInsideBlock_linksBothWays) {
+    for (const char* block : {"aside", "blurb"}) {
+        const std::string html =
+            render(std::string("{") + block + "}\nSee[^2] here\n{/" + block + "}\n\n[^2]: The note");
+        EXPECT_EQ(html.find("[^2]"), std::string::npos) << html;
+        EXPECT_NE(html.find("<sup class=\"fn\" id=\"fnref-2\"><a href=\"#fn-2\">1</a></sup>"), std::string::npos)
+            << html;
+        EXPECT_NE(html.find("href=\"#fnref-2\""), std::string::npos) << html;
+    }
+}
+
+TEST(HTMLWalker, attributeLineInsideBlurb_rendersTheCodeBelowAsOutside) {
+    const std::string html = render("I> {linenos=off}\nI>     code");
+    EXPECT_EQ(html.find("linenos"), std::string::npos) << html;
+    EXPECT_NE(html.find("<pre"), std::string::npos) << html;
+    EXPECT_NE(html.find("<aside class=\"blurb information\""), std::string::npos) << html;
+    EXPECT_NE(render("{linenos=off}\n    code").find("<pre"), std::string::npos);
+}
+
 TEST(HTMLWalker, nestedBlurbQuotes_shareTheClass) {
     EXPECT_EQ(render("W> > inner"),
               "<aside class=\"blurb warning\" data-line=\"1\">\n<aside class=\"blurb warning\" data-line=\"1\">\n"

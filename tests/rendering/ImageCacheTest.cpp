@@ -5,7 +5,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 
-#include "preview/LocalFileSchemeHandler.h"
+#include "util/LocalAddress.h"
 #include "rendering/ImageCache.h"
 #include "rendering/MarkdownRenderer.h"
 #include "support/SpecialFiles.h"
@@ -24,8 +24,7 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
-        ImageCache::workspaceRoot.reset();
-        ImageCache::imageIndex.clear();
+        ImageCache::setLookup({});
     }
     TempFolder folder;
 };
@@ -48,7 +47,7 @@ TEST_F(ImageResolution, resolve_relativeSource_triesDocumentFolderThenWorkspaceC
     folder.write("book/chapters/img/a.png");
     EXPECT_EQ(ImageCache::resolve(" <img/a.png> ", doc), folder / "book/chapters/img/a.png");
 
-    ImageCache::workspaceRoot = folder / "book";
+    ImageCache::setLookup({folder / "book", {}});
     folder.write("book/resources/both.png");
     folder.write("book/chapters/both.png");
     EXPECT_EQ(ImageCache::resolve("both.png", doc), folder / "book/chapters/both.png");
@@ -68,8 +67,7 @@ TEST_F(ImageResolution, resolve_relativeSource_triesDocumentFolderThenWorkspaceC
 }
 
 TEST_F(ImageResolution, resolve_unknownPath_fallsBackToTheImageIndex) {
-    ImageCache::workspaceRoot = folder.path();
-    ImageCache::imageIndex = {{"cover.png", folder / "deep/down/cover.png"}};
+    ImageCache::setLookup({folder.path(), {{"cover.png", folder / "deep/down/cover.png"}}});
     EXPECT_EQ(ImageCache::resolve("pics/Cover.PNG", folder.path()), folder / "deep/down/cover.png");
     EXPECT_FALSE(ImageCache::resolve("HTTP://x.org/other.png", folder.path()));
 }
@@ -84,12 +82,12 @@ TEST_F(ImageResolution, documentHTML_writesMdlocalAddressForResolvedImages) {
               std::string::npos);
 }
 
-TEST(LocalFileSchemeHandler, url_standardizesAndEncodesThePath) {
-    EXPECT_EQ(LocalFileSchemeHandler::url("/books/novel/images/a b.png"), "mdlocal://file/books/novel/images/a%20b.png");
-    EXPECT_EQ(LocalFileSchemeHandler::url("/books/novel/./img/../a.png"), "mdlocal://file/books/novel/a.png");
-    EXPECT_EQ(LocalFileSchemeHandler::url("/b/100%#?ü.png"), "mdlocal://file/b/100%25%23%3F%C3%BC.png");
-    EXPECT_EQ(LocalFileSchemeHandler::baseURL("/books/novel"), "mdlocal://file/books/novel/");
-    EXPECT_EQ(LocalFileSchemeHandler::baseURL("/books/novel/"), "mdlocal://file/books/novel/");
+TEST(LocalAddress, url_standardizesAndEncodesThePath) {
+    EXPECT_EQ(LocalAddress::url("/books/novel/images/a b.png"), "mdlocal://file/books/novel/images/a%20b.png");
+    EXPECT_EQ(LocalAddress::url("/books/novel/./img/../a.png"), "mdlocal://file/books/novel/a.png");
+    EXPECT_EQ(LocalAddress::url("/b/100%#?ü.png"), "mdlocal://file/b/100%25%23%3F%C3%BC.png");
+    EXPECT_EQ(LocalAddress::baseURL("/books/novel"), "mdlocal://file/books/novel/");
+    EXPECT_EQ(LocalAddress::baseURL("/books/novel/"), "mdlocal://file/books/novel/");
 }
 
 class FixedPicture final : public Picture {

@@ -118,6 +118,25 @@ TEST(MarkuaPreprocessor, process_insideFence_linesStayCode) {
     EXPECT_TRUE(process("````\nx\n```\n{pagebreak}").directives.size() == 1);
 }
 
+TEST(MarkuaPreprocessor, process_footnoteReferencesInsideBlocks_areRewritten) {
+    const auto r = process("{aside}\nSee[^2] here\n{/aside}\n\n[^2]: The note");
+    EXPECT_EQ(r.markdown, "\n> See<sup class=\"fn\" id=\"fnref-2\"><a href=\"#fn-2\">1</a></sup> here\n\n\n");
+    ASSERT_EQ(r.footnotes.size(), 1u);
+    EXPECT_EQ(r.footnotes[0], (MarkuaPreprocessor::Footnote{"2", 1, "The note"}));
+}
+
+TEST(MarkuaPreprocessor, process_attributeLineAfterBlurbPrefix_isAnAttributeLine) {
+    auto r = process("I> {linenos=off}\nI>     code");
+    EXPECT_EQ(r.markdown, ">\n>     code");
+    EXPECT_EQ(r.attributes.at(1), (Markua::AttributeList{{"linenos", "off"}}));
+    EXPECT_EQ(r.blurbClass, (std::map<int, std::string>{{1, "information"}}));
+    // A directive written after a prefix is a directive.
+    r = process("A> x\nA> {pagebreak}\nA> y");
+    ASSERT_EQ(r.directives.size(), 1u);
+    EXPECT_EQ(r.directives[0].line, 2);
+    EXPECT_EQ(r.blurbClass, (std::map<int, std::string>{{1, "aside"}}));
+}
+
 TEST(MarkuaPreprocessor, process_spanAttributes_areRemoved) {
     EXPECT_EQ(process("See [this]{lang: fr} page").markdown, "See [this] page");
 }

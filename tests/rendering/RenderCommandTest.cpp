@@ -96,8 +96,29 @@ TEST(RenderCommand, page_isAStandalonePageWithFileAddresses) {
     EXPECT_NE(r.out.find("#content { max-width: 580px; margin: 0 auto; }"), std::string::npos);
     EXPECT_NE(r.out.find("<article id=\"content\"><h1 id=\"hi\" data-line=\"1\">Hi</h1>"), std::string::npos);
     EXPECT_NE(r.out.find("src=\"file://" + folder.path() + "/pic.png\""), std::string::npos);
-    EXPECT_NE(r.out.find("src: url('file://"), std::string::npos);
+    // The fonts travel inside the page, only the faces of the chosen family.
+    EXPECT_NE(r.out.find("@font-face { font-family: 'sv-gelasio'; src: url('data:font/ttf;base64,"), std::string::npos);
+    EXPECT_EQ(r.out.find("'sv-quattro'"), std::string::npos);
+    EXPECT_EQ(r.out.find("src: url('file:"), std::string::npos);
     EXPECT_EQ(r.out.find("mdlocal:"), std::string::npos);
+}
+
+TEST(RenderCommand, embedImages_putsLocalPicturesInsideThePage) {
+    TempFolder folder;
+    // The start of a PNG file is enough: pictures are told by their names.
+    const char signature[] = "\x89PNG\r\n\x1a\n";
+    const std::string png(signature, sizeof signature - 1);
+    folder.write("pic.png", png);
+    folder.write("notes.txt", "private");
+    const std::string file = folder.write("ch.md", "![p](pic.png)\n\n![n](notes.txt)");
+    const auto r = runProgram(binary, {"--page", "--embed-images", "--font", "quattro", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("<img src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos) << r.out.substr(0, 400);
+    EXPECT_NE(r.out.find("'sv-quattro'; src: url('data:font/ttf;base64,"), std::string::npos);
+    EXPECT_EQ(r.out.find("'sv-gelasio'"), std::string::npos);
+    // Only pictures are embedded: any other file keeps its address and stays out of the page.
+    EXPECT_NE(r.out.find("src=\"file://" + folder.path() + "/notes.txt\""), std::string::npos);
+    EXPECT_EQ(r.out.find("cHJpdmF0ZQ"), std::string::npos);
 }
 
 TEST(RenderCommand, rendersTheSampleManuscript) {

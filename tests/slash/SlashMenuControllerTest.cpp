@@ -386,7 +386,7 @@ TEST_F(SlashMenu, aLateImageIsInsertedOnlyIntoTheSameUnchangedText) {
 }
 
 TEST_F(SlashMenu, theChooserStartsInTheWorkspaceImagesFolder) {
-    ImageCache::workspaceRoot = folder.path();
+    ImageCache::setLookup({folder.path(), {}});
     load("|");
     choose("image");
     EXPECT_EQ(host.chooserFolder, folder.path());
@@ -394,7 +394,7 @@ TEST_F(SlashMenu, theChooserStartsInTheWorkspaceImagesFolder) {
     load("|");
     choose("image");
     EXPECT_EQ(host.chooserFolder, folder.path() + "/Images");
-    ImageCache::workspaceRoot.reset();
+    ImageCache::setLookup({});
 }
 
 } // namespace

@@ -57,6 +57,10 @@ public:
         }
     }
     void scrollToTop() override { ++scrolledToTop; }
+    std::optional<VisibleTop> visibleTop() const override { return std::nullopt; }
+    void scrollToLine(int64_t, double) override {}
+    void scrollToEnd() override {}
+    void setScrollListener(std::function<void()>) override {}
     void setTypewriter(bool on) override { typewriter = on; }
     void centerCaret() override { ++centred; }
     void revealSelection() override { ++revealed; }

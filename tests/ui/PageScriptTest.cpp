@@ -119,6 +119,20 @@ TEST_F(PageScript, scrollReports_atMostOncePerAnimationFrame) {
     EXPECT_DOUBLE_EQ(page.scrollMessages[0], 15);
 }
 
+// Named elements shadow the document's properties of the same name; the script keeps working
+// while they are in the page and after they are gone.
+TEST_F(PageScript, namedElementsInTheManuscript_doNotBreakTheScript) {
+    render("<form name=\"getElementById\"></form><img name=\"documentElement\"><form name=\"querySelectorAll\">"
+           "</form><img name=\"images\"><p id=\"content\">x</p>" +
+           anchors({{10, 400}, {20, 900}}));
+    EXPECT_EQ(page.eval("typeof document.getElementById"), "\"object\"");
+    EXPECT_DOUBLE_EQ(syncLine(15), 650);
+    EXPECT_DOUBLE_EQ(syncLine(1e8), std::stod(page.eval("document.body.parentNode.scrollHeight - window.innerHeight")));
+    render(anchors({{10, 100}, {20, 300}}));
+    EXPECT_EQ(page.eval("document.querySelectorAll('#content form').length"), "0");
+    EXPECT_DOUBLE_EQ(syncLine(15), 200);
+}
+
 // A fragment's raw HTML must not run script. The same fragment in a page without the policy
 // shows that the handler would otherwise run.
 TEST_F(PageScript, fragmentScripts_doNotRun) {

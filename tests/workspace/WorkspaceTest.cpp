@@ -27,8 +27,7 @@ protected:
         settings->setFlag(Settings::Key::welcomeShown, true);
     }
     void TearDown() override {
-        ImageCache::workspaceRoot.reset();
-        ImageCache::imageIndex.clear();
+        ImageCache::setLookup({});
     }
     std::shared_ptr<Workspace> make() { return Workspace::create(*settings, scheduler); }
 
@@ -288,8 +287,8 @@ TEST_F(WorkspaceTest, fileSystemChanged_reloadsTheTreeTheIndexAndTheDocument) {
 
     workspace->fileSystemChanged();
     EXPECT_EQ(workspace->allFiles().size(), 4u);
-    EXPECT_EQ(ImageCache::workspaceRoot, folder.path());
-    EXPECT_EQ(ImageCache::imageIndex.at("cover.png"), folder / "a/Cover.PNG");
+    EXPECT_EQ(ImageCache::lookup()->root, folder.path());
+    EXPECT_EQ(ImageCache::lookup()->index.at("cover.png"), folder / "a/Cover.PNG");
     EXPECT_EQ(workspace->document()->text(), "from another program");
     EXPECT_EQ(workspace->document()->revision(), 1);
 }

@@ -79,9 +79,14 @@ class WebKitView final : public EngineView {
 public:
     explicit WebKitView(Events events) : events_(std::move(events)) {
         WebKitUserContentManager* contents = webkit_user_content_manager_new();
-        // Scroll reports are taken up by the scroll synchronisation; the handler exists so the
-        // page's script finds it.
         webkit_user_content_manager_register_script_message_handler(contents, "scroll", nullptr);
+        g_signal_connect(contents, "script-message-received::scroll",
+                         G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, gpointer self) {
+                             if (value && jsc_value_is_number(value)) {
+                                 static_cast<WebKitView*>(self)->events_.scrollReported(jsc_value_to_double(value));
+                             }
+                         }),
+                         this);
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", contents, nullptr));
         g_object_unref(contents);
         g_object_ref_sink(view_);
@@ -91,9 +96,17 @@ public:
         webkit_settings_set_enable_developer_extras(settings, FALSE);
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
         g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                             if (event == WEBKIT_LOAD_FINISHED) {
-                                 static_cast<WebKitView*>(self)->events_.loadFinished();
+                             auto& events = static_cast<WebKitView*>(self)->events_;
+                             if (event == WEBKIT_LOAD_STARTED) {
+                                 events.loadStarted();
+                             } else if (event == WEBKIT_LOAD_FINISHED) {
+                                 events.loadFinished();
                              }
+                         }),
+                         this);
+        g_signal_connect(view_, "web-process-terminated",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+                             static_cast<WebKitView*>(self)->events_.processTerminated();
                          }),
                          this);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(decidePolicy), this);
@@ -102,6 +115,7 @@ public:
     ~WebKitView() override {
         g_signal_handlers_disconnect_by_data(view_, this);
         WebKitUserContentManager* contents = webkit_web_view_get_user_content_manager(view_);
+        g_signal_handlers_disconnect_by_data(contents, this);
         webkit_user_content_manager_unregister_script_message_handler(contents, "scroll", nullptr);
         g_object_unref(view_);
     }

@@ -1,0 +1,147 @@
+#include "preview/PageBlocks.h"
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "preview/ScriptString.h"
+
+namespace scrivlet {
+
+namespace {
+
+constexpr std::string_view lineAttribute = "data-line=\"";
+
+// The block's key and first line: its HTML with every line number made relative to the first.
+PageBlock keyOf(std::string_view html) {
+    PageBlock block;
+    block.key.reserve(html.size());
+    bool haveFirst = false;
+    size_t copied = 0;
+    for (size_t at = html.find(lineAttribute); at != std::string_view::npos; at = html.find(lineAttribute, at)) {
+        const size_t digits = at + lineAttribute.size();
+        int line = 0;
+        const auto [end, error] = std::from_chars(html.data() + digits, html.data() + html.size(), line);
+        at = digits;
+        if (error != std::errc()) {
+            continue;
+        }
+        if (!haveFirst) {
+            block.firstLine = line;
+            haveFirst = true;
+        }
+        block.key.append(html.substr(copied, digits - copied));
+        block.key += std::to_string(line - block.firstLine);
+        copied = static_cast<size_t>(end - html.data());
+    }
+    block.key.append(html.substr(copied));
+    return block;
+}
+
+std::string_view blockHTML(const RenderedPage& page, size_t index) {
+    const size_t end = index + 1 < page.starts.size() ? page.starts[index + 1] : page.html.size();
+    return std::string_view(page.html).substr(page.starts[index], end - page.starts[index]);
+}
+
+} // namespace
+
+RenderedPage cutIntoBlocks(MarkdownRenderer::RenderedDocument document) {
+    RenderedPage page;
+    page.html = std::move(document.html);
+    if (!document.separable) {
+        return page;
+    }
+    for (size_t start : document.blockStarts) {
+        // Blocks that wrote nothing are left out.
+        if (start < page.html.size() && (page.starts.empty() || start > page.starts.back())) {
+            page.starts.push_back(start);
+        }
+    }
+    if (!page.starts.empty()) {
+        page.starts.front() = 0;
+    }
+    page.blocks.reserve(page.starts.size());
+    for (size_t i = 0; i < page.starts.size(); ++i) {
+        page.blocks.push_back(keyOf(blockHTML(page, i)));
+    }
+    return page;
+}
+
+std::string blockUpdate(const std::vector<PageBlock>& shown, const RenderedPage& next) {
+    const auto& blocks = next.blocks;
+    // Most edits touch a few blocks: what stays the same at either end is matched first, the
+    // blocks between by key, in order.
+    size_t head = 0;
+    while (head < shown.size() && head < blocks.size() && shown[head].key == blocks[head].key) {
+        ++head;
+    }
+    size_t tail = 0;
+    while (tail < shown.size() - head && tail < blocks.size() - head &&
+           shown[shown.size() - 1 - tail].key == blocks[blocks.size() - 1 - tail].key) {
+        ++tail;
+    }
+    std::unordered_map<std::string_view, std::vector<size_t>> byKey;
+    for (size_t i = head; i < shown.size() - tail; ++i) {
+        byKey[shown[i].key].push_back(i);
+    }
+    std::unordered_map<std::string_view, size_t> used;
+
+    std::string ops = "[";
+    // The run of kept blocks being written: first shown index, count, shift.
+    long runFirst = -1;
+    long runCount = 0;
+    long runShift = 0;
+    auto closeRun = [&] {
+        if (runCount > 0) {
+            ops += ops.size() > 1 ? "," : "";
+            ops += "[" + std::to_string(runFirst) + "," + std::to_string(runCount) + "," + std::to_string(runShift) + "]";
+        }
+        runCount = 0;
+    };
+    auto keep = [&](size_t shownIndex, size_t nextIndex) {
+        const long shift = static_cast<long>(blocks[nextIndex].firstLine) - shown[shownIndex].firstLine;
+        if (runCount > 0 && runFirst + runCount == static_cast<long>(shownIndex) && runShift == shift) {
+            ++runCount;
+            return;
+        }
+        closeRun();
+        runFirst = static_cast<long>(shownIndex);
+        runCount = 1;
+        runShift = shift;
+    };
+    size_t nextShown = head; // kept blocks never go back up the page
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (i < head) {
+            keep(i, i);
+            continue;
+        }
+        if (i >= blocks.size() - tail) {
+            keep(shown.size() - (blocks.size() - i), i);
+            continue;
+        }
+        std::optional<size_t> match;
+        if (auto found = byKey.find(blocks[i].key); found != byKey.end()) {
+            size_t& candidate = used[found->first];
+            while (candidate < found->second.size() && found->second[candidate] < nextShown) {
+                ++candidate;
+            }
+            if (candidate < found->second.size()) {
+                match = found->second[candidate++];
+            }
+        }
+        if (match) {
+            keep(*match, i);
+            nextShown = *match + 1;
+            continue;
+        }
+        closeRun();
+        ops += ops.size() > 1 ? "," : "";
+        ops += javaScriptString(blockHTML(next, i));
+    }
+    closeRun();
+    ops += "]";
+    return ops;
+}
+
+} // namespace scrivlet

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "rendering/MarkdownRenderer.h"
+
+namespace scrivlet {
+
+// One top-level block of the preview's fragment. Its key is its HTML with every line number
+// written relative to the block's first one, so a block that only moved (lines added or removed
+// above it) keeps its key.
+struct PageBlock {
+    int firstLine = 0;
+    std::string key;
+};
+
+// A rendered fragment ready for the page, cut into its blocks.
+struct RenderedPage {
+    std::string html;
+    // Where each block starts in `html`, and the blocks; both empty when the page can only take
+    // the fragment whole.
+    std::vector<size_t> starts;
+    std::vector<PageBlock> blocks;
+};
+
+// Cuts a rendered document into blocks, when it can be read block by block.
+RenderedPage cutIntoBlocks(MarkdownRenderer::RenderedDocument document);
+
+// The page script's update from the blocks `shown` to `next`'s blocks: a JSON array, in page
+// order, of either the HTML of a new block or [first, count, shift] — `count` shown blocks from
+// index `first` on, kept, with their line numbers moved by `shift`. Blocks are matched by key,
+// so only blocks whose content changed are sent.
+std::string blockUpdate(const std::vector<PageBlock>& shown, const RenderedPage& next);
+
+} // namespace scrivlet
