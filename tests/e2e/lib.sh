@@ -1,5 +1,14 @@
 # Shared by the end-to-end scripts (sourced, not run): a private home folder and waiting for the
-# app's windows and processes. The sourcing script sets `work` to its temporary folder first.
+# app's windows and processes, in the script's temporary folder `work` (made by `scratch_with_app`
+# or by the script itself).
+
+# For the scripts that start one app: `work` made, and at exit the app ($app_pid) ended and `work`
+# removed.
+scratch_with_app() {
+  work=$(mktemp -d)
+  app_pid=""
+  trap 'if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+}
 
 # HOME and the XDG folders inside $work, and the settings in memory, so no test touches the
 # user's own.

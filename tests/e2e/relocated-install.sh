@@ -6,14 +6,8 @@
 set -euo pipefail
 build=${1:?usage: relocated-install.sh BUILD-FOLDER}
 
-work=$(mktemp -d)
 . "$(dirname "$0")/lib.sh"
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+scratch_with_app
 use_private_home
 # The system's data folders only: the moved tree's schema must be found without them.
 export XDG_DATA_DIRS=/usr/local/share:/usr/share

@@ -5,14 +5,8 @@
 set -euo pipefail
 binary=${1:?usage: slash-menu.sh PATH-TO-scrivlet}
 
-work=$(mktemp -d)
 . "$(dirname "$0")/lib.sh"
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+scratch_with_app
 use_private_home
 mkdir -p "$work/book"
 printf 'The end.\n' > "$work/book/Chapter.md"
