@@ -10,6 +10,7 @@
 #include "app/PrimaryInstance.h"
 #include "app/RendererChoice.h"
 #include "app/ScrivletApplication.h"
+#include "editor/SharedDictionary.h"
 #include "preview/WebEngine.h"
 #include "util/Allocator.h"
 
@@ -87,5 +88,7 @@ int main(int argc, char** argv) {
     for (std::string& path : paths) {
         forwarded.push_back(path.data());
     }
-    return app->run(static_cast<int>(forwarded.size()), forwarded.data());
+    const int status = app->run(static_cast<int>(forwarded.size()), forwarded.data());
+    scrivlet::SharedDictionary::waitForLoading();
+    return status;
 }

@@ -1,6 +1,5 @@
 #include "editor/SharedDictionary.h"
 
-#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -40,13 +39,6 @@ void whenReady(std::function<void(SpellChecker&)> ready) {
         return;
     }
     shared.loading = true;
-    // A process that ends while the dictionary loads waits for the loading first, rather than
-    // pull the libraries away from under it.
-    std::atexit([] {
-        if (state().loader.joinable()) {
-            state().loader.join();
-        }
-    });
     shared.loader = std::thread([] {
         auto* loaded = new EnchantSpellChecker();
         g_idle_add_full(
@@ -63,6 +55,12 @@ void whenReady(std::function<void(SpellChecker&)> ready) {
             },
             loaded, nullptr);
     });
+}
+
+void waitForLoading() {
+    if (state().loader.joinable()) {
+        state().loader.join();
+    }
 }
 
 } // namespace scrivlet::SharedDictionary

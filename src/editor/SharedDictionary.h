@@ -12,4 +12,8 @@ namespace scrivlet::SharedDictionary {
 // holds what it needs weakly. Main thread only.
 void whenReady(std::function<void(SpellChecker&)> ready);
 
+// Waits until a dictionary still loading has loaded. A program calls it before it returns from
+// main, so that the loading never runs on while the libraries under it are torn down.
+void waitForLoading();
+
 } // namespace scrivlet::SharedDictionary

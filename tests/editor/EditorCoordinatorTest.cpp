@@ -27,7 +27,13 @@ protected:
     test::ManualScheduler scheduler;
     FakeTextSystem text;
     EditorCoordinator coordinator{text, scheduler};
-    EditorConfig config;
+    // Spelling is tested with a dictionary of its own (SpellCoordinatorTest); the shared one is
+    // never loaded here.
+    EditorConfig config = [] {
+        EditorConfig noSpelling;
+        noSpelling.checkSpelling = false;
+        return noSpelling;
+    }();
 };
 
 TEST_F(EditorTest, edits_reachTheDocument) {

@@ -102,7 +102,13 @@ protected:
     test::FakeTextSystem text_;
     std::unique_ptr<EditorCoordinator> coordinator = std::make_unique<EditorCoordinator>(text_, scheduler);
     RecordingHost host;
-    EditorConfig config;
+    // Spelling is tested with a dictionary of its own (SpellCoordinatorTest); the shared one is
+    // never loaded here.
+    EditorConfig config = [] {
+        EditorConfig noSpelling;
+        noSpelling.checkSpelling = false;
+        return noSpelling;
+    }();
     std::shared_ptr<MarkdownDocument> document;
 };
 

@@ -6,6 +6,7 @@
 #include <gtkmm/application.h>
 
 #include "Warnings.h"
+#include "editor/SharedDictionary.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
@@ -14,5 +15,7 @@ int main(int argc, char** argv) {
     // Making the application object initialises GTK and its C++ wrappers; it is never run.
     auto app = Gtk::Application::create("org.scrivlet.Tests", Gio::Application::Flags::NON_UNIQUE);
     adw_init();
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    scrivlet::SharedDictionary::waitForLoading();
+    return status;
 }
