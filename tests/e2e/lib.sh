@@ -30,6 +30,14 @@ wait_for() {
 
 window_named() { xdotool search --name "^$1\$" >/dev/null 2>&1; }
 
+# The id of the window titled exactly $1, given the keyboard.
+focus_window() {
+  local id
+  id=$(xdotool search --name "^$1\$" | head -n 1)
+  { xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"; } >&2
+  echo "$id"
+}
+
 # Whether a web process runs below process $1 (the engine puts a sandbox process in between).
 web_process_below() {
   ps -e -o pid=,ppid=,comm= | awk -v root="$1" '

@@ -38,8 +38,7 @@ ok "the moved scrivlet-render's page carries the moved fonts"
 "$tree/bin/scrivlet" "$work/book/Chapter.md" 2>"$work/app.log" &
 app_pid=$!
 wait_for 30 window_named "Chapter" || fail "the moved scrivlet showed no window"
-window=$(xdotool search --name "^Chapter\$" | head -n 1)
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+window=$(focus_window "Chapter")
 xdotool key --window "$window" ctrl+2
 wait_for 20 web_process_below "$app_pid" || fail "the moved scrivlet's split view started no web process"
 if grep -q "web engine module could not be loaded\|schema" "$work/app.log"; then fail "the moved scrivlet missed a file"; fi

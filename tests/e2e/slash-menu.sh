@@ -17,8 +17,7 @@ first_line_is() { [ "$(head -n 1 "$file")" = "$1" ]; }
 "$binary" "$file" 2>"$work/app.log" &
 app_pid=$!
 wait_for 30 window_named "Chapter" || { echo "FAIL: no window for Chapter"; exit 1; }
-window=$(xdotool search --name "^Chapter\$" | head -n 1)
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+window=$(focus_window "Chapter")
 
 # At the start of a line: "/heading 1" and Return make it a heading.
 xdotool key --window "$window" ctrl+Home

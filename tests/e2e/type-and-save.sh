@@ -17,8 +17,7 @@ saved() { grep -q "Once upon a time" "$work/book/Chapter One.md"; }
 "$binary" "$work/book/Chapter One.md" 2>"$work/app.log" &
 app_pid=$!
 wait_for 30 window_named "Chapter One" || { echo "FAIL: no window for Chapter One"; exit 1; }
-window=$(xdotool search --name "^Chapter One\$" | head -n 1)
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+window=$(focus_window "Chapter One")
 xdotool key --window "$window" ctrl+Home
 xdotool type --delay 20 "Once upon a time. "
 wait_for 15 saved || { echo "FAIL: the typed words were not saved"; cat "$work/book/Chapter One.md"; exit 1; }
@@ -62,8 +61,7 @@ wait_for 30 window_named "Solo" || { echo "FAIL: no window without a session bus
 echo "ok: runs without a session bus"
 
 # Ended by a signal (a logout) before the autosave: the words are saved on the way out.
-solo=$(xdotool search --name "^Solo\$" | head -n 1)
-xdotool windowactivate --sync "$solo" 2>/dev/null || xdotool windowfocus --sync "$solo"
+solo=$(focus_window "Solo")
 xdotool key --window "$solo" ctrl+End
 xdotool type --delay 20 "Kept."
 # The keys have arrived once the title marks the edit (a busy machine may still be reading them).
