@@ -28,32 +28,19 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A scheduler whose short delays (the render debounce) run when the measurement says so; the
-// autosave's longer delay never comes, so no disk write lands inside a measurement.
-class StepScheduler final : public Scheduler {
+// The main loop's scheduler for the preview's short delays (the render and its debounce), as in
+// the app; the autosave's longer delay is put off for an hour, so no disk write lands inside a
+// measurement.
+class BenchScheduler final : public Scheduler {
 public:
     TaskId schedule(double seconds, std::function<void()> task) override {
-        ++next_;
-        if (seconds < 1.0) {
-            tasks_.emplace_back(next_, std::move(task));
-        }
-        return next_;
+        return inner_.schedule(seconds < 1.0 ? seconds : 3600.0, std::move(task));
     }
-    void cancel(TaskId id) override {
-        std::erase_if(tasks_, [id](const auto& t) { return t.first == id; });
-    }
-    double now() const override { return 0; }
-    void runAll() {
-        auto tasks = std::move(tasks_);
-        tasks_.clear();
-        for (auto& [id, task] : tasks) {
-            task();
-        }
-    }
+    void cancel(TaskId id) override { inner_.cancel(id); }
+    double now() const override { return inner_.now(); }
 
 private:
-    TaskId next_ = 0;
-    std::vector<std::pair<TaskId, std::function<void()>>> tasks_;
+    GLibScheduler inner_;
 };
 
 bool spin(const std::function<bool()>& done) {
@@ -175,7 +162,7 @@ int main(int argc, char** argv) {
     const std::string path = folder + "/book.md";
     std::ofstream(path) << bench::generateManuscript(kilobytes << 10);
 
-    StepScheduler scheduler;
+    BenchScheduler scheduler;
     auto document = MarkdownDocument::load(path, scheduler);
     Gtk::Window window;
     window.set_default_size(1000, 800);
@@ -191,7 +178,6 @@ int main(int argc, char** argv) {
     PreviewInputs inputs;
     inputs.document = document;
     pane.coordinator().setInputs(inputs);
-    scheduler.runAll();
     spin([&] { return pane.coordinator().pageReady() && !pane.coordinator().pendingHTML(); });
     spin([&] { return pageHas(pane.engineView(), "Chapter 1"); });
 
@@ -216,16 +202,18 @@ int main(int argc, char** argv) {
         const std::string marker = "typed" + std::to_string(round) + "x";
         const size_t at = text.size() / 2;
         text.insert(at, " ");
+        eval(pane.engineView(), "window.__doneAt = 0");
+        const long ticksBefore = webProcessTicks();
+        double start = 0;
         for (size_t typed = 0; typed < marker.size(); ++typed) {
             text.insert(at + typed, 1, marker[typed]);
             document->editorDidChange(text);
             pane.coordinator().update(false);
-            pause(typed + 1 < marker.size() ? 120 : 150);
+            start = wallMs() + PreviewCoordinator::renderDelay * 1000; // when the debounce runs out
+            if (typed + 1 < marker.size()) {
+                pause(120);
+            }
         }
-        eval(pane.engineView(), "window.__doneAt = 0");
-        const long ticksBefore = webProcessTicks();
-        const double start = wallMs();
-        scheduler.runAll(); // the debounce has run out: render on the worker, then push
         spin([&] { return eval(pane.engineView(), "window.__doneAt") != "0"; });
         updated.push_back(std::stod(eval(pane.engineView(), "window.__doneAt")) - start);
         pageWork.push_back(std::stod(eval(pane.engineView(), "window.__script + window.__layout")));
@@ -298,7 +286,6 @@ int main(int argc, char** argv) {
     std::vector<double> keyCosts;
     document->editorDidChange(text);
     pane.coordinator().update(false);
-    scheduler.runAll();
     // Keys typed every 50 ms while the render runs on the worker.
     const auto until = Clock::now() + std::chrono::seconds(4);
     while (Clock::now() < until) {
@@ -310,7 +297,6 @@ int main(int argc, char** argv) {
         pause(50);
     }
     eval(pane.engineView(), "window.__doneAt = 0");
-    scheduler.runAll();
     spin([&] { return eval(pane.engineView(), "window.__doneAt") != "0"; });
     std::printf("long line pasted: %zu keys typed meanwhile, each handled in at most %.2f ms; longest main-loop "
                 "wait until the page had it: %.1f ms\n", keyCosts.size(), largest(keyCosts), stalls.longest());

@@ -46,7 +46,10 @@ std::optional<ParsedLink> parseLink(const std::string& uri) {
 PreviewCoordinator::PreviewCoordinator(WebView& web, Scheduler& scheduler, std::unique_ptr<RenderWorker> worker)
     : web_(web), scheduler_(scheduler), worker_(std::move(worker)) {}
 
-PreviewCoordinator::~PreviewCoordinator() { scheduler_.cancel(renderWork_); }
+PreviewCoordinator::~PreviewCoordinator() {
+    scheduler_.cancel(renderWork_);
+    scheduler_.cancel(prepareWork_);
+}
 
 std::string PreviewCoordinator::styleKey(const PreviewInputs& inputs) {
     return std::string(rawValue(inputs.theme)) + "-" + std::string(rawValue(inputs.family)) + "-" +
@@ -69,7 +72,7 @@ void PreviewCoordinator::update(bool force) {
         loadedStyleKey_ = key;
         pageReady_ = false;
         pageDidStartLoading();
-        submittedText_.reset();
+        forgetSubmitted();
         loadedBaseURI_ = LocalAddress::baseURL(folder);
         expectingOwnLoad_ = true;
         web_.loadHTML(PreviewTemplate::page(inputs_->theme, inputs_->family, inputs_->fontSize,
@@ -78,29 +81,51 @@ void PreviewCoordinator::update(bool force) {
     }
     if (inputs_->keepLineBreaks != lastBreaks_) {
         lastBreaks_ = inputs_->keepLineBreaks;
-        submittedText_.reset();
+        forgetSubmitted();
     }
-    // The text is read once the pause is over: reading it takes the editor's whole text, which
-    // every keystroke would otherwise pay for. A result under way may be for a text that has
-    // just changed, so it no longer counts.
-    ++renderGeneration_;
+    // The text is read once typing pauses: reading it takes the editor's whole text, which every
+    // keystroke would otherwise pay for. The page shows a change 0.15 s after the last one; the
+    // render itself starts after a shorter pause, so its page is ready by then.
+    showWhenReady_ = false;
     scheduler_.cancel(renderWork_);
+    scheduler_.cancel(prepareWork_);
+    if (submittedText_) {
+        prepareWork_ = scheduler_.schedule(prepareDelay, [this, folder, plain = inputs_->plainText,
+                                                          breaks = inputs_->keepLineBreaks] {
+            prepareWork_ = Scheduler::noTask;
+            submitIfChanged(folder, plain, breaks);
+        });
+    }
     renderWork_ = scheduler_.schedule(submittedText_ ? renderDelay : 0,
                                       [this, folder, plain = inputs_->plainText, breaks = inputs_->keepLineBreaks] {
                                           renderWork_ = Scheduler::noTask;
-                                          renderIfChanged(folder, plain, breaks);
+                                          submitIfChanged(folder, plain, breaks);
+                                          showWhenReady_ = true;
+                                          if (ready_) {
+                                              resultShown_ = true;
+                                              RenderedPage page = std::move(*ready_);
+                                              ready_.reset();
+                                              push(std::move(page));
+                                          }
                                       });
 }
 
-void PreviewCoordinator::renderIfChanged(const std::optional<std::string>& folder, bool plainText,
+void PreviewCoordinator::forgetSubmitted() {
+    submittedText_.reset();
+    ready_.reset();
+    ++submission_;
+}
+
+void PreviewCoordinator::submitIfChanged(const std::optional<std::string>& folder, bool plainText,
                                          bool keepLineBreaks) {
     const std::string& text = inputs_->document->text();
-    if (submittedText_ && *submittedText_ == text && resultShown_) {
-        return;
+    if (submittedText_ && *submittedText_ == text) {
+        return; // rendered or under way; shown already, or shown once it is ready
     }
     submittedText_ = text;
     resultShown_ = false;
-    ++renderGeneration_;
+    ready_.reset();
+    ++submission_;
     render(text, folder, plainText, keepLineBreaks);
 }
 
@@ -112,11 +137,17 @@ void PreviewCoordinator::render(std::string text, const std::optional<std::strin
             return plainText ? RenderedPage{MarkdownRenderer::sourceHTML(text), {}, {}}
                              : cutIntoBlocks(MarkdownRenderer::renderDocument(text, folder, keepLineBreaks));
         },
-        [this, generation = renderGeneration_](RenderedPage page) {
-            if (generation == renderGeneration_) {
-                resultShown_ = true;
-                push(std::move(page));
+        [this, submission = submission_](RenderedPage page) {
+            // Only the newest text's page is kept; it is shown once the pause is over.
+            if (submission != submission_ || resultShown_) {
+                return;
             }
+            if (!showWhenReady_) {
+                ready_ = std::move(page);
+                return;
+            }
+            resultShown_ = true;
+            push(std::move(page));
         });
 }
 

@@ -36,6 +36,8 @@ struct PreviewInputs {
 class PreviewCoordinator final {
 public:
     static constexpr double renderDelay = 0.15;
+    // Typing that pauses this long starts the render, so its page is ready when it is due.
+    static constexpr double prepareDelay = 0.05;
 
     PreviewCoordinator(WebView& web, Scheduler& scheduler, std::unique_ptr<RenderWorker> worker);
     ~PreviewCoordinator();
@@ -78,7 +80,9 @@ public:
     const std::string* pendingHTML() const { return pending_ ? &pending_->html : nullptr; }
 
 private:
-    void renderIfChanged(const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks);
+    // Hands the document's text to the worker unless that text is rendered or under way.
+    void submitIfChanged(const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks);
+    void forgetSubmitted();
     void render(std::string text, const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks);
     void push(RenderedPage page);
     void scrollToAnchor(std::string fragment);
@@ -100,11 +104,15 @@ private:
     // to load).
     std::optional<std::string> submittedText_;
     bool resultShown_ = false;
+    // That text's page, rendered before it was due.
+    std::optional<RenderedPage> ready_;
+    // Since the last change, the pause is over: a result is shown as soon as it comes.
+    bool showWhenReady_ = false;
     bool lastBreaks_ = true;
     Scheduler::TaskId renderWork_ = Scheduler::noTask;
-    // Counts the renders and the changes announced since; a result is pushed only while nothing
-    // came after it.
-    uint64_t renderGeneration_ = 0;
+    Scheduler::TaskId prepareWork_ = Scheduler::noTask;
+    // Counts the texts handed to the worker; a result counts only for the newest.
+    uint64_t submission_ = 0;
     std::unique_ptr<RenderWorker> worker_;
     std::shared_ptr<ScrollBridge> bridge_;
     bool syncInFlight_ = false;

@@ -107,6 +107,47 @@ TEST_F(PreviewTest, typing_rendersOnce0_15sAfterThePause) {
     EXPECT_EQ(web.loads.size(), 1u);
 }
 
+TEST_F(PreviewTest, typing_rendersDuringTheShortPauseAndShowsTheResultWhenDue) {
+    coordinator.setInputs(inputs);
+    coordinator.pageDidFinishLoading();
+    scheduler.advance(0);
+    worker->held = true;
+    const int before = renders();
+    document->editorDidChange("# Early");
+    coordinator.update(false);
+    scheduler.advance(PreviewCoordinator::prepareDelay - 0.01);
+    EXPECT_FALSE(worker->running) << "keys 40 ms apart render nothing";
+    scheduler.advance(0.01);
+    ASSERT_TRUE(worker->running) << "a 50 ms pause starts the render";
+    ASSERT_TRUE(worker->finishOne());
+    EXPECT_EQ(renders(), before) << "the page takes it only when the pause reaches 0.15 s";
+    scheduler.advance(PreviewCoordinator::renderDelay - PreviewCoordinator::prepareDelay);
+    EXPECT_EQ(renders(), before + 1);
+    EXPECT_NE(web.calls.back().second.find("Early"), std::string::npos);
+    EXPECT_FALSE(worker->running) << "the text is not rendered twice";
+
+    // A render still under way when the pause is over is shown as it arrives.
+    document->editorDidChange("# Late");
+    coordinator.update(false);
+    scheduler.advance(PreviewCoordinator::renderDelay);
+    EXPECT_EQ(renders(), before + 1);
+    ASSERT_TRUE(worker->finishOne());
+    EXPECT_EQ(renders(), before + 2);
+    EXPECT_NE(web.calls.back().second.find("Late"), std::string::npos);
+
+    // A page ready early for a text typed over since is never shown.
+    document->editorDidChange("# Gone");
+    coordinator.update(false);
+    scheduler.advance(PreviewCoordinator::prepareDelay);
+    ASSERT_TRUE(worker->finishOne());
+    document->editorDidChange("# Kept");
+    coordinator.update(false);
+    scheduler.advance(PreviewCoordinator::renderDelay);
+    ASSERT_TRUE(worker->finishOne());
+    EXPECT_EQ(renders(), before + 3);
+    EXPECT_NE(web.calls.back().second.find("Kept"), std::string::npos);
+}
+
 TEST_F(PreviewTest, worker_newestTextWinsAndStaleResultsAreDropped) {
     coordinator.setInputs(inputs);
     coordinator.pageDidFinishLoading();
