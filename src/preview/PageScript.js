@@ -26,6 +26,7 @@
   // The content's top-level blocks, each a list of its nodes, while the page knows them (after
   // __update; a whole fragment from __render has none).
   var blocks = null;
+  var runLength = 64;
 
   function collect() {
     anchors = [];
@@ -147,27 +148,67 @@
     }
     for (var b = 0; b < old.length; b++) {
       if (kept[b]) { continue; }
-      for (var n = 0; n < old[b].length; n++) { root.removeChild(old[b][n]); }
+      for (var n = 0; n < old[b].length; n++) { old[b][n].parentNode.removeChild(old[b][n]); }
     }
-    var cursor = root.firstChild;
+    // The blocks live in runs of a few dozen: a change inside one run lays out that run and moves
+    // the others, where one long list of blocks would be walked whole after every change.
+    for (var r = root.firstChild; r !== null;) {
+      var following = r.nextSibling;
+      if (r.firstChild === null) { root.removeChild(r); }
+      r = following;
+    }
+    function newRun(before) {
+      var made = makeElement.call(doc, 'div');
+      made.className = 'run';
+      root.insertBefore(made, before);
+      return made;
+    }
+    // Where the next block goes: before `cursor` in `run`, or at the run's end when it is null.
+    var run = root.firstChild === null ? newRun(null) : root.firstChild;
+    var cursor = run.firstChild;
     var shown = [];
     var fresh = 0;
-    function place(nodes) {
-      if (nodes.length > 0 && nodes[0] === cursor) {
+    function atCursor(first) {
+      if (first === cursor) { return true; }
+      if (cursor !== null || run.nextSibling === null || run.nextSibling.firstChild !== first) { return false; }
+      run = run.nextSibling;
+      return true;
+    }
+    function place(nodes, isNew) {
+      if (nodes.length > 0 && atCursor(nodes[0])) {
         cursor = nodes[nodes.length - 1].nextSibling;
-      } else {
-        for (var m = 0; m < nodes.length; m++) { root.insertBefore(nodes[m], cursor); }
+        shown.push(nodes);
+        return;
       }
+      if (isNew && run.childNodes.length >= 2 * runLength) {
+        // A run that has grown long is split here: what follows goes to a run of its own, and
+        // the new blocks to another between the two.
+        var rest = run.nextSibling;
+        if (cursor !== null) {
+          rest = newRun(rest);
+          while (cursor !== null) {
+            var moving = cursor;
+            cursor = cursor.nextSibling;
+            rest.appendChild(moving);
+          }
+        }
+        run = newRun(rest);
+      }
+      for (var m = 0; m < nodes.length; m++) { run.insertBefore(nodes[m], cursor); }
       shown.push(nodes);
     }
     for (var o = 0; o < ops.length; o++) {
       if (typeof ops[o] === 'string') {
-        place(parsed[fresh++]);
+        if (blocks === null && fresh > 0 && fresh % runLength === 0) {
+          run = newRun(null);
+          cursor = null;
+        }
+        place(parsed[fresh++], true);
         continue;
       }
       for (var s = ops[o][0]; s < ops[o][0] + ops[o][1]; s++) {
         if (ops[o][2] !== 0) { moveLines(old[s], ops[o][2]); }
-        place(old[s]);
+        place(old[s], false);
       }
     }
     blocks = shown;

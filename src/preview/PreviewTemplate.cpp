@@ -21,7 +21,7 @@ h1 { font-size: 1.6em; }
 h2 { font-size: 1.35em; }
 h3 { font-size: 1.18em; }
 h4 { font-size: 1.06em; }
-#content > :first-child { margin-top: 0; }
+#content > :first-child, #content > .run:first-child > :first-child { margin-top: 0; }
 p, ul, ol, blockquote, pre, table, figure, aside { margin: 0 0 1em; }
 a { color: var(--link); text-decoration: none; border-bottom: 1px solid color-mix(in srgb, var(--link) 35%, transparent); }
 strong { color: var(--heading); }

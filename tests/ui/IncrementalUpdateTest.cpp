@@ -21,6 +21,12 @@ const char* const pool[] = {
     "Text with ==mark== and [TODO: fix this].", "", "", "", "    indented code", "Some `code` in a line.",
     "Setext heading", "---", "* * *"};
 
+// The page's content with the runs that hold its blocks taken away.
+const std::string flatContent =
+    "(function () { var copy = document.getElementById('content').cloneNode(true);"
+    " copy.querySelectorAll(':scope > div.run').forEach(function (run) { run.replaceWith.apply(run, run.childNodes); });"
+    " return copy.innerHTML; })()";
+
 class IncrementalUpdate : public testing::Test {
 protected:
     void SetUp() override {
@@ -43,13 +49,13 @@ protected:
     ::testing::AssertionResult matchesWholeRender() {
         const std::string same = page.eval(
             "(function (html) { var whole = document.createElement('article'); whole.innerHTML = html;"
-            " return whole.innerHTML === document.getElementById('content').innerHTML; })(" +
+            " return whole.innerHTML === " + flatContent + "; })(" +
             javaScriptString(html) + ")");
         if (same == "true") {
             return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << "page:\n"
-                                             << page.eval("document.getElementById('content').innerHTML")
+                                             << page.eval(flatContent)
                                              << "\nwhole:\n"
                                              << html;
     }
@@ -63,7 +69,8 @@ TEST_F(IncrementalUpdate, randomEdits_leaveTheSameDOMAsAWholeRender) {
     std::mt19937 random(20261216);
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
     std::vector<std::string> lines;
-    for (int i = 0; i < 40; ++i) {
+    // Long enough for the page to hold its blocks in several runs, and to split them.
+    for (int i = 0; i < 400; ++i) {
         lines.push_back(pool[pick(std::size(pool))]);
     }
     auto join = [&] {
@@ -76,7 +83,7 @@ TEST_F(IncrementalUpdate, randomEdits_leaveTheSameDOMAsAWholeRender) {
     int blockByBlock = 0;
     for (int step = 0; step < 80; ++step) {
         const size_t at = pick(lines.size() + 1);
-        switch (pick(5)) {
+        switch (pick(6)) {
         case 0: lines.insert(lines.begin() + static_cast<long>(at), pool[pick(std::size(pool))]); break;
         case 1:
             if (at < lines.size()) {
@@ -93,7 +100,12 @@ TEST_F(IncrementalUpdate, randomEdits_leaveTheSameDOMAsAWholeRender) {
                 lines[at] = pool[pick(std::size(pool))];
             }
             break;
-        default: lines.insert(lines.begin() + static_cast<long>(std::min(at, lines.size())), ""); break;
+        case 4: lines.insert(lines.begin() + static_cast<long>(std::min(at, lines.size())), ""); break;
+        default: // a pasted passage
+            for (int i = 0; i < 60; ++i) {
+                lines.insert(lines.begin() + static_cast<long>(std::min(at, lines.size())), pool[pick(std::size(pool))]);
+            }
+            break;
         }
         // For a few steps the manuscript holds HTML of its own, which the page takes whole.
         if (step == 40) {
@@ -106,6 +118,7 @@ TEST_F(IncrementalUpdate, randomEdits_leaveTheSameDOMAsAWholeRender) {
         ASSERT_TRUE(matchesWholeRender()) << "after step " << step << ", text:\n" << join();
     }
     EXPECT_EQ(blockByBlock, 75);
+    EXPECT_GT(std::stoi(page.eval("document.querySelectorAll('#content > div.run').length")), 4);
 }
 
 TEST_F(IncrementalUpdate, aLineAboveKeepsTheBlocksBelowAndTheScrollPosition) {
