@@ -67,28 +67,26 @@ bool pageHas(EngineView& view, const std::string& marker) {
     return found;
 }
 
-// CPU time of the web processes so far, in clock ticks.
-long webProcessTicks() {
-    long ticks = 0;
+// CPU time of the web processes' threads so far, in milliseconds (the scheduler's own count, to
+// the nanosecond, where the clock ticks of /proc/PID/stat come in steps of 10 ms).
+double webProcessCpuMs() {
+    double total = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream comm(entry.path() / "comm");
         std::string name;
         if (!std::getline(comm, name) || !name.starts_with("WebKitWebProces")) {
             continue;
         }
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        // Fields after the command's closing parenthesis; user and system time are the 12th and 13th.
-        std::istringstream fields(line.substr(line.rfind(')') + 2));
-        std::string field;
-        for (int i = 1; i <= 13 && fields >> field; ++i) {
-            if (i >= 12) {
-                ticks += std::stol(field);
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator(entry.path() / "task", error)) {
+            std::ifstream schedstat(task.path() / "schedstat");
+            double nanoseconds = 0;
+            if (schedstat >> nanoseconds) {
+                total += nanoseconds / 1e6;
             }
         }
     }
-    return ticks;
+    return total;
 }
 
 void pause(int milliseconds) {
@@ -96,14 +94,14 @@ void pause(int milliseconds) {
     spin([&] { return Clock::now() > until; });
 }
 
-// Waits until the web process has finished laying out and painting the last push: its CPU time
-// stays the same for half a second.
+// Waits until the web process has finished laying out and painting the last push: it uses less
+// than a millisecond of CPU time in half a second.
 void waitForQuietWebProcess() {
-    long last = -1;
+    double last = -1;
     while (true) {
         pause(500);
-        const long now = webProcessTicks();
-        if (now == last) {
+        const double now = webProcessCpuMs();
+        if (last >= 0 && now - last < 1.0) {
             return;
         }
         last = now;
@@ -186,13 +184,14 @@ int main(int argc, char** argv) {
          "(function () { var update = window.__update; window.__update = function (ops) {"
          " var t0 = performance.now(); update(ops); var t1 = performance.now();"
          " document.body.offsetHeight; var t2 = performance.now();"
-         " window.__script = t1 - t0; window.__layout = t2 - t1; window.__doneAt = Date.now(); }; return 0; })()");
+         " window.__script = t1 - t0; window.__layout = t2 - t1; window.__doneAt = Date.now(); window.__opsLength = ops.length; }; return 0; })()");
 
     std::vector<double> updated;
     std::vector<double> pageWork;
     std::vector<double> scriptWork;
     std::vector<double> webTicks;
     std::string text = document->text();
+    { waitForQuietWebProcess(); double c0 = webProcessCpuMs(); pause(2000); std::fprintf(stderr, "idle 2s: %.1f ms\n", webProcessCpuMs() - c0); }
     for (int round = 0; round < 12; ++round) {
         // A writer types a word after the page has settled (on two cores the web process's layout
         // of the previous push would otherwise compete with the render being measured): one
@@ -203,7 +202,7 @@ int main(int argc, char** argv) {
         const size_t at = text.size() / 2;
         text.insert(at, " ");
         eval(pane.engineView(), "window.__doneAt = 0");
-        const long ticksBefore = webProcessTicks();
+        const double cpuBefore = webProcessCpuMs();
         double start = 0;
         for (size_t typed = 0; typed < marker.size(); ++typed) {
             text.insert(at + typed, 1, marker[typed]);
@@ -214,12 +213,18 @@ int main(int argc, char** argv) {
                 pause(120);
             }
         }
-        spin([&] { return eval(pane.engineView(), "window.__doneAt") != "0"; });
+        // Nothing asks the page anything until it is quiet again, so the web process's time is
+        // its own work for the word: the update, its layout and its painting.
+        waitForQuietWebProcess();
+        webTicks.push_back(webProcessCpuMs() - cpuBefore);
+        if (eval(pane.engineView(), "window.__doneAt") == "0") {
+            std::fprintf(stderr, "preview_latency: the page took no update for %s\n", marker.c_str());
+            return 1;
+        }
         updated.push_back(std::stod(eval(pane.engineView(), "window.__doneAt")) - start);
         pageWork.push_back(std::stod(eval(pane.engineView(), "window.__script + window.__layout")));
         scriptWork.push_back(std::stod(eval(pane.engineView(), "window.__script")));
-        waitForQuietWebProcess();
-        webTicks.push_back(static_cast<double>(webProcessTicks() - ticksBefore) * 1000.0 / sysconf(_SC_CLK_TCK));
+        std::fprintf(stderr, "ops %s ticks %.0f\n", eval(pane.engineView(), "window.__opsLength").c_str(), webTicks.back());
         if (!pageHas(pane.engineView(), marker)) {
             std::fprintf(stderr, "preview_latency: the page lacks %s\n", marker.c_str());
             return 1;
@@ -235,7 +240,7 @@ int main(int argc, char** argv) {
                 "(max %.1f)\n", updated.size(), median(updated), largest(updated));
     std::printf("the page's work for it, script + layout (median): %.1f ms (max %.1f), of which script %.1f ms\n",
                 median(pageWork), largest(pageWork), median(scriptWork));
-    std::printf("web process CPU time per word, painting included (median): %.0f ms (max %.0f)\n", median(webTicks),
+    std::printf("web process CPU time per word, painting included (median): %.1f ms (max %.1f)\n", median(webTicks),
                 largest(webTicks));
 
     // Scroll synchronisation: the editor beside the page, scrolled a little each frame.

@@ -5,7 +5,7 @@
 # launch, then 200 keys typed with xdotool 30 ms apart after ctrl+End; checks that the saved file
 # ends with all of them, and reports how long after the last key the CPU use of the app and its
 # web processes stops, the app's peak resident memory and, in the split view, the resident memory
-# of the app and its web processes together.
+# of the app and its web processes together, right after the burst and again at rest.
 # Run it under scripts/run-gui-test (generate_manuscript is looked for beside the app):
 #   scripts/run-gui-test bench/type-burst.sh build/bin/scrivlet [RUNS] [KB] [write|split]
 set -euo pipefail
@@ -117,11 +117,15 @@ for run in $(seq 1 "$runs"); do
   done
   hwm_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$app_pid/status")
   tree_kb=$(rss_kb)
+  # At rest (the app hands freed memory back after 5 s all but idle): the tree's memory counted
+  # three ways (tree_memory).
+  wait_still 6 120 "$(now_us)" > /dev/null || true
+  at_rest=$("$(dirname "$binary")/tree_memory" "$app_pid")
   kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
   [ "$saved" = yes ] || { echo "FAIL: run $run: the file does not end with the 200 typed keys:"; tail -c 300 "$book"; exit 1; }
   echo "run $run: first frame ${first_frame_ms} ms; at rest after launch ${settled_ms} ms; 200 keys all saved;" \
        "idle ${idle_ms} ms after the last key; VmHWM $(( hwm_kb / 1024 )) MB;" \
-       "app and web processes resident $(( tree_kb / 1024 )) MB"
+       "app and web processes resident $(( tree_kb / 1024 )) MB; at rest: $at_rest"
   echo "$first_frame_ms $settled_ms $idle_ms $hwm_kb $tree_kb" >> "$work/results"
 done
 echo "median of $runs: first frame $(cut -d' ' -f1 "$work/results" | median) ms;" \

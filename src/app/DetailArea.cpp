@@ -3,9 +3,11 @@
 #include <gdkmm/texture.h>
 #include <glibmm/main.h>
 #include <gtkmm/image.h>
+#include <sys/resource.h>
 
 #include "app/WindowText.h"
 #include "appearance/EditorConfig.h"
+#include "util/Allocator.h"
 #include "util/FileText.h"
 #include "util/Paths.h"
 #include "workspace/FileKind.h"
@@ -114,9 +116,42 @@ void DetailArea::refreshBar() {
     barClip_.set_visible(workspace_->document() && settings_.flag(Settings::Key::showStatusBar));
 }
 
+DetailArea::~DetailArea() { scheduler_.cancel(restWork_); }
+
+namespace {
+
+// The processor time this process has used so far, all its threads together.
+double processSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+void DetailArea::restSoon() {
+    // While the writer types, freed memory stays for the next render; a render in fresh memory
+    // takes several times as long here, page faults being expensive. Work that goes on after the
+    // last change (checking a whole book's spelling) puts it off until it is done.
+    scheduler_.cancel(restWork_);
+    restWork_ = scheduler_.schedule(restDelay, [this, before = processSeconds()] { releaseAtRest(before); });
+}
+
+void DetailArea::releaseAtRest(double secondsBefore) {
+    const double now = processSeconds();
+    if (now - secondsBefore > restDelay * 0.01) {
+        restWork_ = scheduler_.schedule(restDelay, [this, now] { releaseAtRest(now); });
+        return;
+    }
+    restWork_ = Scheduler::noTask;
+    util::releaseFreedMemory();
+}
+
 void DetailArea::refresh() {
     refreshBanner();
     refreshBar();
+    restSoon();
     if (workspace_->document()) {
         showDocument();
     } else if (workspace_->imagePath()) {
@@ -234,6 +269,7 @@ void DetailArea::showDocument() {
         editor_->coordinator().signalEdited().connect([this] {
             chrome_.typed();
             barModel_.textEdited();
+            restSoon();
         });
         barModel_.setDocument(document);
         split_.set_start_child(editor_->widget());

@@ -26,6 +26,10 @@ namespace scrivlet {
 class DetailArea final : public Gtk::Box {
 public:
     DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings, Scheduler& scheduler, ChromeState& chrome);
+    ~DetailArea() override;
+
+    // Freed memory goes back to the system once the app has been all but idle for this long.
+    static constexpr double restDelay = 5.0;
 
     EditorPane* editor() { return editor_.get(); }
     PreviewPane* preview() { return preview_.get(); }
@@ -45,11 +49,16 @@ private:
     void refreshBar();
     // Nothing is shown for a document any more.
     void forgetDocument();
+    // Something changed: hand freed memory back once things rest.
+    void restSoon();
+    // Hands it back if the process has been all but idle since `secondsBefore` of processor time.
+    void releaseAtRest(double secondsBefore);
 
     std::shared_ptr<Workspace> workspace_;
     Settings& settings_;
     Scheduler& scheduler_;
     ChromeState& chrome_;
+    Scheduler::TaskId restWork_ = Scheduler::noTask;
     Gtk::Stack stack_;
     // The status bar under the content, while a document is open and the setting allows.
     QuietBarModel barModel_;

@@ -206,10 +206,25 @@
         place(parsed[fresh++], true);
         continue;
       }
-      for (var s = ops[o][0]; s < ops[o][0] + ops[o][1]; s++) {
-        if (ops[o][2] !== 0) { moveLines(old[s], ops[o][2]); }
-        place(old[s], false);
+      var first = ops[o][0];
+      var end = first + ops[o][1];
+      if (ops[o][2] !== 0) {
+        for (var s = first; s < end; s++) { moveLines(old[s], ops[o][2]); }
       }
+      // Kept blocks stay next to each other: when the first is where it belongs, so are the
+      // rest, and the cursor moves past them at once.
+      var head = first;
+      while (head < end && old[head].length === 0) { head++; }
+      var tail = end - 1;
+      while (tail >= head && old[tail].length === 0) { tail--; }
+      if (head < end && atCursor(old[head][0])) {
+        var last = old[tail][old[tail].length - 1];
+        run = last.parentNode;
+        cursor = last.nextSibling;
+        for (var k2 = first; k2 < end; k2++) { shown.push(old[k2]); }
+        continue;
+      }
+      for (var t = first; t < end; t++) { place(old[t], false); }
     }
     blocks = shown;
     contentChanged(images);

@@ -10,4 +10,6 @@ void keepFreedMemory() {
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
 }
 
+void releaseFreedMemory() { malloc_trim(0); }
+
 } // namespace scrivlet::util

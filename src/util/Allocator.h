@@ -8,4 +8,8 @@ namespace scrivlet::util {
 // first thing in main.
 void keepFreedMemory();
 
+// Hands the freed memory kept so far back to the system. For moments of rest: the next render
+// touches fresh memory again.
+void releaseFreedMemory();
+
 } // namespace scrivlet::util

@@ -1,6 +1,9 @@
 // The web engine module: WebKitGTK behind the EngineView interface. It uses nothing of the
 // application but the interface; what it needs from it comes in as functions.
 
+#include <cstdlib>
+#include <string_view>
+
 #include <dlfcn.h>
 #include <gio/gio.h>
 #include <webkit/webkit.h>
@@ -95,6 +98,12 @@ public:
         WebKitSettings* settings = webkit_web_view_get_settings(view_);
         webkit_settings_set_enable_developer_extras(settings, FALSE);
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        // Where GTK draws with cairo (no graphics processor: the app chose it before the first
+        // window, or the user did), the page is drawn without OpenGL too. Composited through a
+        // software OpenGL it took twice the web process's time per update and 50 MB more.
+        if (const char* renderer = std::getenv("GSK_RENDERER"); renderer && std::string_view(renderer) == "cairo") {
+            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        }
         g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                              auto& events = static_cast<WebKitView*>(self)->events_;
                              if (event == WEBKIT_LOAD_STARTED) {

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include <unistd.h>
+
+#include "util/Allocator.h"
+
+namespace scrivlet {
+namespace {
+
+long residentMB() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE) / (1 << 20);
+}
+
+// What the app relies on: freed memory stays while the writer types, and goes back at rest.
+TEST(Allocator, freedMemoryIsKeptUntilItIsReleased) {
+    util::keepFreedMemory();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 96; ++i) {
+        blocks.push_back(std::malloc(1 << 20));
+        std::memset(blocks.back(), 1, 1 << 20);
+    }
+    const long used = residentMB();
+    for (void* block : blocks) {
+        std::free(block);
+    }
+    EXPECT_GT(residentMB(), used - 16) << "freed blocks were handed back at once";
+    util::releaseFreedMemory();
+    EXPECT_LT(residentMB(), used - 64);
+}
+
+} // namespace
+} // namespace scrivlet
