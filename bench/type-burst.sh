@@ -119,7 +119,7 @@ for run in $(seq 1 "$runs"); do
   tree_kb=$(rss_kb)
   # At rest (the app hands freed memory back after 5 s all but idle): the tree's memory counted
   # three ways (tree_memory).
-  wait_still 6 120 "$(now_us)" > /dev/null || true
+  wait_still 12 120 "$(now_us)" > /dev/null || true
   at_rest=$("$(dirname "$binary")/tree_memory" "$app_pid")
   kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
   [ "$saved" = yes ] || { echo "FAIL: run $run: the file does not end with the 200 typed keys:"; tail -c 300 "$book"; exit 1; }
