@@ -88,8 +88,10 @@ EditorTextView::EditorTextView() {
         false);
     add_controller(writer);
     auto focus = Gtk::EventControllerFocus::create();
-    focus->signal_enter().connect([this] { blink_->activity(); });
-    focus->signal_leave().connect([this] { blink_->focusLost(); });
+    // Disconnected before the view goes: GTK reports the focus leaving while it takes the view
+    // apart, after the blinking has gone.
+    focusIn_ = focus->signal_enter().connect([this] { blink_->activity(); });
+    focusOut_ = focus->signal_leave().connect([this] { blink_->focusLost(); });
     add_controller(focus);
     // A caret moved for the writer (find, the slash menu, a jump) shows at once too.
     caretMoved_ = get_buffer()->signal_mark_set().connect([this](const Gtk::TextIter&, const Glib::RefPtr<Gtk::TextMark>& mark) {
@@ -102,6 +104,8 @@ EditorTextView::EditorTextView() {
 EditorTextView::~EditorTextView() {
     adjustmentChanged_.disconnect();
     caretMoved_.disconnect();
+    focusIn_.disconnect();
+    focusOut_.disconnect();
 }
 
 void EditorTextView::anchorTop() {

@@ -48,6 +48,8 @@ private:
     bool anchored_ = false;
     sigc::connection adjustmentChanged_;
     sigc::connection caretMoved_;
+    sigc::connection focusIn_;
+    sigc::connection focusOut_;
 };
 
 // The text system over a GtkTextBuffer. This is the one place where the editor's UTF-16
