@@ -187,6 +187,16 @@ void PreviewCoordinator::pageDidStartLoading() {
 void PreviewCoordinator::webProcessTerminated() {
     pageReady_ = false;
     pageDidStartLoading();
+    // The page is loaded again in a new process and shows the text as it is now. A page that
+    // ends its process again within seconds is left blank: loading it once more would only loop.
+    const double now = scheduler_.now();
+    const bool again = lastTermination_ && now - *lastTermination_ < reloadAfterEndWithin;
+    lastTermination_ = now;
+    if (again) {
+        g_warning("scrivlet: the preview's page process ended twice in a row; the preview stays blank");
+        return;
+    }
+    update(true);
 }
 
 void PreviewCoordinator::setScrollBridge(std::shared_ptr<ScrollBridge> bridge) {

@@ -36,6 +36,8 @@ struct PreviewInputs {
 class PreviewCoordinator final {
 public:
     static constexpr double renderDelay = 0.15;
+    // A page whose process ends is loaded again, unless it ended within this long before.
+    static constexpr double reloadAfterEndWithin = 10.0;
     // Typing that pauses this long starts the render, so its page is ready when it is due.
     static constexpr double prepareDelay = 0.05;
 
@@ -50,7 +52,7 @@ public:
 
     void pageDidFinishLoading();
     // A load of the page has started, or the page's process has ended: a call under way in the
-    // page will not complete.
+    // page will not complete. An ended process is replaced: the page loads again.
     void pageDidStartLoading();
     void webProcessTerminated();
 
@@ -116,6 +118,7 @@ private:
     std::unique_ptr<RenderWorker> worker_;
     std::shared_ptr<ScrollBridge> bridge_;
     bool syncInFlight_ = false;
+    std::optional<double> lastTermination_;
     // Counts page loads, so an answer from an earlier page is told apart.
     uint64_t pageLoads_ = 0;
     std::optional<double> pendingLine_;

@@ -233,11 +233,31 @@ TEST_F(PreviewTest, sync_aReloadOrAnEndedPageProcessReleasesTheCallUnderWay) {
     EXPECT_FALSE(coordinator.syncInFlight());
     coordinator.sync(7);
     EXPECT_EQ(syncCalls(web.scripts).size(), 2u) << "no page to call until it has loaded again";
-    inputs.fontSize = 18;
-    coordinator.setInputs(inputs);
     coordinator.pageDidFinishLoading();
     coordinator.sync(7);
     EXPECT_EQ(syncCalls(web.scripts).size(), 3u);
+}
+
+TEST_F(PreviewTest, anEndedPageProcess_loadsThePageAgainWithTheTextOfNow_butNotInALoop) {
+    coordinator.setInputs(inputs);
+    coordinator.pageDidFinishLoading();
+    scheduler.advance(0);
+    ASSERT_EQ(web.loads.size(), 1u);
+    document->editorDidChange("# Written since");
+    coordinator.update(false);
+    coordinator.webProcessTerminated();
+    EXPECT_EQ(web.loads.size(), 2u);
+    coordinator.pageDidFinishLoading();
+    scheduler.advance(0);
+    EXPECT_NE(web.calls.back().second.find("Written since"), std::string::npos);
+
+    // Ending again at once leaves it: the page itself may be what ends it.
+    scheduler.advance(PreviewCoordinator::reloadAfterEndWithin / 2);
+    coordinator.webProcessTerminated();
+    EXPECT_EQ(web.loads.size(), 2u);
+    scheduler.advance(PreviewCoordinator::reloadAfterEndWithin * 2);
+    coordinator.webProcessTerminated();
+    EXPECT_EQ(web.loads.size(), 3u);
 }
 
 TEST_F(PreviewTest, pageScrolled_goesToTheEditorThroughTheBridgeOnly) {

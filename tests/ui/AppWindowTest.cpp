@@ -223,6 +223,16 @@ TEST_F(AppWindow, preview_receivesTheRenderedFragment) {
     }
 }
 
+TEST_F(AppWindow, preview_comesBackWhenItsProcessEnds) {
+    const std::string file = folder.write("ch.md", "# Night\n\nThe lamp.");
+    openInSplitView(file);
+    ASSERT_TRUE(spinUntil([&] { return evalInPreview("document.body.textContent.indexOf('The lamp') >= 0") == "true"; }));
+    window->detail().editor()->textView().get_buffer()->insert_interactive_at_cursor("Dawn. ", true);
+    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(window->detail().preview()->engineView().widget()));
+    EXPECT_TRUE(spinUntil([&] { return evalInPreview("document.body.textContent.indexOf('Dawn.') >= 0") == "true"; }))
+        << "a new page process shows the text as it is now";
+}
+
 TEST_F(AppWindow, linkToAnotherManuscriptFile_opensIt) {
     folder.write("chapter 2.md", "# Two");
     const std::string file = folder.write("ch.md", "See [the next chapter](chapter%202.md).");
