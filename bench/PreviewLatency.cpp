@@ -184,14 +184,13 @@ int main(int argc, char** argv) {
          "(function () { var update = window.__update; window.__update = function (ops) {"
          " var t0 = performance.now(); update(ops); var t1 = performance.now();"
          " document.body.offsetHeight; var t2 = performance.now();"
-         " window.__script = t1 - t0; window.__layout = t2 - t1; window.__doneAt = Date.now(); window.__opsLength = ops.length; }; return 0; })()");
+         " window.__script = t1 - t0; window.__layout = t2 - t1; window.__doneAt = Date.now(); }; return 0; })()");
 
     std::vector<double> updated;
     std::vector<double> pageWork;
     std::vector<double> scriptWork;
     std::vector<double> webTicks;
     std::string text = document->text();
-    { waitForQuietWebProcess(); double c0 = webProcessCpuMs(); pause(2000); std::fprintf(stderr, "idle 2s: %.1f ms\n", webProcessCpuMs() - c0); }
     for (int round = 0; round < 12; ++round) {
         // A writer types a word after the page has settled (on two cores the web process's layout
         // of the previous push would otherwise compete with the render being measured): one
@@ -224,7 +223,6 @@ int main(int argc, char** argv) {
         updated.push_back(std::stod(eval(pane.engineView(), "window.__doneAt")) - start);
         pageWork.push_back(std::stod(eval(pane.engineView(), "window.__script + window.__layout")));
         scriptWork.push_back(std::stod(eval(pane.engineView(), "window.__script")));
-        std::fprintf(stderr, "ops %s ticks %.0f\n", eval(pane.engineView(), "window.__opsLength").c_str(), webTicks.back());
         if (!pageHas(pane.engineView(), marker)) {
             std::fprintf(stderr, "preview_latency: the page lacks %s\n", marker.c_str());
             return 1;

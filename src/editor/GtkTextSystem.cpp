@@ -27,10 +27,6 @@ namespace {
 // How long text the editor jumped to stays marked.
 constexpr unsigned flashMilliseconds = 900;
 
-} // namespace
-
-namespace {
-
 // The desktop's caret blinking, read once; from then on GTK's own blinking is off and the editor
 // blinks its caret itself (see CaretBlink).
 CaretBlink::Timing caretTiming() {
