@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include <gtkmm/application.h>
 #include <gtkmm/window.h>
 
+#include "BenchSupport.h"
 #include "ManuscriptGenerator.h"
 #include "editor/EditorPane.h"
 #include "preview/PreviewPane.h"
@@ -24,7 +24,8 @@
 #include "util/Allocator.h"
 
 using namespace scrivlet;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms;
 
 namespace {
 
@@ -107,8 +108,6 @@ void waitForQuietWebProcess() {
         last = now;
     }
 }
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Runs a script in the page and gives its result.
 std::string eval(EngineView& view, const std::string& script) {

@@ -132,8 +132,8 @@ double processSeconds() {
 
 void DetailArea::restSoon() {
     // While the writer types, freed memory stays for the next render; a render in fresh memory
-    // takes several times as long here, page faults being expensive. Work that goes on after the
-    // last change (checking a whole book's spelling) puts it off until it is done.
+    // takes several times as long here, page faults being expensive. Typing, or work that goes on
+    // after the last change (checking a whole book's spelling), puts it off until it is done.
     scheduler_.cancel(restWork_);
     restWork_ = scheduler_.schedule(restDelay, [this, before = processSeconds()] { releaseAtRest(before); });
 }
@@ -269,7 +269,6 @@ void DetailArea::showDocument() {
         editor_->coordinator().signalEdited().connect([this] {
             chrome_.typed();
             barModel_.textEdited();
-            restSoon();
         });
         barModel_.setDocument(document);
         split_.set_start_child(editor_->widget());

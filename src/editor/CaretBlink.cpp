@@ -14,9 +14,13 @@ void CaretBlink::set(bool on) {
     }
 }
 
-void CaretBlink::activity() {
+void CaretBlink::stop() {
     scheduler_.cancel(tick_);
     tick_ = Scheduler::noTask;
+}
+
+void CaretBlink::activity() {
+    stop();
     lastActivity_ = scheduler_.now();
     set(true);
     if (timing_.blinks && timing_.cycle > 0) {
@@ -25,26 +29,21 @@ void CaretBlink::activity() {
 }
 
 void CaretBlink::focusLost() {
-    scheduler_.cancel(tick_);
-    tick_ = Scheduler::noTask;
+    stop();
     set(false);
 }
 
-// Schedules the end of the phase that has just begun (`on` or off).
+// Schedules the end of the phase that has just begun (`on` or off). Past the timeout the caret
+// stays on.
 void CaretBlink::next(bool on) {
     const double phase = timing_.cycle * (on ? onShare : 1 - onShare);
     tick_ = scheduler_.schedule(phase, [this, on] {
         tick_ = Scheduler::noTask;
-        // Past the timeout the caret stays on.
-        if (!on || scheduler_.now() - lastActivity_ >= timing_.timeout) {
-            set(true);
-            if (scheduler_.now() - lastActivity_ < timing_.timeout) {
-                next(true);
-            }
-            return;
+        const bool blinking = scheduler_.now() - lastActivity_ < timing_.timeout;
+        set(!(on && blinking));
+        if (blinking) {
+            next(!on);
         }
-        set(false);
-        next(false);
     });
 }
 

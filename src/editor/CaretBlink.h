@@ -34,6 +34,7 @@ public:
 
 private:
     void set(bool on);
+    void stop();
     void next(bool on);
 
     Scheduler& scheduler_;
