@@ -8,7 +8,6 @@
 #include <giomm/menu.h>
 #include <giomm/menuitem.h>
 #include <giomm/simpleactiongroup.h>
-#include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollerlegacy.h>
 #include <gtkmm/gestureclick.h>
@@ -27,31 +26,9 @@ namespace {
 // How long text the editor jumped to stays marked.
 constexpr unsigned flashMilliseconds = 900;
 
-// The desktop's caret blinking, read once; from then on GTK's own blinking is off and the editor
-// blinks its caret itself (see CaretBlink).
-CaretBlink::Timing caretTiming() {
-    static const CaretBlink::Timing timing = [] {
-        CaretBlink::Timing desktop;
-        GtkSettings* settings = gtk_settings_get_default();
-        if (!settings) {
-            return desktop;
-        }
-        gboolean blinks = TRUE;
-        int cycleMs = 1200;
-        int timeout = 10;
-        g_object_get(settings, "gtk-cursor-blink", &blinks, "gtk-cursor-blink-time", &cycleMs,
-                     "gtk-cursor-blink-timeout", &timeout, nullptr);
-        desktop = CaretBlink::Timing{blinks != FALSE, cycleMs / 1000.0, static_cast<double>(timeout)};
-        g_object_set(settings, "gtk-cursor-blink", FALSE, nullptr);
-        return desktop;
-    }();
-    return timing;
-}
-
 } // namespace
 
 EditorTextView::EditorTextView() {
-    blink_ = std::make_unique<CaretBlink>(blinkClock_, caretTiming(), [this](bool on) { set_cursor_visible(on); });
     set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
     set_top_margin(verticalMargin);
     set_bottom_margin(verticalMargin);
@@ -72,37 +49,17 @@ EditorTextView::EditorTextView() {
             switch (event->get_event_type()) {
             case Gdk::Event::Type::KEY_PRESS:
             case Gdk::Event::Type::BUTTON_PRESS:
-            case Gdk::Event::Type::TOUCH_BEGIN:
-                anchored_ = false;
-                blink_->activity();
-                break;
-            case Gdk::Event::Type::SCROLL: anchored_ = false; break;
+            case Gdk::Event::Type::SCROLL:
+            case Gdk::Event::Type::TOUCH_BEGIN: anchored_ = false; break;
             default: break;
             }
             return false;
         },
         false);
     add_controller(writer);
-    auto focus = Gtk::EventControllerFocus::create();
-    // Disconnected before the view goes: GTK reports the focus leaving while it takes the view
-    // apart, after the blinking has gone.
-    focusIn_ = focus->signal_enter().connect([this] { blink_->activity(); });
-    focusOut_ = focus->signal_leave().connect([this] { blink_->focusLost(); });
-    add_controller(focus);
-    // A caret moved for the writer (find, the slash menu, a jump) shows at once too.
-    caretMoved_ = get_buffer()->signal_mark_set().connect([this](const Gtk::TextIter&, const Glib::RefPtr<Gtk::TextMark>& mark) {
-        if (mark == get_buffer()->get_insert()) {
-            blink_->activity();
-        }
-    });
 }
 
-EditorTextView::~EditorTextView() {
-    adjustmentChanged_.disconnect();
-    caretMoved_.disconnect();
-    focusIn_.disconnect();
-    focusOut_.disconnect();
-}
+EditorTextView::~EditorTextView() { adjustmentChanged_.disconnect(); }
 
 void EditorTextView::anchorTop() {
     if (anchored_ || !get_vadjustment() || get_vadjustment()->get_value() <= 0) {

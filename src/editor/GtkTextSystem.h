@@ -6,7 +6,6 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
-#include "editor/CaretBlink.h"
 #include "editor/LineTable.h"
 #include "editor/PictureTextures.h"
 #include "editor/StyleTags.h"
@@ -41,15 +40,10 @@ private:
     void keepAnchor();
 
     int textWidth_ = 0;
-    GLibScheduler blinkClock_;
-    std::unique_ptr<CaretBlink> blink_;
     Glib::RefPtr<Gtk::TextMark> anchor_;
     int anchorOffset_ = 0;
     bool anchored_ = false;
     sigc::connection adjustmentChanged_;
-    sigc::connection caretMoved_;
-    sigc::connection focusIn_;
-    sigc::connection focusOut_;
 };
 
 // The text system over a GtkTextBuffer. This is the one place where the editor's UTF-16
