@@ -47,8 +47,9 @@ void ThemeStyle::apply() {
     std::string style;
     style += ".scrivlet-content, .scrivlet-editor, .scrivlet-editor text, .scrivlet-empty { "
              "background-color: " + color(ColorField::background) + "; color: " + color(ColorField::text) + "; }\n";
+    // The editor draws its caret itself, in the accent colour; GTK's stays transparent.
     style += ".scrivlet-editor { font-family: \"" + std::string(font.get_family()) + "\"; font-size: " + size +
-             "; caret-color: " + color(ColorField::accent) + "; }\n";
+             "; caret-color: transparent; }\n";
     style += ".scrivlet-editor text selection { background-color: " +
              color(ColorField::accent, Palette::selectionAlpha()) + "; }\n";
     style += ".scrivlet-banner { padding: 8px 12px 8px 16px; }\n";

@@ -1,6 +1,7 @@
 #include "editor/GtkTextSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <adwaita.h>
 #include <glibmm/main.h>
@@ -8,6 +9,7 @@
 #include <giomm/menu.h>
 #include <giomm/menuitem.h>
 #include <giomm/simpleactiongroup.h>
+#include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollerlegacy.h>
 #include <gtkmm/gestureclick.h>
@@ -26,9 +28,44 @@ namespace {
 // How long text the editor jumped to stays marked.
 constexpr unsigned flashMilliseconds = 900;
 
+// The desktop's caret blinking, read once; from then on GTK's own blinking is off and the editor
+// blinks its caret itself. GTK's caret fades in and out, drawing the whole window every frame for
+// as long as it blinks, which kept the app busy for seconds after the writer stopped typing.
+CaretBlink::Timing caretTiming() {
+    static const CaretBlink::Timing timing = [] {
+        CaretBlink::Timing desktop;
+        GtkSettings* settings = gtk_settings_get_default();
+        if (!settings) {
+            return desktop;
+        }
+        gboolean blinks = TRUE;
+        int cycleMs = 1200;
+        int timeout = 10;
+        g_object_get(settings, "gtk-cursor-blink", &blinks, "gtk-cursor-blink-time", &cycleMs,
+                     "gtk-cursor-blink-timeout", &timeout, nullptr);
+        desktop = CaretBlink::Timing{blinks != FALSE && timeout > 0, cycleMs / 1000.0, static_cast<double>(timeout)};
+        g_object_set(settings, "gtk-cursor-blink", FALSE, nullptr);
+        return desktop;
+    }();
+    return timing;
+}
+
+// The caret's width for a line of `height` pixels, as GTK draws its own.
+float caretWidth(GtkSettings* settings, int height) {
+    double aspect = 0.04;
+    if (settings) {
+        g_object_get(settings, "gtk-cursor-aspect-ratio", &aspect, nullptr);
+    }
+    return static_cast<float>(std::floor(height * aspect + 1.0));
+}
+
 } // namespace
 
 EditorTextView::EditorTextView() {
+    blink_ = std::make_unique<CaretBlink>(blinkClock_, caretTiming(), [this](bool on) {
+        caretOn_ = on;
+        queue_draw();
+    });
     set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
     set_top_margin(verticalMargin);
     set_bottom_margin(verticalMargin);
@@ -49,17 +86,38 @@ EditorTextView::EditorTextView() {
             switch (event->get_event_type()) {
             case Gdk::Event::Type::KEY_PRESS:
             case Gdk::Event::Type::BUTTON_PRESS:
-            case Gdk::Event::Type::SCROLL:
-            case Gdk::Event::Type::TOUCH_BEGIN: anchored_ = false; break;
+            case Gdk::Event::Type::TOUCH_BEGIN:
+                anchored_ = false;
+                blink_->activity();
+                break;
+            case Gdk::Event::Type::SCROLL: anchored_ = false; break;
             default: break;
             }
             return false;
         },
         false);
     add_controller(writer);
+    auto focus = Gtk::EventControllerFocus::create();
+    // Disconnected before the view goes: GTK reports the focus leaving while it takes the view
+    // apart, after the blinking has gone.
+    focusIn_ = focus->signal_enter().connect([this] { blink_->activity(); });
+    focusOut_ = focus->signal_leave().connect([this] { blink_->focusLost(); });
+    add_controller(focus);
+    // A caret moved for the writer (find, the slash menu, a jump, undo) shows at once too.
+    caretMoved_ = get_buffer()->signal_mark_set().connect(
+        [this](const Gtk::TextIter&, const Glib::RefPtr<Gtk::TextMark>& mark) {
+            if (mark == get_buffer()->get_insert()) {
+                blink_->activity();
+            }
+        });
 }
 
-EditorTextView::~EditorTextView() { adjustmentChanged_.disconnect(); }
+EditorTextView::~EditorTextView() {
+    adjustmentChanged_.disconnect();
+    caretMoved_.disconnect();
+    focusIn_.disconnect();
+    focusOut_.disconnect();
+}
 
 void EditorTextView::anchorTop() {
     if (anchored_ || !get_vadjustment() || get_vadjustment()->get_value() <= 0) {
@@ -97,6 +155,34 @@ void EditorTextView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     Gtk::TextView::snapshot_vfunc(snapshot);
     if (afterDraw) {
         afterDraw(snapshot);
+    }
+    drawCaret(snapshot);
+}
+
+// GTK's own caret is transparent (the theme's caret-color); this one is drawn where GTK would put
+// it, in the accent colour, while the view has the focus and nothing is selected. The place a drag
+// would drop its text is shown the same way.
+void EditorTextView::drawCaret(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    const Gdk::RGBA color = StyleManager::resolve(Palette::color(ColorField::accent));
+    auto draw = [&](const GdkRectangle& at) {
+        int x = 0;
+        int y = 0;
+        buffer_to_window_coords(Gtk::TextWindowType::WIDGET, at.x, at.y, x, y);
+        const float width = caretWidth(gtk_widget_get_settings(GTK_WIDGET(gobj())), at.height);
+        const graphene_rect_t rect = GRAPHENE_RECT_INIT(static_cast<float>(x), static_cast<float>(y), width,
+                                                        static_cast<float>(at.height));
+        gtk_snapshot_append_color(snapshot->gobj(), color.gobj(), &rect);
+    };
+    const auto buffer = get_buffer();
+    if (caretOn_ && has_focus() && get_editable() && get_cursor_visible() && !buffer->get_has_selection()) {
+        GdkRectangle strong;
+        gtk_text_view_get_cursor_locations(gobj(), nullptr, &strong, nullptr);
+        draw(strong);
+    }
+    if (const auto drop = buffer->get_mark("gtk_drag_target"); drop && drop->get_visible()) {
+        Gdk::Rectangle at;
+        get_iter_location(drop->get_iter(), at);
+        draw(*at.gobj());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
+#include "editor/CaretBlink.h"
 #include "editor/LineTable.h"
 #include "editor/PictureTextures.h"
 #include "editor/StyleTags.h"
@@ -15,7 +16,8 @@ namespace scrivlet {
 
 // The editor's text view: a GtkTextView with fixed side margins (the pane centres it in a column
 // of the configured width) that draws the styler's line decorations over the text: quote bars
-// beside quotes and blurbs, and a rule in place of a hidden thematic break.
+// beside quotes and blurbs, and a rule in place of a hidden thematic break. It draws its caret
+// itself (see CaretBlink).
 class EditorTextView final : public Gtk::TextView {
 public:
     static constexpr int sideMargin = 28;
@@ -38,12 +40,19 @@ private:
     // the text out again, until the writer scrolls, clicks or types.
     void anchorTop();
     void keepAnchor();
+    void drawCaret(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
 
     int textWidth_ = 0;
+    GLibScheduler blinkClock_;
+    std::unique_ptr<CaretBlink> blink_;
+    bool caretOn_ = true;
     Glib::RefPtr<Gtk::TextMark> anchor_;
     int anchorOffset_ = 0;
     bool anchored_ = false;
     sigc::connection adjustmentChanged_;
+    sigc::connection caretMoved_;
+    sigc::connection focusIn_;
+    sigc::connection focusOut_;
 };
 
 // The text system over a GtkTextBuffer. This is the one place where the editor's UTF-16

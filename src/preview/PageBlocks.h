@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@ struct RenderedPage {
     // the fragment whole.
     std::vector<size_t> starts;
     std::vector<PageBlock> blocks;
+    // The page script's update to these blocks (see blockUpdate) from the blocks `updateFrom`,
+    // worked out beside the render, away from the main thread; none when it was not.
+    std::shared_ptr<const std::vector<PageBlock>> updateFrom;
+    std::optional<std::string> update;
 };
 
 // Cuts a rendered document into blocks, when it can be read block by block.

@@ -132,10 +132,21 @@ void PreviewCoordinator::submitIfChanged(const std::optional<std::string>& folde
 void PreviewCoordinator::render(std::string text, const std::optional<std::string>& folder, bool plainText,
                                 bool keepLineBreaks) {
     // The worker goes with this coordinator, and with it every result not yet handed over.
+    // The update from the blocks the page shows now: unless the page changes before this result is
+    // shown (a reload), it is the update it will need.
     worker_->submit(
-        [text = std::move(text), folder, plainText, keepLineBreaks] {
-            return plainText ? RenderedPage{MarkdownRenderer::sourceHTML(text), {}, {}}
-                             : cutIntoBlocks(MarkdownRenderer::renderDocument(text, folder, keepLineBreaks));
+        [text = std::move(text), folder, plainText, keepLineBreaks, shown = shownBlocks_] {
+            if (plainText) {
+                RenderedPage page;
+                page.html = MarkdownRenderer::sourceHTML(text);
+                return page;
+            }
+            RenderedPage page = cutIntoBlocks(MarkdownRenderer::renderDocument(text, folder, keepLineBreaks));
+            if (!page.blocks.empty()) {
+                page.update = blockUpdate(shown ? *shown : std::vector<PageBlock>{}, page);
+                page.updateFrom = shown;
+            }
+            return page;
         },
         [this, submission = submission_](RenderedPage page) {
             // Only the newest text's page is kept; it is shown once the pause is over.
@@ -164,8 +175,11 @@ void PreviewCoordinator::push(RenderedPage page) {
         return;
     }
     // Only the blocks that changed travel; the page keeps the others and its scroll position.
-    web_.callFunction("window.__update(ops)", "ops", blockUpdate(shownBlocks_.value_or(std::vector<PageBlock>{}), page));
-    shownBlocks_ = std::move(page.blocks);
+    std::string ops = page.update && page.updateFrom == shownBlocks_
+                          ? std::move(*page.update)
+                          : blockUpdate(shownBlocks_ ? *shownBlocks_ : std::vector<PageBlock>{}, page);
+    web_.callFunction("window.__update(ops)", "ops", std::move(ops));
+    shownBlocks_ = std::make_shared<const std::vector<PageBlock>>(std::move(page.blocks));
 }
 
 void PreviewCoordinator::pageDidFinishLoading() {

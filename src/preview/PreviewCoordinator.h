@@ -101,7 +101,7 @@ private:
     std::optional<RenderedPage> pending_;
     // The blocks the page shows, as far as it took them one by one; none after a whole fragment
     // or a reload.
-    std::optional<std::vector<PageBlock>> shownBlocks_;
+    std::shared_ptr<const std::vector<PageBlock>> shownBlocks_;
     // The text last handed to the worker, and whether its page reached the page (or waits for it
     // to load).
     std::optional<std::string> submittedText_;

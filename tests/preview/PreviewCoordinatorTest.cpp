@@ -321,6 +321,18 @@ TEST_F(PreviewTest, update_sendsOnlyChangedBlocks_wholeFragmentsAfterRawHTMLOrAR
     coordinator.pageDidFinishLoading();
     scheduler.advance(0);
     EXPECT_EQ(web.calls.back().second, "[\"\\u003cp data-line=\\\"1\\\">Plain again, longer.\\u003c/p>\\n\"]");
+
+    // The update is worked out beside the render, from the blocks shown when it started; should
+    // the page have started afresh meanwhile, it is worked out again for the page as it is.
+    worker->held = true;
+    document->editorDidChange("Plain again, longer still.");
+    coordinator.update(false);
+    scheduler.advance(PreviewCoordinator::renderDelay);
+    ASSERT_TRUE(worker->running);
+    coordinator.pageDidStartLoading();
+    coordinator.pageDidFinishLoading();
+    ASSERT_TRUE(worker->finishOne());
+    EXPECT_EQ(web.calls.back().second, "[\"\\u003cp data-line=\\\"1\\\">Plain again, longer still.\\u003c/p>\\n\"]");
 }
 
 TEST_F(PreviewTest, plainText_showsTheSourceView) {

@@ -17,6 +17,12 @@
 namespace scrivlet {
 namespace {
 
+RenderedPage pageOf(std::string html) {
+    RenderedPage page;
+    page.html = std::move(html);
+    return page;
+}
+
 TEST(ThreadRenderWorker, resultsComeOnTheMainLoop_waitingJobsAreReplaced) {
     ThreadRenderWorker worker;
     std::promise<void> release;
@@ -30,12 +36,12 @@ TEST(ThreadRenderWorker, resultsComeOnTheMainLoop_waitingJobsAreReplaced) {
         ranOn = std::this_thread::get_id();
         started.set_value();
         released.wait();
-        return RenderedPage{"first", {}, {}};
+        return pageOf("first");
     }, [&](RenderedPage page) { delivered.push_back(page.html); });
     started.get_future().wait();
     // While the first job runs, two more come; only the newer one is rendered.
-    worker.submit([] { return RenderedPage{"second", {}, {}}; }, [&](RenderedPage page) { delivered.push_back(page.html); });
-    worker.submit([] { return RenderedPage{"third", {}, {}}; }, [&](RenderedPage page) { delivered.push_back(page.html); });
+    worker.submit([] { return pageOf("second"); }, [&](RenderedPage page) { delivered.push_back(page.html); });
+    worker.submit([] { return pageOf("third"); }, [&](RenderedPage page) { delivered.push_back(page.html); });
     release.set_value();
 
     ASSERT_TRUE(test::spinMainLoopUntil([&] { return delivered.size() == 2; }, 10));
@@ -54,7 +60,7 @@ TEST(ThreadRenderWorker, nothingIsDeliveredOnceTheWorkerIsGone) {
             started.set_value();
             future.wait();
             finished = true;
-            return RenderedPage{"late", {}, {}};
+            return pageOf("late");
         }, [&](RenderedPage) { delivered = true; });
         started.get_future().wait();
     }
