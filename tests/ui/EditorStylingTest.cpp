@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include <gdkmm/clipboard.h>
 #include <giomm/menumodel.h>
+#include <gtkmm/box.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/window.h>
 
@@ -88,6 +92,67 @@ TEST_F(EditorStyling, typing_isStyledAndReachesTheDocument) {
     EXPECT_EQ(foregroundAt(4, 0), StyleManager::resolve(Palette::color(ColorField::syntax)));
     EXPECT_TRUE(document->isDirty());
     EXPECT_EQ(document->text(), "# Title\n\nSome **bold** words.\n\n## LateMore.\n");
+}
+
+// How many pixels of the text view, drawn as it would be now, are within a hair of `color`, in the
+// box from (x, y), `width` by `height`, in the view's coordinates.
+int pixelsOfColor(Gtk::Widget& view, const Gdk::RGBA& color, int x, int y, int width, int height) {
+    GdkPaintable* paintable = gtk_widget_paintable_new(view.gobj());
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, view.get_width(), view.get_height());
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(view.get_native()->gobj()), node, nullptr);
+    const int stride = gdk_texture_get_width(texture) * 4;
+    std::vector<guchar> data(static_cast<size_t>(stride) * gdk_texture_get_height(texture));
+    gdk_texture_download(texture, data.data(), stride);
+    int count = 0;
+    for (int row = std::max(y, 0); row < std::min(y + height, gdk_texture_get_height(texture)); ++row) {
+        for (int column = std::max(x, 0); column < std::min(x + width, gdk_texture_get_width(texture)); ++column) {
+            const guchar* p = &data[static_cast<size_t>(row) * stride + column * 4]; // B, G, R, A
+            auto near = [](guchar value, float wanted) { return std::abs(value / 255.0f - wanted) < 0.03f; };
+            count += near(p[2], color.get_red()) && near(p[1], color.get_green()) && near(p[0], color.get_blue()) ? 1 : 0;
+        }
+    }
+    g_object_unref(texture);
+    gsk_render_node_unref(node);
+    g_object_unref(paintable);
+    return count;
+}
+
+TEST_F(EditorStyling, caret_isDrawnByTheViewInTheAccentColour_onlyWithTheFocusAndNoSelection) {
+    Gtk::TextView& view = pane.textView();
+    view.grab_focus();
+    ASSERT_TRUE(spinUntil([&] { return view.has_focus(); }, 5));
+    buffer()->place_cursor(buffer()->get_iter_at_line_offset(4, 2));
+    const Gdk::RGBA accent = StyleManager::resolve(Palette::color(ColorField::accent));
+    // How much of the caret's column, where GTK puts the caret, is in the accent colour.
+    auto caretShare = [&] {
+        spinUntil([] { return false; }, 0.1); // laid out and drawn anew
+        Gdk::Rectangle caret;
+        view.get_iter_location(buffer()->get_insert()->get_iter(), caret);
+        int x = 0;
+        int y = 0;
+        view.buffer_to_window_coords(Gtk::TextWindowType::WIDGET, caret.get_x(), caret.get_y(), x, y);
+        return pixelsOfColor(view, accent, x - 3, y, 7, caret.get_height()) / static_cast<double>(caret.get_height());
+    };
+    EXPECT_GE(caretShare(), 0.6) << "a caret in the accent colour where GTK puts it";
+
+    // A selection has no caret; nor has a view without the focus.
+    buffer()->select_range(buffer()->get_iter_at_line_offset(4, 2), buffer()->get_iter_at_line_offset(4, 4));
+    EXPECT_EQ(caretShare(), 0);
+    buffer()->place_cursor(buffer()->get_iter_at_line_offset(4, 2));
+    EXPECT_GE(caretShare(), 0.6);
+    Gtk::Entry elsewhere;
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    window.unset_child();
+    box->append(elsewhere);
+    box->append(pane.widget());
+    pane.widget().set_vexpand(true);
+    window.set_child(*box);
+    elsewhere.grab_focus();
+    ASSERT_TRUE(spinUntil([&] { return !view.has_focus(); }, 5));
+    EXPECT_EQ(caretShare(), 0);
+    box->remove(elsewhere);
 }
 
 TEST_F(EditorStyling, dimmingFollowsTheCaretAndThemesRecolour) {
