@@ -2,14 +2,13 @@
 
 #include <thread>
 
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <gdk/gdk.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 
 #include "util/FileText.h"
+#include "util/Threads.h"
 #include "workspace/FileSystem.h"
 
 namespace scrivlet {
@@ -72,8 +71,7 @@ void PictureTextures::startNext() {
         waiting_.pop_front();
         ++decoding_;
         std::thread([request = std::move(request), self = self_] {
-            // Decoding yields to the main thread, which must keep up with the writer's keys.
-            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+            util::runInBackground();
             GdkPixbuf* pixbuf = decodeScaled(request.path, request.width);
             struct Result {
                 std::string key;

@@ -8,6 +8,8 @@
 
 #include <glib.h>
 
+#include "util/Threads.h"
+
 namespace scrivlet {
 
 struct ThreadRenderWorker::Shared {
@@ -75,6 +77,7 @@ void ThreadRenderWorker::submit(Job job, Done done) {
     }
     shared_->started = true;
     std::thread([shared = shared_] {
+        util::runInBackground();
         while (true) {
             Shared::Pending pending;
             {
