@@ -29,7 +29,7 @@ namespace {
 constexpr unsigned flashMilliseconds = 900;
 
 // The desktop's caret blinking, read once; from then on GTK's own blinking is off and the editor
-// blinks its caret itself. GTK's caret fades in and out, drawing the whole window every frame for
+// blinks its caret itself. GTK's caret fades in and out, drawing the text view every frame for
 // as long as it blinks, which kept the app busy for seconds after the writer stopped typing.
 CaretBlink::Timing caretTiming() {
     static const CaretBlink::Timing timing = [] {
