@@ -27,6 +27,12 @@ EditorPane::EditorPane(Scheduler& scheduler)
         adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(toasts_), adw_toast_new(escaped));
         g_free(escaped);
     };
+    // The menu sits beside the "/" it opened at: once the text moves under it, it closes.
+    scrollSync_.onScrolled = [this] {
+        if (coordinator_.slash().isOpen()) {
+            coordinator_.slash().close();
+        }
+    };
 }
 
 void EditorPane::setColumnWidth(int pixels) {

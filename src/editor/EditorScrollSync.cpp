@@ -41,6 +41,9 @@ void EditorScrollSync::setBridge(std::shared_ptr<ScrollBridge> bridge) {
 }
 
 void EditorScrollSync::scrolled() {
+    if (onScrolled) {
+        onScrolled();
+    }
     if (!bridge_ || scheduler_.now() <= bridge_->editorSuppressedUntil || !bridge_->onEditorScroll) {
         return;
     }

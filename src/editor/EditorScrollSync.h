@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -25,6 +26,9 @@ public:
 
     // The split view's bridge, or none: without one the editor reports nothing.
     void setBridge(std::shared_ptr<ScrollBridge> bridge);
+
+    // Told first of every scroll, by the writer or by the program, bridge or none.
+    std::function<void()> onScrolled;
 
     // The editor scrolled.
     void scrolled();

@@ -208,5 +208,25 @@ TEST_F(SlashMenuWindow, escapeClosesAndLeavesTheSlash) {
     EXPECT_FALSE(pane.coordinator().slash().isOpen());
 }
 
+TEST_F(SlashMenuWindow, scrollingTheEditorClosesTheMenu) {
+    std::string longer;
+    for (int i = 0; i < 200; ++i) {
+        longer += "Paragraph " + std::to_string(i) + ".\n\n";
+    }
+    document = MarkdownDocument::load(folder.write("long.md", longer), scheduler);
+    pane.coordinator().update(document, config);
+    auto buffer = pane.textView().get_buffer();
+    buffer->place_cursor(buffer->get_iter_at_line(2));
+    type("/");
+    ASSERT_TRUE(spinUntil([&] { return pane.slashPanel().popover().get_mapped(); }, 5));
+    auto adjustment = pane.textView().get_vadjustment();
+    ASSERT_TRUE(spinUntil([&] { return adjustment->get_upper() - adjustment->get_page_size() > 300; }, 5));
+    ASSERT_TRUE(pane.coordinator().slash().isOpen()) << "laying the text out scrolls nothing";
+    adjustment->set_value(adjustment->get_value() + 300);
+    EXPECT_FALSE(pane.coordinator().slash().isOpen());
+    EXPECT_TRUE(spinUntil([&] { return !pane.slashPanel().popover().get_visible(); }, 5));
+    EXPECT_NE(text().find("Paragraph 0.\n\n/Paragraph 1."), std::string::npos) << "the slash stays";
+}
+
 } // namespace
 } // namespace scrivlet
