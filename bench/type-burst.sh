@@ -46,8 +46,21 @@ ticks() {
 # Their resident memory together, in kB.
 rss_kb() { local p; for p in $(tree "$app_pid"); do awk '/^VmRSS:/ { print $2 }' /proc/"$p"/status 2>/dev/null; done | awk '{ s += $1 } END { print s }'; }
 # Samples "wall-clock-us ticks" every 20 ms into $1 until the file $2 exists.
+# The processes are listed once (none start or end during a burst) and read without starting a
+# process, so a sample takes well under the 20 ms between samples.
 sample() {
-  while [ ! -e "$2" ]; do echo "$(now_us) $(ticks)"; sleep 0.02; done > "$1"
+  local out=$1 stop=$2 pids p s total t
+  pids=$(tree "$app_pid")
+  while [ ! -e "$stop" ]; do
+    total=0
+    for p in $pids; do
+      read -r s < "/proc/$p/stat" 2>/dev/null || continue
+      s=${s##*) }; set -- $s; total=$(( total + ${12} + ${13} ))
+    done
+    t=${EPOCHREALTIME/./}
+    echo "$t $total"
+    sleep 0.02
+  done > "$out"
 }
 # Waits until the CPU time has stood still for $1 seconds (at most $2 seconds); prints the seconds
 # from $3 (us) to the start of that still stretch.
