@@ -1,7 +1,7 @@
 // After a keystroke in a manuscript (1 MB unless a size in KB is given): the time from the end of
 // the debounce until the real preview page has taken the update and laid it out, and the page's
-// own work for it; then the longest wait of the main loop while a 500,000-character line of mixed
-// markup is rendered, and the app's work per editor scroll frame for scroll synchronisation.
+// own work for it; then the app's work per editor scroll frame for scroll synchronisation, and
+// the longest wait of the main loop while a 500,000-character line of mixed markup is rendered.
 // The engine is loaded as the application loads it. Run under Xvfb:
 //   scripts/run-gui-test build/bin/preview_latency [KB]
 
@@ -240,41 +240,6 @@ int main(int argc, char** argv) {
     std::printf("web process CPU time per word, painting included (median): %.1f ms (max %.1f)\n", median(webTicks),
                 largest(webTicks));
 
-    // A long line of mixed markup pasted at the end: the main loop while the preview catches up.
-    // Measured before the scroll synchronisation: in this bench the page's window went on drawing
-    // every frame for seconds after that part (the app at rest after scrolling draws nothing), and
-    // the frames would be counted here.
-    const std::string withoutLongLine = text;
-    std::string line;
-    while (line.size() < 500000) {
-        line += "**bold _it [link](http://x.y) `code` ==mark== [TODO: n] ";
-    }
-    text += "\n\n" + line + "\n";
-    StallWatch stalls;
-    std::vector<double> keyCosts;
-    document->editorDidChange(text);
-    pane.coordinator().update(false);
-    // Keys typed every 50 ms while the render runs on the worker.
-    const auto until = Clock::now() + std::chrono::seconds(4);
-    while (Clock::now() < until) {
-        const auto start = Clock::now();
-        text += "k";
-        document->editorDidChange(text);
-        pane.coordinator().update(false);
-        keyCosts.push_back(ms(Clock::now() - start));
-        pause(50);
-    }
-    eval(pane.engineView(), "window.__doneAt = 0");
-    spin([&] { return eval(pane.engineView(), "window.__doneAt") != "0"; });
-    std::printf("long line pasted: %zu keys typed meanwhile, each handled in at most %.2f ms; longest main-loop "
-                "wait until the page had it: %.1f ms\n", keyCosts.size(), largest(keyCosts), stalls.longest());
-    // The manuscript as it was, shown, for the scroll synchronisation.
-    text = withoutLongLine;
-    document->editorDidChange(text);
-    pane.coordinator().update(false);
-    eval(pane.engineView(), "window.__doneAt = 0");
-    spin([&] { return eval(pane.engineView(), "window.__doneAt") != "0"; });
-
     // Scroll synchronisation: the editor beside the page, scrolled a little each frame.
     GLibScheduler clock;
     EditorPane editor(clock);
@@ -313,5 +278,29 @@ int main(int argc, char** argv) {
                 frames, calls, median(topLineCosts), largest(topLineCosts), median(syncCosts));
     editorWindow.close();
 
+    // A long line of mixed markup pasted at the end: the main loop while the preview catches up.
+    std::string line;
+    while (line.size() < 500000) {
+        line += "**bold _it [link](http://x.y) `code` ==mark== [TODO: n] ";
+    }
+    text += "\n\n" + line + "\n";
+    StallWatch stalls;
+    std::vector<double> keyCosts;
+    document->editorDidChange(text);
+    pane.coordinator().update(false);
+    // Keys typed every 50 ms while the render runs on the worker.
+    const auto until = Clock::now() + std::chrono::seconds(4);
+    while (Clock::now() < until) {
+        const auto start = Clock::now();
+        text += "k";
+        document->editorDidChange(text);
+        pane.coordinator().update(false);
+        keyCosts.push_back(ms(Clock::now() - start));
+        pause(50);
+    }
+    eval(pane.engineView(), "window.__doneAt = 0");
+    spin([&] { return eval(pane.engineView(), "window.__doneAt") != "0"; });
+    std::printf("long line pasted: %zu keys typed meanwhile, each handled in at most %.2f ms; longest main-loop "
+                "wait until the page had it: %.1f ms\n", keyCosts.size(), largest(keyCosts), stalls.longest());
     return 0;
 }
