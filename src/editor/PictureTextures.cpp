@@ -2,7 +2,6 @@
 
 #include <thread>
 
-
 #include <gdk/gdk.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
