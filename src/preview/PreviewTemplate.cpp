@@ -16,12 +16,10 @@ constexpr std::string_view pageScript =
 #include "PageScript.inc"
     ;
 
-// The page's scroll bar is drawn by these rules, thin and always there: the engine's own fades in
-// and out, drawing the page and the window on every frame for seconds after each change.
-constexpr std::string_view styleTable = R"css(::-webkit-scrollbar { width: 8px; height: 8px; background: transparent; }
-::-webkit-scrollbar-thumb { background: color-mix(in srgb, var(--muted) 40%, transparent); border-radius: 4px; }
-::-webkit-scrollbar-thumb:hover { background: color-mix(in srgb, var(--muted) 70%, transparent); }
-h1, h2, h3, h4, h5, h6 { color: var(--heading); line-height: 1.3; margin: 1.6em 0 0.6em; font-weight: 700; }
+// The page draws its own scroll bar (the `::-webkit-scrollbar` rules), thin and always there: the
+// engine's own fades in and out, drawing the page and the window on every frame for seconds after
+// each change.
+constexpr std::string_view styleTable = R"css(h1, h2, h3, h4, h5, h6 { color: var(--heading); line-height: 1.3; margin: 1.6em 0 0.6em; font-weight: 700; }
 h1 { font-size: 1.6em; }
 h2 { font-size: 1.35em; }
 h3 { font-size: 1.18em; }
@@ -77,6 +75,9 @@ sup.fn a { border: 0; font-size: 0.75em; padding: 0 0.1em; }
 .footnotes { font-size: 0.85em; color: var(--muted); margin-top: 3em; }
 .footnotes hr { margin: 0 0 1.5em; width: 30%; }
 .footnotes a.back { border: 0; }
+::-webkit-scrollbar { width: 8px; height: 8px; background: transparent; }
+::-webkit-scrollbar-thumb { background: color-mix(in srgb, var(--muted) 40%, transparent); border-radius: 4px; }
+::-webkit-scrollbar-thumb:hover { background: color-mix(in srgb, var(--muted) 70%, transparent); }
 ::selection { background: color-mix(in srgb, var(--accent) 25%, transparent); }
 )css";
 

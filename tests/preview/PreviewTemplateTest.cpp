@@ -15,6 +15,7 @@ TEST(PreviewTemplate, page_skeletonFollowsTheInputs) {
                                "  font: 16.0px/1.65 Georgia, 'sv-gelasio', serif;\n"
                                "  -webkit-font-smoothing: antialiased; text-rendering: optimizeLegibility;\n}\n"));
     EXPECT_TRUE(contains(page, "#content { max-width: 700px; margin: 0 auto; }\nh1, h2, h3, h4, h5, h6 {"));
+    EXPECT_TRUE(contains(page, "::-webkit-scrollbar { width: 8px;")) << "the page's own scroll bar, which never fades";
     EXPECT_TRUE(contains(page, "::selection { background: color-mix(in srgb, var(--accent) 25%, transparent); }\n"
                                "</style>\n<script>\n(function () {"));
     EXPECT_TRUE(page.ends_with("})();\n</script>\n</head><body><article id=\"content\"></article></body></html>"));

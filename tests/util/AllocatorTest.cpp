@@ -22,6 +22,9 @@ long residentMB() {
 
 // What the app relies on: freed memory stays while the writer types, and goes back at rest.
 TEST(Allocator, freedMemoryIsKeptUntilItIsReleased) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's allocator keeps and hands back memory its own way";
+#endif
     util::keepFreedMemory();
     std::vector<void*> blocks;
     for (int i = 0; i < 96; ++i) {
