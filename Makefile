@@ -39,11 +39,13 @@ fuzz: deps
 	mkdir -p fuzz-corpus
 	build-fuzz/bin/render_fuzz -max_total_time=$${FUZZ_SECONDS:-600} -timeout=10 -max_len=65536 fuzz-corpus fuzz/seeds
 
-# The core tests once under ThreadSanitizer: the preview renders on a worker thread.
+# The core tests once under ThreadSanitizer: the preview renders on a worker thread. The update
+# check's tests are left out: their TLS handshakes run on GIO's threads through a stack of
+# libraries (GnuTLS, libtasn1, libproxy) the race detector cannot see into.
 check-tsan: deps
 	cmake --preset tsan
 	cmake --build build-tsan -j $(JOBS) --target core_tests
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" build-tsan/bin/core_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" build-tsan/bin/core_tests --gtest_filter=-UpdaterTest.*
 
 clean:
 	rm -rf $(BUILD) build-fuzz build-tsan
