@@ -133,8 +133,11 @@ double processSeconds() {
 void DetailArea::restSoon() {
     // While the writer types, freed memory stays for the next render; a render in fresh memory
     // takes several times as long here, page faults being expensive. Typing, or work that goes on
-    // after the last change (checking a whole book's spelling), puts it off until it is done.
-    scheduler_.cancel(restWork_);
+    // after the last change (checking a whole book's spelling), puts it off until it is done:
+    // the check is armed once, and it waits again for as long as the processor stays busy.
+    if (restWork_ != Scheduler::noTask) {
+        return;
+    }
     restWork_ = scheduler_.schedule(restDelay, [this, before = processSeconds()] { releaseAtRest(before); });
 }
 
