@@ -5,23 +5,6 @@
 
 namespace scrivlet {
 
-int64_t feedLineAt(std::u16string_view text, int64_t offset) {
-    const auto end = text.begin() + std::clamp<int64_t>(offset, 0, static_cast<int64_t>(text.size()));
-    return std::count(text.begin(), end, u'\n');
-}
-
-int64_t feedLineStart(std::u16string_view text, int64_t line) {
-    size_t start = 0;
-    for (int64_t i = 0; i < line; ++i) {
-        const size_t feed = text.find(u'\n', start);
-        if (feed == std::u16string_view::npos) {
-            break;
-        }
-        start = feed + 1;
-    }
-    return static_cast<int64_t>(start);
-}
-
 EditorScrollSync::EditorScrollSync(ScrollableText& text, Scheduler& scheduler) : text_(text), scheduler_(scheduler) {
     text_.setScrollListener([this] { scrolled(); });
 }
@@ -68,8 +51,7 @@ std::optional<double> EditorScrollSync::topVisibleLine() const {
         return ScrollBridge::bottom;
     }
     const int64_t line = std::clamp<int64_t>(top->line, 0, lines.lineCount() - 1);
-    return static_cast<double>(feedLineAt(lines.units(), lines.lineStart(line)) + 1) +
-           std::clamp(top->fraction, 0.0, 1.0);
+    return static_cast<double>(feedLineOf(line) + 1) + std::clamp(top->fraction, 0.0, 1.0);
 }
 
 void EditorScrollSync::scrollTo(double line) {
@@ -90,8 +72,39 @@ void EditorScrollSync::scrollTo(double line) {
         return;
     }
     const double whole = std::floor(line);
-    const int64_t start = feedLineStart(lines.units(), static_cast<int64_t>(whole) - 1);
+    const int64_t start = feedLineStartOf(static_cast<int64_t>(whole) - 1);
     text_.scrollToLine(lines.lineAt(std::min(start, lines.length() - 1)), line - whole);
+}
+
+const std::vector<int64_t>& EditorScrollSync::feedLineStarts() const {
+    const LineTable& lines = text_.lines();
+    if (feedStartsRevision_ != lines.revision()) {
+        const std::u16string_view units = lines.units();
+        feedStarts_.assign(1, 0);
+        for (size_t feed = units.find(u'\n'); feed != std::u16string_view::npos; feed = units.find(u'\n', feed + 1)) {
+            feedStarts_.push_back(static_cast<int64_t>(feed + 1));
+        }
+        feedStartsRevision_ = lines.revision();
+    }
+    return feedStarts_;
+}
+
+int64_t EditorScrollSync::feedLineOf(int64_t engineLine) const {
+    const LineTable& lines = text_.lines();
+    if (lines.otherLineEnds() == 0) {
+        return engineLine;
+    }
+    const std::vector<int64_t>& starts = feedLineStarts();
+    return (std::upper_bound(starts.begin(), starts.end(), lines.lineStart(engineLine)) - starts.begin()) - 1;
+}
+
+int64_t EditorScrollSync::feedLineStartOf(int64_t feedLine) const {
+    const LineTable& lines = text_.lines();
+    if (lines.otherLineEnds() == 0) {
+        return lines.lineStart(std::clamp<int64_t>(feedLine, 0, lines.lineCount() - 1));
+    }
+    const std::vector<int64_t>& starts = feedLineStarts();
+    return starts[static_cast<size_t>(std::clamp<int64_t>(feedLine, 0, static_cast<int64_t>(starts.size()) - 1))];
 }
 
 } // namespace scrivlet

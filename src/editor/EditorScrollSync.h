@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "editor/TextSystem.h"
 #include "util/ScrollBridge.h"
@@ -37,16 +38,19 @@ public:
     void scrollTo(double line);
 
 private:
+    // The offsets at which the lines counted at line feeds start. The engine's own lines are
+    // those lines while every line ends at a feed; otherwise they are looked up here, worked out
+    // again after each change of the text.
+    const std::vector<int64_t>& feedLineStarts() const;
+    int64_t feedLineOf(int64_t engineLine) const;
+    int64_t feedLineStartOf(int64_t feedLine) const;
+
     ScrollableText& text_;
     Scheduler& scheduler_;
     std::shared_ptr<ScrollBridge> bridge_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    mutable std::vector<int64_t> feedStarts_;
+    mutable std::optional<uint64_t> feedStartsRevision_;
 };
-
-// Lines counted at line feeds only (a lone carriage return or U+2028 does not end one), 0-based:
-// the line holding `offset`, and the offset at which `line` starts (a line past the last gives
-// the last line's start).
-int64_t feedLineAt(std::u16string_view text, int64_t offset);
-int64_t feedLineStart(std::u16string_view text, int64_t line);
 
 } // namespace scrivlet

@@ -18,9 +18,23 @@ bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 } // namespace
 
 void LineTable::setText(std::string_view utf8) {
+    ++revision_;
     units_ = toUnits(utf8);
     starts_.clear();
     scanStarts(0, length(), true, starts_);
+    otherLineEnds_ = countOtherLineEnds(0, length());
+}
+
+int64_t LineTable::countOtherLineEnds(int64_t from, int64_t to) const {
+    int64_t count = 0;
+    const int64_t total = length();
+    for (int64_t i = from; i < to; ++i) {
+        const char16_t unit = units_[static_cast<size_t>(i)];
+        if (unit == u'\u2029' || (unit == u'\r' && (i + 1 >= total || units_[static_cast<size_t>(i + 1)] != u'\n'))) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 void LineTable::scanStarts(int64_t from, int64_t to, bool startAtEnd, std::vector<int64_t>& out) const {
@@ -47,6 +61,7 @@ void LineTable::scanStarts(int64_t from, int64_t to, bool startAtEnd, std::vecto
 LineTable::Edit LineTable::replace(int64_t location, int64_t length, std::string_view utf8) {
     location = std::clamp<int64_t>(location, 0, this->length());
     length = std::clamp<int64_t>(length, 0, this->length() - location);
+    ++revision_;
     // The lines around the edit are read anew: one before it, for a "\r" that may now pair with
     // a "\n", and one after it, for a "\r" at the end of the new text.
     const int64_t first = std::max<int64_t>(0, lineAt(location) - 1);
@@ -55,8 +70,10 @@ LineTable::Edit LineTable::replace(int64_t location, int64_t length, std::string
     const int64_t regionEnd = lineEnd(last);
 
     const std::u16string inserted = toUnits(utf8);
+    otherLineEnds_ -= countOtherLineEnds(regionStart, regionEnd);
     units_.replace(static_cast<size_t>(location), static_cast<size_t>(length), inserted);
     const int64_t delta = static_cast<int64_t>(inserted.size()) - length;
+    otherLineEnds_ += countOtherLineEnds(regionStart, regionEnd + delta);
 
     std::vector<int64_t> region;
     // A region that ends before the last line ends where a kept line starts.

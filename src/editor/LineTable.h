@@ -33,6 +33,11 @@ public:
     int64_t length() const { return static_cast<int64_t>(units_.size()); }
     std::u16string_view units() const { return units_; }
     int64_t lineCount() const { return static_cast<int64_t>(starts_.size()); }
+    // Line ends that are not a line feed: a lone "\r" or U+2029. While there are none, these
+    // lines are exactly the lines counted at line feeds.
+    int64_t otherLineEnds() const { return otherLineEnds_; }
+    // Grows with every change of the text: what was worked out from an earlier one is stale.
+    uint64_t revision() const { return revision_; }
     // The line holding `location`; the end of the text belongs to the last line.
     int64_t lineAt(int64_t location) const;
     int64_t lineStart(int64_t line) const { return starts_[static_cast<size_t>(line)]; }
@@ -55,9 +60,13 @@ private:
     // The line starts of units_[from, to), `from` being a line start; a start at `to` only when
     // `startAtEnd`.
     void scanStarts(int64_t from, int64_t to, bool startAtEnd, std::vector<int64_t>& out) const;
+    // Lone "\r"s and U+2029s in units_[from, to).
+    int64_t countOtherLineEnds(int64_t from, int64_t to) const;
 
     std::u16string units_;
     std::vector<int64_t> starts_{0};
+    int64_t otherLineEnds_ = 0;
+    uint64_t revision_ = 0;
 };
 
 } // namespace scrivlet

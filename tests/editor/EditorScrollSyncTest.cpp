@@ -83,6 +83,36 @@ TEST_F(EditorScrollSyncTest, scrollTo_findsTheLineAndItsFractionWithTheEnds) {
     EXPECT_TRUE(text.moves.empty());
 }
 
+TEST_F(EditorScrollSyncTest, textWithLineFeedsOnly_mapsEveryLineBothWays) {
+    // Lines ending at "\n" or "\r\n" only: the engine's lines are the feed lines.
+    text.lines_.setText("one\r\ntwo\n\nfour \u2028 still four\nfive\r\n");
+    const int64_t count = text.lines_.lineCount();
+    ASSERT_EQ(count, 6);
+    for (int64_t line = 0; line < count; ++line) {
+        text.top = VisibleTop{false, false, line, 0.5};
+        EXPECT_DOUBLE_EQ(sync.topVisibleLine().value(), static_cast<double>(line) + 1.5) << line;
+        text.moves.clear();
+        sync.scrollTo(static_cast<double>(line) + 1.5);
+        ASSERT_EQ(text.moves.size(), 1u);
+        // The empty line after the last feed: the last line with text.
+        EXPECT_EQ(text.moves[0].first, std::min(line, count - 2)) << line;
+    }
+}
+
+TEST_F(EditorScrollSyncTest, mixedLineEnds_areCountedAnewAfterTheTextChanges) {
+    text.lines_.setText("a\rb\nc\nd");
+    text.top = VisibleTop{false, false, 3, 0};
+    EXPECT_DOUBLE_EQ(sync.topVisibleLine().value(), 3);
+    text.lines_.replace(0, 0, "new\n");
+    EXPECT_DOUBLE_EQ(sync.topVisibleLine().value(), 3) << "engine line 3 is now \"c\", on feed line 3";
+    text.top = VisibleTop{false, false, 4, 0};
+    EXPECT_DOUBLE_EQ(sync.topVisibleLine().value(), 4);
+    text.moves.clear();
+    sync.scrollTo(4);
+    ASSERT_EQ(text.moves.size(), 1u);
+    EXPECT_EQ(text.moves[0].first, 4);
+}
+
 TEST_F(EditorScrollSyncTest, followingThePreview_isNotEchoedFor250ms) {
     text.lines_.setText("a\nb\nc\nd");
     text.scrollBy(2, 0.5);

@@ -32,6 +32,9 @@ TEST(LineTable, linesEndAtTheTextViewsParagraphBreaks) {
     for (const auto& c : cases) {
         EXPECT_EQ(linesOf(LineTable(c.text)), c.lines) << c.text;
     }
+    // Line ends other than a line feed are counted: lone CRs and paragraph separators.
+    EXPECT_EQ(LineTable("a\r\nb\rc\u2029d\r").otherLineEnds(), 3);
+    EXPECT_EQ(LineTable("a\nb\r\n").otherLineEnds(), 0);
 }
 
 TEST(LineTable, convertsBetweenUnitsAndCharacters) {
@@ -75,6 +78,8 @@ TEST(LineTable, randomEdits_matchAFreshTable) {
         ASSERT_EQ(linesOf(table), linesOf(fresh)) << "step " << step << " at " << location << " removing " << length
                                                    << " inserting " << testing::PrintToString(inserted) << " giving "
                                                    << testing::PrintToString(text);
+        ASSERT_EQ(table.otherLineEnds(), fresh.otherLineEnds()) << "step " << step << " giving "
+                                                                << testing::PrintToString(text);
         // Outside the span, lines are the same, shifted.
         const auto after = linesOf(table);
         ASSERT_EQ(static_cast<int64_t>(before.size()) - edit.removedLines + edit.addedLines,
