@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "book/Book.h"
+#include "rendering/MarkdownRenderer.h"
+
+// The whole book as one page fragment, chapter after chapter in reading order.
+namespace scrivlet::BookPage {
+
+// One rendered chapter, as the render core made it.
+struct ChapterFragment {
+    // As listed in Book.txt: what links between chapters name.
+    std::string entry;
+    std::string html;
+    Matter matter = Matter::main;
+    bool startsPart = false;
+};
+
+// Joins chapters into one fragment: each chapter a section ("chapter-1", "chapter-2" …), ids
+// unique across the book (an id first used in an earlier chapter gets the chapter's number added,
+// footnotes are numbered per chapter), and links to other chapters ("two.md", "two.md#scene")
+// turned into links within the page. A link to an id of another chapter ("#scene") finds it too,
+// as ids are the book's, not the chapter's.
+std::string join(const std::vector<ChapterFragment>& chapters);
+
+struct RenderedBook {
+    std::string html;
+    // A line for each chapter left out: its entry and why.
+    std::vector<std::string> warnings;
+};
+
+// Reads and renders every chapter of `book` that can be read; the others are named in
+// `warnings`.
+RenderedBook render(const Book& book, bool keepLineBreaks, MarkdownRenderer::LocalAddresses addresses);
+
+} // namespace scrivlet::BookPage
