@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/RenderOptions.h"
+#include "book/Book.h"
+#include "book/BookPage.h"
 #include "preview/PreviewTemplate.h"
 #include "rendering/ImageCache.h"
 #include "rendering/MarkdownRenderer.h"
@@ -25,6 +27,32 @@ int fail(const std::string& name, const std::string& reason) {
     return 1;
 }
 
+void usePicturesBelow(const std::string& folder) {
+    const std::string root = util::absolutePath(folder);
+    ImageCache::setLookup({root, imageIndexFor(FileTreeLoader::load(root))});
+}
+
+// The book of a folder as one page; chapters that cannot be read are named and left out.
+int renderBook(const RenderOptions& options) {
+    if (!util::isFolder(*options.book)) {
+        return fail(*options.book, "not a folder");
+    }
+    const auto book = loadBook(util::absolutePath(*options.book));
+    if (!book) {
+        return fail(*options.book, "no book here: neither a Book.txt nor Markdown files");
+    }
+    usePicturesBelow(options.root.value_or(book->folder));
+    const BookPage::RenderedBook rendered =
+        BookPage::render(*book, options.keepLineBreaks, MarkdownRenderer::LocalAddresses::embedded);
+    for (const std::string& warning : rendered.warnings) {
+        std::cerr << "scrivlet-render: warning: " << warning << '\n';
+    }
+    std::cout << PreviewTemplate::standalonePage(options.theme, options.family, options.fontSize, points(options.width),
+                                                 rendered.html);
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -38,6 +66,9 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::cout << renderUsage;
         return 0;
+    }
+    if (options.book) {
+        return renderBook(options);
     }
 
     std::string text;
@@ -60,8 +91,7 @@ int main(int argc, char** argv) {
         if (!util::isFolder(*options.root)) {
             return fail(*options.root, "not a folder");
         }
-        const std::string root = util::absolutePath(*options.root);
-        ImageCache::setLookup({root, imageIndexFor(FileTreeLoader::load(root))});
+        usePicturesBelow(*options.root);
     }
 
     const auto addresses = options.embedImages ? MarkdownRenderer::LocalAddresses::embedded

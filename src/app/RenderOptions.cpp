@@ -8,7 +8,7 @@ const char* const renderUsage =
     "usage: scrivlet-render [--no-line-breaks] [--source] [--root DIR]\n"
     "                       [--page [--theme T] [--font F] [--size PT] [--width narrow|medium|wide]]\n"
     "                       [--embed-images]\n"
-    "                       [FILE | -]\n";
+    "                       [FILE | - | --book DIR]\n";
 
 namespace {
 
@@ -40,6 +40,12 @@ std::variant<RenderOptions, UsageError> parseRenderOptions(const std::vector<std
             options.page = true;
         } else if (arg == "--embed-images") {
             options.embedImages = true;
+        } else if (arg == "--book") {
+            const std::string* folder = value();
+            if (!folder) {
+                return UsageError{"--book needs a folder"};
+            }
+            options.book = *folder;
         } else if (arg == "--root") {
             const std::string* folder = value();
             if (!folder) {
@@ -83,6 +89,14 @@ std::variant<RenderOptions, UsageError> parseRenderOptions(const std::vector<std
             options.input = arg;
             haveInput = true;
         }
+    }
+    if (options.book) {
+        if (haveInput || options.source) {
+            return UsageError{"--book renders the book of a folder, not a file"};
+        }
+        // A book is written as a page that keeps its pictures wherever it is moved.
+        options.page = true;
+        options.embedImages = true;
     }
     return options;
 }

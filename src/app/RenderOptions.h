@@ -23,6 +23,8 @@ struct RenderOptions {
     bool page = false;
     // Local pictures travel inside the output as data URLs.
     bool embedImages = false;
+    // The whole book of this folder (or of its "manuscript" folder) as one self-contained page.
+    std::optional<std::string> book;
     AppTheme theme = AppTheme::system;
     FontFamily family = FontFamily::quattro;
     double fontSize = 16.0;

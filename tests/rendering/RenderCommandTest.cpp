@@ -121,6 +121,33 @@ TEST(RenderCommand, embedImages_putsLocalPicturesInsideThePage) {
     EXPECT_EQ(r.out.find("cHJpdmF0ZQ"), std::string::npos);
 }
 
+TEST(RenderCommand, book_isTheWholeBookInOrderAsOnePage_namingWhatIsLeftOut) {
+    TempFolder folder;
+    folder.write("manuscript/Book.txt", "%% order\nsecond.md\nmissing.md\nfirst.md\n");
+    folder.write("manuscript/first.md", "# The First\n\nBack to [the second](second.md).\n");
+    folder.write("manuscript/second.md", "# The Second\n\n![p](images/pic.png)\n");
+    const char signature[] = "\x89PNG\r\n\x1a\n";
+    folder.write("manuscript/images/pic.png", std::string(signature, sizeof signature - 1));
+    // The folder above the manuscript folder will do.
+    const auto r = runProgram(binary, {"--book", folder.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "scrivlet-render: warning: missing.md: no such file\n");
+    EXPECT_NE(r.out.find("<!doctype html>"), std::string::npos);
+    const size_t second = r.out.find("<h1 id=\"the-second\"");
+    const size_t first = r.out.find("<h1 id=\"the-first\"");
+    ASSERT_NE(second, std::string::npos);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_LT(second, first);
+    EXPECT_NE(r.out.find("<a href=\"#chapter-1\">the second</a>"), std::string::npos);
+    EXPECT_NE(r.out.find("<img src=\"data:image/png;base64,"), std::string::npos);
+
+    TempFolder empty;
+    const auto none = runProgram(binary, {"--book", empty.path()});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "scrivlet-render: " + empty.path() + ": no book here: neither a Book.txt nor Markdown files\n");
+    EXPECT_EQ(runProgram(binary, {"--book", empty.path(), "ch.md"}).status, 2);
+}
+
 TEST(RenderCommand, rendersTheSampleManuscript) {
     const auto r = runProgram(binary, {std::string(SCRIVLET_RESOURCES) + "/sample/The Lighthouse Keeper.md"});
     EXPECT_EQ(r.status, 0) << r.err;
