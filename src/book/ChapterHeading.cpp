@@ -80,13 +80,15 @@ bool isPartAttribute(std::string_view line) {
     return value != std::string_view::npos;
 }
 
-} // namespace
-
-std::optional<ChapterHeading> firstHeading(std::string_view markdown) {
+// Calls `found` with each heading in order until it returns false.
+template <typename Found>
+void scanHeadings(std::string_view markdown, Found found) {
     std::optional<std::string_view> openFence;
     std::string_view previous;
     size_t start = 0;
+    int64_t number = 0;
     while (start < markdown.size()) {
+        ++number;
         size_t end = markdown.find('\n', start);
         if (end == std::string_view::npos) {
             end = markdown.size();
@@ -107,7 +109,11 @@ std::optional<ChapterHeading> firstHeading(std::string_view markdown) {
         }
         if (auto atx = atxHeading(line)) {
             const bool part = atx->level == 1 && (atx->closed || isPartAttribute(previous));
-            return ChapterHeading{std::string(atx->title), atx->level, part};
+            if (!found(ChapterHeading{std::string(atx->title), atx->level, number, part})) {
+                return;
+            }
+            previous = {};
+            continue;
         }
         // A setext heading: text underlined by "=" or "-" on the next line.
         const std::string_view text = trimmed(previous);
@@ -116,11 +122,36 @@ std::optional<ChapterHeading> firstHeading(std::string_view markdown) {
             (underline.front() == '=' || (underline.front() == '-' && !text.starts_with('-'))) &&
             !text.starts_with('{') && !text.starts_with('>')) {
             const int level = underline.front() == '=' ? 1 : 2;
-            return ChapterHeading{std::string(text), level, false};
+            if (!found(ChapterHeading{std::string(text), level, number - 1, false})) {
+                return;
+            }
+            previous = {};
+            continue;
         }
         previous = line;
     }
-    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ChapterHeading> firstHeading(std::string_view markdown) {
+    std::optional<ChapterHeading> first;
+    scanHeadings(markdown, [&](ChapterHeading heading) {
+        first = std::move(heading);
+        return false;
+    });
+    return first;
+}
+
+std::vector<ChapterHeading> headingsOf(std::string_view markdown, int deepest) {
+    std::vector<ChapterHeading> headings;
+    scanHeadings(markdown, [&](ChapterHeading heading) {
+        if (heading.level <= deepest) {
+            headings.push_back(std::move(heading));
+        }
+        return true;
+    });
+    return headings;
 }
 
 } // namespace scrivlet

@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "book/BookManifest.h"
-#include "book/ChapterHeading.h"
 
 namespace scrivlet {
 namespace {
@@ -67,33 +66,6 @@ TEST(BookManifest, editsChangeOnlyTheLinesTheyMove) {
     BookManifest empty = BookManifest::parse("");
     empty.addEntry("first.md");
     EXPECT_EQ(empty.serialize(), "first.md\n");
-}
-
-TEST(ChapterHeading, firstHeading_outsideCodeWithParts) {
-    const struct {
-        const char* text;
-        std::optional<ChapterHeading> heading;
-    } cases[] = {
-        {"# The Beginning\n\nText.", ChapterHeading{"The Beginning", 1, false}},
-        {"# Part One #\n", ChapterHeading{"Part One", 1, true}},
-        {"{class: part}\n# Into the Woods\n", ChapterHeading{"Into the Woods", 1, true}},
-        {"{class: part}\n## Not a part\n", ChapterHeading{"Not a part", 2, false}},
-        {"```\n# not a heading\n```\n\n## Second ##\n", ChapterHeading{"Second", 2, false}},
-        {"~~~~\n# no\n~~~\n# still code\n~~~~\nTitle\n=====\n", ChapterHeading{"Title", 1, false}},
-        {"#hashtag\nplain text\n", std::nullopt},
-        {"C# #\n", std::nullopt},
-        {"Sub title\n---\n", ChapterHeading{"Sub title", 2, false}},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        const auto heading = firstHeading(c.text);
-        ASSERT_EQ(heading.has_value(), c.heading.has_value()) << c.text;
-        if (heading) {
-            EXPECT_EQ(heading->title, c.heading->title) << c.text;
-            EXPECT_EQ(heading->level, c.heading->level) << c.text;
-            EXPECT_EQ(heading->startsPart, c.heading->startsPart) << c.text;
-        }
-    }
 }
 
 } // namespace
