@@ -9,6 +9,7 @@
 #include "util/FileText.h"
 #include "util/Paths.h"
 #include "workspace/FileKind.h"
+#include "workspace/FileSystem.h"
 #include "workspace/FileTreeLoader.h"
 
 namespace scrivlet {
@@ -150,6 +151,31 @@ std::string manifestText(const Book& book) {
         text += chapter.entry + "\n";
     }
     return text;
+}
+
+ManifestChange editManifest(const std::string& path, const std::function<bool(BookManifest&)>& edit) {
+    auto read = util::readTextFile(path);
+    if (const auto* error = std::get_if<util::ReadError>(&read)) {
+        return {std::nullopt, error->reason};
+    }
+    std::string before = std::move(std::get<std::string>(read));
+    BookManifest manifest = BookManifest::parse(before);
+    if (!edit(manifest)) {
+        return {};
+    }
+    if (auto error = FileSystem::writeAtomically(path, manifest.serialize())) {
+        return {std::nullopt, std::move(error)};
+    }
+    return {std::move(before), std::nullopt};
+}
+
+std::optional<std::string> createManifest(const Book& book) {
+    for (const char* name : {"Book.txt", "book.txt"}) {
+        if (util::exists(util::appendPath(book.folder, name))) {
+            return "the folder has a " + std::string(name) + " already";
+        }
+    }
+    return FileSystem::writeAtomically(util::appendPath(book.folder, "Book.txt"), manifestText(book));
 }
 
 } // namespace scrivlet

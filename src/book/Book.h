@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,5 +50,20 @@ std::vector<BookChapter> resolveChapters(const BookManifest& manifest, const std
 // The text of a Book.txt listing `book`'s chapters in their order, for turning a folder's natural
 // order into a Book.txt.
 std::string manifestText(const Book& book);
+
+// What a change of the Book.txt at `path` left behind: the text it had before (to undo the
+// change by writing it back), or why it failed.
+struct ManifestChange {
+    std::optional<std::string> previousText;
+    std::optional<std::string> error;
+};
+
+// Reads the Book.txt at `path`, lets `edit` change it (false: nothing to do) and writes it back
+// atomically, so a crash leaves the old or the new file, never a part of one.
+ManifestChange editManifest(const std::string& path, const std::function<bool(BookManifest&)>& edit);
+
+// Writes `book`'s order as "Book.txt" in its folder; refused when the folder has one already.
+// Why it could not be written; none once it was.
+std::optional<std::string> createManifest(const Book& book);
 
 } // namespace scrivlet

@@ -99,6 +99,29 @@ TEST(Book, withoutBookTxt_theMarkdownFilesInNaturalOrderAreTheBook) {
     EXPECT_FALSE(loadBook(empty.path()));
 }
 
+TEST(Book, manifestOnDisk_isCreatedOnceAndEditedKeepingItsFormerText) {
+    test::TempFolder folder;
+    for (const char* name : {"1-a.md", "2-b.md"}) {
+        folder.write(name, "text\n");
+    }
+    const auto natural = loadBook(folder.path());
+    ASSERT_TRUE(natural);
+    EXPECT_EQ(createManifest(*natural), std::nullopt);
+    EXPECT_EQ(test::readFile(folder / "Book.txt"), "1-a.md\n2-b.md\n");
+    EXPECT_EQ(createManifest(*natural), "the folder has a Book.txt already");
+
+    const ManifestChange moved = editManifest(folder / "Book.txt", [](BookManifest& m) { return m.moveEntry(1, 0); });
+    EXPECT_EQ(moved.error, std::nullopt);
+    EXPECT_EQ(moved.previousText, "1-a.md\n2-b.md\n");
+    EXPECT_EQ(test::readFile(folder / "Book.txt"), "2-b.md\n1-a.md\n");
+    EXPECT_EQ(loadBook(folder.path())->chapters.front().entry, "2-b.md");
+
+    const ManifestChange nothing = editManifest(folder / "Book.txt", [](BookManifest&) { return false; });
+    EXPECT_FALSE(nothing.previousText);
+    EXPECT_FALSE(nothing.error);
+    EXPECT_TRUE(editManifest(folder / "gone.txt", [](BookManifest&) { return true; }).error);
+}
+
 TEST(Book, lowerCaseBookTxtInTheOpenFolder_isFoundBeforeAManuscriptFolder) {
     test::TempFolder folder;
     folder.write("book.txt", "a.md\n");
