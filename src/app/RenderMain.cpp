@@ -8,6 +8,7 @@
 #include "app/RenderOptions.h"
 #include "book/Book.h"
 #include "book/BookPage.h"
+#include "export/EpubWriter.h"
 #include "preview/PreviewTemplate.h"
 #include "rendering/ImageCache.h"
 #include "rendering/MarkdownRenderer.h"
@@ -32,6 +33,20 @@ void usePicturesBelow(const std::string& folder) {
     ImageCache::setLookup({root, imageIndexFor(FileTreeLoader::load(root))});
 }
 
+int writeEpub(const Book& book, const RenderOptions& options) {
+    EpubWriter::Metadata metadata = EpubWriter::defaultMetadata(book);
+    metadata.title = options.title.value_or(metadata.title);
+    metadata.author = options.author.value_or(metadata.author);
+    metadata.language = options.language.value_or(metadata.language);
+    EpubWriter::Options how;
+    how.keepWritersNotes = options.keepWritersNotes;
+    const EpubWriter::Result result = EpubWriter::write(book, metadata, *options.epub, how);
+    for (const std::string& warning : result.warnings) {
+        std::cerr << "scrivlet-render: warning: " << warning << '\n';
+    }
+    return result.error ? fail(*options.epub, *result.error) : 0;
+}
+
 // The book of a folder as one page; chapters that cannot be read are named and left out.
 int renderBook(const RenderOptions& options) {
     if (!util::isFolder(*options.book)) {
@@ -40,6 +55,9 @@ int renderBook(const RenderOptions& options) {
     const auto book = loadBook(util::absolutePath(*options.book));
     if (!book) {
         return fail(*options.book, "no book here: neither a Book.txt nor Markdown files");
+    }
+    if (options.epub) {
+        return writeEpub(*book, options);
     }
     usePicturesBelow(options.root.value_or(book->folder));
     const BookPage::RenderedBook rendered =

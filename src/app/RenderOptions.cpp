@@ -8,7 +8,8 @@ const char* const renderUsage =
     "usage: scrivlet-render [--no-line-breaks] [--source] [--root DIR]\n"
     "                       [--page [--theme T] [--font F] [--size PT] [--width narrow|medium|wide]]\n"
     "                       [--embed-images]\n"
-    "                       [FILE | - | --book DIR]\n";
+    "                       [FILE | - | --book DIR [--epub OUT.epub [--title T] [--author A]\n"
+    "                                                [--language L] [--keep-notes]]]\n";
 
 namespace {
 
@@ -46,6 +47,17 @@ std::variant<RenderOptions, UsageError> parseRenderOptions(const std::vector<std
                 return UsageError{"--book needs a folder"};
             }
             options.book = *folder;
+        } else if (arg == "--epub" || arg == "--title" || arg == "--author" || arg == "--language") {
+            const std::string* text = value();
+            if (!text || text->empty()) {
+                return UsageError{arg + " needs a value"};
+            }
+            auto& field = arg == "--epub" ? options.epub : arg == "--title" ? options.title
+                                                       : arg == "--author" ? options.author
+                                                                           : options.language;
+            field = *text;
+        } else if (arg == "--keep-notes") {
+            options.keepWritersNotes = true;
         } else if (arg == "--root") {
             const std::string* folder = value();
             if (!folder) {
@@ -89,6 +101,10 @@ std::variant<RenderOptions, UsageError> parseRenderOptions(const std::vector<std
             options.input = arg;
             haveInput = true;
         }
+    }
+    const bool epubOnly = options.epub || options.title || options.author || options.language || options.keepWritersNotes;
+    if (epubOnly && !(options.book && options.epub)) {
+        return UsageError{"--epub, --title, --author, --language and --keep-notes go with --book DIR --epub OUT.epub"};
     }
     if (options.book) {
         if (haveInput || options.source) {

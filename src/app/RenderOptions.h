@@ -25,6 +25,12 @@ struct RenderOptions {
     bool embedImages = false;
     // The whole book of this folder (or of its "manuscript" folder) as one self-contained page.
     std::optional<std::string> book;
+    // With `book`: the book as an EPUB file at this path instead of a page on standard output.
+    std::optional<std::string> epub;
+    std::optional<std::string> title;
+    std::optional<std::string> author;
+    std::optional<std::string> language;
+    bool keepWritersNotes = false;
     AppTheme theme = AppTheme::system;
     FontFamily family = FontFamily::quattro;
     double fontSize = 16.0;

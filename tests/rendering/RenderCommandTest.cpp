@@ -148,6 +148,24 @@ TEST(RenderCommand, book_isTheWholeBookInOrderAsOnePage_namingWhatIsLeftOut) {
     EXPECT_EQ(runProgram(binary, {"--book", empty.path(), "ch.md"}).status, 2);
 }
 
+TEST(RenderCommand, epub_writesTheBookFileAndSaysWhatItLeftOut) {
+    TempFolder folder;
+    folder.write("book/Book.txt", "one.md\ngone.md\n");
+    folder.write("book/one.md", "# One\n\nText.\n");
+    const std::string epub = folder / "out/Ünï book.epub";
+    folder.makeFolder("out");
+    const auto r = runProgram(binary, {"--book", folder / "book", "--epub", epub, "--title", "T", "--language", "de"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "scrivlet-render: warning: gone.md: no such file; left out\n");
+    EXPECT_EQ(test::readFile(epub).substr(30, 28), "mimetypeapplication/epub+zip");
+
+    EXPECT_EQ(runProgram(binary, {"--epub", epub, folder / "book/one.md"}).status, 2);
+    const auto unwritable = runProgram(binary, {"--book", folder / "book", "--epub", folder / "missing/x.epub"});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("can't write in"), std::string::npos) << unwritable.err;
+}
+
 TEST(RenderCommand, rendersTheSampleManuscript) {
     const auto r = runProgram(binary, {std::string(SCRIVLET_RESOURCES) + "/sample/The Lighthouse Keeper.md"});
     EXPECT_EQ(r.status, 0) << r.err;

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <libxml/parser.h>
+
+#include "export/EpubWriter.h"
+#include "export/XhtmlChapter.h"
+#include "support/TempFolder.h"
+
+namespace scrivlet {
+namespace {
+
+using test::TempFolder;
+
+const std::string testBook = std::string(SCRIVLET_TESTS_DIR) + "/data/book";
+
+bool isWellFormedXml(const std::string& text) {
+    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlFreeDoc(doc);
+    return doc != nullptr;
+}
+
+TEST(EpubWriter, theTestBook_passesEpubCheckWithoutErrorsOrWarnings) {
+    const auto book = loadBook(testBook);
+    ASSERT_TRUE(book);
+    TempFolder out;
+    EpubWriter::Metadata metadata = EpubWriter::defaultMetadata(*book);
+    EXPECT_EQ(metadata.title, "Preface") << "the first chapter's first heading";
+    metadata.author = "Test Writer";
+    std::vector<std::string> progress;
+    EpubWriter::Options options;
+    options.progress = [&](size_t chapter, size_t chapters, const std::string& entry) {
+        progress.push_back(std::to_string(chapter) + "/" + std::to_string(chapters) + " " + entry);
+    };
+    const std::string epub = out / "the book.epub";
+    const EpubWriter::Result result = EpubWriter::write(*book, metadata, epub, options);
+    ASSERT_EQ(result.error, std::nullopt);
+    EXPECT_EQ(result.warnings,
+              (std::vector<std::string>{"missing chapter.md: no such file; left out",
+                                        "appendix.md: the picture /etc/hostname is outside the book's folder; left out"}));
+    EXPECT_EQ(progress.front(), "1/5 preface.md");
+    EXPECT_EQ(progress.back(), "5/5 appendix.md");
+
+    const auto check = test::runProgram("/usr/bin/java", {"-jar", "/usr/share/java/epubcheck.jar", epub});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("Messages: 0 fatals / 0 errors / 0 warnings"), std::string::npos) << check.out << check.err;
+}
+
+TEST(EpubWriter, identifier_staysTheSameForTheSameBookFolder) {
+    const auto book = loadBook(testBook);
+    ASSERT_TRUE(book);
+    const std::string id = EpubWriter::identifierFor(*book);
+    EXPECT_EQ(id, EpubWriter::identifierFor(*loadBook(testBook)));
+    EXPECT_EQ(id.size(), std::string("urn:uuid:").size() + 36);
+    EXPECT_EQ(id.substr(9 + 14, 1), "5");
+    TempFolder other;
+    other.write("one.md", "# One\n");
+    EXPECT_NE(EpubWriter::identifierFor(*loadBook(other.path())), id);
+}
+
+TEST(EpubWriter, cancelledOrFailing_leavesNoFileAndTheOldOneUntouched) {
+    const auto book = loadBook(testBook);
+    ASSERT_TRUE(book);
+    TempFolder out;
+    const std::string epub = out.write("book.epub", "an earlier export");
+    EpubWriter::Options options;
+    int asked = 0;
+    options.cancelled = [&] { return ++asked == 3; };
+    EXPECT_EQ(EpubWriter::write(*book, EpubWriter::defaultMetadata(*book), epub, options).error, "cancelled");
+    EXPECT_EQ(test::readFile(epub), "an earlier export");
+
+    const auto failed = EpubWriter::write(*book, EpubWriter::defaultMetadata(*book), out / "no folder/book.epub");
+    EXPECT_TRUE(failed.error);
+    TempFolder empty;
+    EXPECT_EQ(EpubWriter::write(Book{empty.path(), std::nullopt, {}}, {}, out / "none.epub").error,
+              "the book has no chapter that can be read");
+    // Nothing else was left beside the destination.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(out.path())) {
+        left.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"book.epub"});
+}
+
+TEST(XhtmlChapter, hostileManuscriptHtml_becomesWellFormedXhtmlWithoutScript) {
+    const std::string hostile = "<p onclick=\"steal()\">one<b>two<i>three</p>"
+                                "<script>alert(1)</script><style>p{}</style>"
+                                "<a href=\"javascript:alert(1)\">x</a><a href=\" JaVaScRiPt:alert(1)\">y</a>"
+                                "<img src=\"x\" onerror=\"alert(1)\"><iframe src=\"http://x\"></iframe>"
+                                "<div a:b=\"c\" xmlns=\"http://evil\" 1bad=\"2\">control\x01\x08 characters</div>"
+                                "<svg><script>alert(2)</script></svg><form><input name=\"q\"></form>"
+                                "<span class=\"placeholder\">[TODO: private]</span><!-- a comment -->"
+                                "<p>Ünïcödé &amp; &lt;entities&gt; \xE2\x80\x94 kept</p></div></span></td>";
+    XhtmlChapter::Rules rules;
+    rules.title = "Hostile <title> & \x02";
+    rules.picture = [](const std::string&) { return std::nullopt; };
+    const XhtmlChapter::Document document = XhtmlChapter::make(hostile, rules);
+    EXPECT_TRUE(isWellFormedXml(document.xhtml)) << document.xhtml;
+    for (const char* banned : {"<script", "onclick", "onerror", "javascript", "JaVaScRiPt", "<iframe", "<style>",
+                               "<form", "<input", "TODO", "a:b", "http://evil", "\x01", "<!--"}) {
+        EXPECT_EQ(document.xhtml.find(banned), std::string::npos) << banned << "\n" << document.xhtml;
+    }
+    EXPECT_NE(document.xhtml.find("Ünïcödé &amp; &lt;entities&gt; \xE2\x80\x94 kept"), std::string::npos);
+
+    rules.keepWritersNotes = true;
+    EXPECT_NE(XhtmlChapter::make(hostile, rules).xhtml.find("[TODO: private]"), std::string::npos);
+}
+
+} // namespace
+} // namespace scrivlet
