@@ -112,6 +112,11 @@ std::optional<std::string> realPath(const std::string& path) {
     return resolved ? std::optional<std::string>(resolved.get()) : std::nullopt;
 }
 
+bool hasScheme(std::string_view href) {
+    const size_t colon = href.find(':');
+    return colon != std::string_view::npos && href.find_first_of("/?#") > colon;
+}
+
 struct Picture {
     std::string file;      // inside the book, "images/picture-001.png"
     std::string mediaType; // as its bytes say
@@ -126,7 +131,10 @@ public:
     std::optional<std::string> take(const std::string& source, const std::string& entry,
                                     std::vector<std::string>& warnings) {
         if (!source.starts_with("file://")) {
-            warnings.push_back(entry + ": the picture " + source + " is not in the book's folder; left out");
+            // The render core addresses every picture it found as a file; the rest are remote
+            // or missing.
+            warnings.push_back(entry + ": the picture " + source +
+                               (hasScheme(source) ? " is not in the book's folder" : " is missing") + "; left out");
             return std::nullopt;
         }
         const auto decoded = util::percentDecode(std::string_view(source).substr(7));
@@ -172,11 +180,6 @@ struct Chapter {
     std::vector<std::string> ids;
     XhtmlChapter::Document document;
 };
-
-bool hasScheme(std::string_view href) {
-    const size_t colon = href.find(':');
-    return colon != std::string_view::npos && href.find_first_of("/?#") > colon;
-}
 
 // Where a link of chapter `index` leads inside the book; an empty address for a file the book
 // does not hold.

@@ -309,11 +309,16 @@ Document make(const std::string& fragment, const Rules& rules) {
         xmlNewProp(body, x("class"), x("part"));
     }
     xmlNode* section = xmlNewChild(body, html->ns, x("section"), nullptr);
+    // The parsed nodes move over rather than being copied: a long chapter is held once.
     if (xmlNode* source = parsed ? bodyOf(xmlDocGetRootElement(parsed.get())) : nullptr) {
-        for (xmlNode* child = source->children; child; child = child->next) {
-            xmlAddChild(section, xmlDocCopyNode(child, out.get(), 1));
+        for (xmlNode* child = source->children; child;) {
+            xmlNode* next = child->next;
+            xmlUnlinkNode(child);
+            xmlAddChild(section, child);
+            child = next;
         }
     }
+    parsed.reset();
     Cleaner cleaner(rules, epub);
     cleaner.clean(section);
 
