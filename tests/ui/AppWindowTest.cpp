@@ -299,5 +299,39 @@ TEST_F(AppWindow, linkWithAnotherScheme_asksBeforeAnythingOpensIt) {
     gtk_window_destroy(GTK_WINDOW(dialog));
 }
 
+TEST_F(AppWindow, textWithAHundredThousandMarksOnOneLetter_opensShortenedWithANotice) {
+    std::string text = "# Marks\n\nZ";
+    for (int i = 0; i < 100000; ++i) {
+        text += "\u0301";
+    }
+    text += "\n\nThe end.\n";
+    settings->setViewMode(ViewMode::write);
+    workspace->openFolder(folder.path());
+    workspace->select(folder.write("marks.md", text));
+    EditorPane* editor = window->detail().editor();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(spinUntil([&] { return editor->notice().get_reveal_child(); }));
+    EXPECT_TRUE(spinUntil([&] { return editor->noticeText().is_drawable(); }));
+    EXPECT_EQ(std::string(editor->noticeText().get_text()),
+              "\u201cmarks.md\u201d has a line too long and a character with too many accent marks to show in "
+              "full. It is shown shortened and read-only; the file stays as it is.");
+    EXPECT_FALSE(editor->textView().get_editable());
+    EXPECT_EQ(workspace->document()->text(), text);
+    const std::string shown = editor->textSystem().text();
+    EXPECT_NE(shown.find("Z\u0301"), std::string::npos);
+    EXPECT_NE(shown.find("\u2026\n\nThe end.\n"), std::string::npos);
+    EXPECT_LT(shown.size(), 200u);
+    // The text is laid out and drawn, down to its end.
+    editor->textSystem().scrollToEnd();
+    EXPECT_TRUE(spinUntil([&] { return editor->textSystem().visibleTop().has_value(); }));
+    EXPECT_EQ(test::readFile(folder / "marks.md"), text);
+
+    workspace->select(folder.write("plain.md", "Plain."));
+    editor = window->detail().editor();
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->notice().get_reveal_child());
+    EXPECT_TRUE(editor->textView().get_editable());
+}
+
 } // namespace
 } // namespace scrivlet
