@@ -1,5 +1,7 @@
 #include "app/SoupFeedFetcher.h"
 
+#include <algorithm>
+
 #include <libsoup/soup.h>
 
 namespace scrivlet {
@@ -9,6 +11,15 @@ constexpr auto uriFlags = static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS);
 
 bool isHttps(GUri* uri) {
     return g_ascii_strcasecmp(g_uri_get_scheme(uri), "https") == 0;
+}
+
+// The server's reason phrase as the message may show it (" Not Found"): short plain text, or
+// nothing.
+std::string shownReason(const char* reason) {
+    constexpr size_t longest = 40;
+    const std::string_view text = reason ? reason : "";
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < 0x7F; });
+    return !text.empty() && text.size() <= longest && plain ? " " + std::string(text) : std::string();
 }
 
 } // namespace
@@ -72,9 +83,8 @@ struct SoupFeedFetcher::Request {
         if (SOUP_STATUS_IS_REDIRECTION(status)) {
             self->redirect();
         } else if (status != SOUP_STATUS_OK) {
-            const char* reason = soup_message_get_reason_phrase(self->message);
             self->fail("the update server answered " + std::to_string(status) +
-                       (reason && *reason ? " " : "") + (reason ? reason : "") + ".");
+                       shownReason(soup_message_get_reason_phrase(self->message)) + ".");
         } else {
             self->readMore();
         }

@@ -1,5 +1,6 @@
 #include "app/UpdateFeed.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -43,6 +44,33 @@ std::optional<Version> parseVersion(std::string_view text) {
     }
 }
 
+bool allOf(std::string_view text, bool (*allowed)(char)) {
+    return std::all_of(text.begin(), text.end(), allowed);
+}
+
+// A version as the dialog may show it: short, and only the characters of a version number and
+// its pre-release tag ("1.2.0-rc.1"), so no feed can send a page of text, line breaks or
+// direction marks into the window.
+bool isShowableVersion(std::string_view version) {
+    return !version.empty() && version.size() <= maxVersionLength &&
+           allOf(version, [](char c) { return g_ascii_isalnum(c) || c == '.' || c == '-'; }) &&
+           parseVersion(version);
+}
+
+// An https address of printable ASCII characters with a host, of a length any release page has.
+bool isPageAddress(std::string_view page) {
+    if (page.size() > maxPageLength || !page.starts_with("https://") ||
+        !allOf(page, [](char c) { return c > ' ' && c < 0x7F; })) {
+        return false;
+    }
+    GUri* uri = g_uri_parse(std::string(page).c_str(), G_URI_FLAGS_NONE, nullptr);
+    const bool valid = uri && g_uri_get_host(uri) && *g_uri_get_host(uri);
+    if (uri) {
+        g_uri_unref(uri);
+    }
+    return valid;
+}
+
 } // namespace
 
 std::optional<int> compareVersions(std::string_view a, std::string_view b) {
@@ -72,8 +100,7 @@ std::optional<Release> parse(std::string_view text) {
     if (g_key_file_load_from_data(file, text.data(), text.size(), G_KEY_FILE_NONE, nullptr)) {
         gchar* version = g_key_file_get_string(file, "scrivlet", "version", nullptr);
         gchar* page = g_key_file_get_string(file, "scrivlet", "page", nullptr);
-        if (version && page && parseVersion(version) && g_str_has_prefix(page, "https://") &&
-            g_uri_is_valid(page, G_URI_FLAGS_NONE, nullptr)) {
+        if (version && page && isShowableVersion(version) && isPageAddress(page)) {
             release = Release{version, page};
         }
         g_free(version);

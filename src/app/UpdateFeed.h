@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,14 @@ struct Release {
     bool operator==(const Release&) const = default;
 };
 
-// None when the text is no such file, the version is not a version or the page is not https.
+// The longest version and page address a feed may give.
+inline constexpr size_t maxVersionLength = 32;
+inline constexpr size_t maxPageLength = 512;
+
+// None when the text is no such file, the version is not a version of at most
+// `maxVersionLength` characters (digits, letters, "." and "-"), or the page is not an https
+// address of at most `maxPageLength` printable ASCII characters: a feed is shown to the writer,
+// so any other value makes it a malformed feed.
 std::optional<Release> parse(std::string_view text);
 
 // Compares dotted versions number by number ("0.10" is above "0.9", "1.0" equals "1.0.0"); a

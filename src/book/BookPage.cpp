@@ -45,6 +45,12 @@ std::string rewriteAttribute(const std::string& html, std::string_view attribute
     return out;
 }
 
+} // namespace
+
+std::vector<std::string> idsIn(const std::string& html);
+
+namespace {
+
 // The ids of each chapter, old to new, and the book's ids in the order they first appear.
 struct IdPlan {
     std::vector<std::map<std::string, std::string, std::less<>>> renamed;
@@ -60,40 +66,22 @@ IdPlan planIds(const std::vector<ChapterFragment>& chapters) {
     plan.renamed.resize(chapters.size());
     for (size_t i = 0; i < chapters.size(); ++i) {
         auto& renamed = plan.renamed[i];
-        rewriteAttribute(chapters[i].html, idAttribute, [&](std::string_view id) {
+        for (const std::string& id : idsIn(chapters[i].html)) {
             if (renamed.contains(id)) {
-                return std::string();
+                continue;
             }
             std::string fresh = isFootnoteId(id) ? "c" + std::to_string(i + 1) + "-" + std::string(id) : std::string(id);
             for (int n = 1; taken.contains(fresh); ++n) {
                 fresh = std::string(id) + "-" + std::to_string(i + 1) + (n > 1 ? "-" + std::to_string(n) : "");
             }
             taken.insert(fresh);
-            renamed.emplace(std::string(id), fresh);
+            renamed.emplace(id, fresh);
             if (!isFootnoteId(id)) {
-                plan.firstUse.emplace(std::string(id), fresh);
+                plan.firstUse.emplace(id, fresh);
             }
-            return std::string();
-        });
-    }
-    return plan;
-}
-
-// The chapter a link names, by its path relative to the linking chapter's folder.
-std::optional<size_t> linkedChapter(std::string_view path, const std::string& fromEntry,
-                                    const std::vector<ChapterFragment>& chapters) {
-    const auto decoded = util::percentDecode(path);
-    if (!decoded || decoded->empty() || decoded->front() == '/') {
-        return std::nullopt;
-    }
-    const std::string folder = util::standardizedPath(fromEntry + "/..");
-    const std::string target = util::standardizedPath(folder.empty() ? *decoded : util::appendPath(folder, *decoded));
-    for (size_t i = 0; i < chapters.size(); ++i) {
-        if (util::standardizedPath(chapters[i].entry) == target) {
-            return i;
         }
     }
-    return std::nullopt;
+    return plan;
 }
 
 bool hasScheme(std::string_view href) {
@@ -129,8 +117,37 @@ std::string sectionClass(const ChapterFragment& chapter) {
 
 } // namespace
 
+std::vector<std::string> idsIn(const std::string& html) {
+    std::vector<std::string> ids;
+    rewriteAttribute(html, idAttribute, [&](std::string_view id) {
+        ids.emplace_back(id);
+        return std::string();
+    });
+    return ids;
+}
+
+std::optional<size_t> linkedChapter(std::string_view path, const std::string& fromEntry,
+                                    const std::vector<std::string>& entries) {
+    const auto decoded = util::percentDecode(path);
+    if (!decoded || decoded->empty() || decoded->front() == '/') {
+        return std::nullopt;
+    }
+    const std::string folder = util::standardizedPath(fromEntry + "/..");
+    const std::string target = util::standardizedPath(folder.empty() ? *decoded : util::appendPath(folder, *decoded));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (util::standardizedPath(entries[i]) == target) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string join(const std::vector<ChapterFragment>& chapters) {
     const IdPlan plan = planIds(chapters);
+    std::vector<std::string> entries;
+    for (const ChapterFragment& chapter : chapters) {
+        entries.push_back(chapter.entry);
+    }
     std::string out;
     for (size_t i = 0; i < chapters.size(); ++i) {
         const auto& renamed = plan.renamed[i];
@@ -155,7 +172,7 @@ std::string join(const std::vector<ChapterFragment>& chapters) {
             if (hasScheme(href)) {
                 return std::string(href);
             }
-            const auto target = linkedChapter(unescapeAmpersands(path), chapters[i].entry, chapters);
+            const auto target = linkedChapter(unescapeAmpersands(path), chapters[i].entry, entries);
             if (!target) {
                 return std::string(href);
             }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "book/Book.h"
@@ -18,6 +19,14 @@ struct ChapterFragment {
     Matter matter = Matter::main;
     bool startsPart = false;
 };
+
+// The ids a rendered fragment gives its elements, in order.
+std::vector<std::string> idsIn(const std::string& html);
+
+// The chapter a link in chapter `fromEntry` names by its path ("two.md", "../one.md"), among
+// `entries`.
+std::optional<size_t> linkedChapter(std::string_view path, const std::string& fromEntry,
+                                    const std::vector<std::string>& entries);
 
 // Joins chapters into one fragment: each chapter a section ("chapter-1", "chapter-2" …), ids
 // unique across the book (an id first used in an earlier chapter gets the chapter's number added,

@@ -119,7 +119,7 @@ void EditorCoordinator::update(const std::shared_ptr<MarkdownDocument>& document
         restylePictureLines();
     }
     document_ = document;
-    text_.setEditable(document && !document->isReadOnly() && !loadFailed_);
+    text_.setEditable(document && !document->isReadOnly() && !loadFailed_ && !hazards_.any());
 }
 
 void EditorCoordinator::apply(const EditorConfig& config, bool force) {
@@ -168,7 +168,15 @@ void EditorCoordinator::load(const std::shared_ptr<MarkdownDocument>& document) 
     pendingSlash_.reset();
     slash_.documentLoaded(document ? std::optional(baseDirectory_) : std::nullopt);
     styler_.setBaseDirectory(document ? std::optional(baseDirectory_) : std::nullopt);
-    loadFailed_ = !text_.setText(document ? document->text() : std::string(), same);
+    // A text the view cannot lay out in time is shown shortened and read-only; the shortened copy
+    // never reaches the document.
+    auto shortened = document ? TextHazards::shorten(document->text()) : std::nullopt;
+    hazards_ = shortened ? std::move(shortened->found) : TextHazards::Found{};
+    const std::string none;
+    loadFailed_ = !text_.setText(shortened ? shortened->text : document ? document->text() : none, same);
+    if (hazards_.any()) {
+        text_.setEditable(false);
+    }
     isLoading_ = false;
     const int64_t at = std::min(caret, text_.length());
     text_.setSelectedRange({at, 0});
@@ -187,6 +195,11 @@ void EditorCoordinator::load(const std::shared_ptr<MarkdownDocument>& document) 
             text_.scrollToTop();
         });
     }
+    textLoaded_.emit();
+}
+
+std::optional<std::string> EditorCoordinator::hazardNotice() const {
+    return loaded_ ? TextHazards::notice(hazards_, util::lastComponent(loaded_->path())) : std::nullopt;
 }
 
 void EditorCoordinator::restyleAll(int64_t caretLine) {
@@ -248,6 +261,9 @@ TextRange EditorCoordinator::paragraphRange(TextRange range) const {
 void EditorCoordinator::updateFocus() { text_.setDimming(config_.focusMode && text_.length() > 0, activeRange_); }
 
 bool EditorCoordinator::shouldChangeText(TextRange range, const std::string& replacement) {
+    if (hazards_.any()) {
+        return false;
+    }
     // A typed "/" may open the slash menu, once the text has changed.
     pendingSlash_.reset();
     if (SlashMenuController::mayArm(text_.lines(), range, replacement, config_.plainText,

@@ -11,6 +11,7 @@
 #include "appearance/EditorConfig.h"
 #include "editor/MarkdownStyler.h"
 #include "editor/SpellCoordinator.h"
+#include "editor/TextHazards.h"
 #include "editor/TextEdit.h"
 #include "editor/TextSystem.h"
 #include "slash/SlashMenuController.h"
@@ -42,6 +43,13 @@ public:
     void update(const std::shared_ptr<MarkdownDocument>& document, const EditorConfig& config);
     const EditorConfig& config() const { return config_; }
     bool loadFailed() const { return loadFailed_; }
+    // What of the loaded text is not shown because the editor could not lay it out in time; such
+    // a text is shown shortened and read-only.
+    const TextHazards::Found& hazards() const { return hazards_; }
+    // Emitted after a document's text was put in place.
+    sigc::signal<void()>& signalLoaded() { return textLoaded_; }
+    // What the writer is told about such a text; none for a text shown whole.
+    std::optional<std::string> hazardNotice() const;
     // The lines that hold the selection, terminators included.
     TextRange activeRange() const { return activeRange_; }
     const MarkdownStyler& styler() const { return styler_; }
@@ -109,6 +117,7 @@ private:
     bool isLoading_ = false;
     // The text system could not take the document's text: it shows nothing that may be saved.
     bool loadFailed_ = false;
+    TextHazards::Found hazards_;
     // Lines still to style, ascending and disjoint.
     std::vector<LineSpan> pending_;
     Scheduler::TaskId slice_ = Scheduler::noTask;
@@ -123,6 +132,7 @@ private:
     // Held weakly by the dictionary's loading, which may finish after this is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     sigc::signal<void()> edited_;
+    sigc::signal<void()> textLoaded_;
 };
 
 } // namespace scrivlet

@@ -17,6 +17,13 @@ EditorPane::EditorPane(Scheduler& scheduler)
     scroller_.set_vexpand(true);
     box_.set_size_request(280, -1);
     box_.add_css_class("scrivlet-content");
+    noticeText_.set_wrap(true);
+    noticeText_.set_xalign(0);
+    noticeText_.add_css_class("scrivlet-banner");
+    noticeText_.add_css_class("information");
+    notice_.set_child(noticeText_);
+    box_.append(notice_);
+    coordinator_.signalLoaded().connect([this] { refreshNotice(); });
     box_.append(findBar_);
     toasts_ = adw_toast_overlay_new();
     adw_toast_overlay_set_child(ADW_TOAST_OVERLAY(toasts_), GTK_WIDGET(scroller_.gobj()));
@@ -33,6 +40,12 @@ EditorPane::EditorPane(Scheduler& scheduler)
             coordinator_.slash().close();
         }
     };
+}
+
+void EditorPane::refreshNotice() {
+    const auto notice = coordinator_.hazardNotice();
+    noticeText_.set_text(notice.value_or(""));
+    notice_.set_reveal_child(notice.has_value());
 }
 
 void EditorPane::setColumnWidth(int pixels) {

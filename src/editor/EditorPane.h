@@ -1,6 +1,8 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "editor/EditorCoordinator.h"
@@ -25,9 +27,16 @@ public:
     EditorScrollSync& scrollSync() { return scrollSync_; }
     // The width of the text column in logical pixels.
     void setColumnWidth(int pixels);
+    // The line above the text that says why a text is shown shortened; hidden otherwise.
+    const Gtk::Revealer& notice() const { return notice_; }
+    const Gtk::Label& noticeText() const { return noticeText_; }
 
 private:
+    void refreshNotice();
+
     Gtk::Box box_{Gtk::Orientation::VERTICAL};
+    Gtk::Revealer notice_;
+    Gtk::Label noticeText_;
     Gtk::ScrolledWindow scroller_;
     GtkWidget* clamp_ = nullptr; // AdwClampScrollable, owned by the scroller
     GtkWidget* toasts_ = nullptr; // AdwToastOverlay around the scroller, owned by the box

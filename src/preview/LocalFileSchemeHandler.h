@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace scrivlet {
 
@@ -15,17 +16,13 @@ struct Response {
     std::string mimeType;
 };
 
-// Serves an mdlocal address: the whole file at its (decoded) path, whatever the host. Only files a
-// page can show or play are served (see isServableType), only regular ones, and only up to
-// `util::maxMediaFileBytes`; none for anything else, and when the scheme is not mdlocal.
-std::optional<Response> serve(std::string_view uri);
+// Serves an mdlocal address: the whole file at its (decoded) path, whatever the host, when
+// `PageMedia::read` allows it from `folders` as a picture, font, sound or video; none for anything
+// else, and when the scheme is not mdlocal.
+std::optional<Response> serve(std::string_view uri, const std::vector<std::string>& folders);
 
-// The MIME type of a file by its name; "application/octet-stream" when unknown. When the name fits
-// several types, `contents` (the file's bytes, or its first ones) decide.
-std::string mimeTypeFor(std::string_view path, std::string_view contents = {});
-
-// Whether a page may load a file of this MIME type: pictures, sound, video and fonts.
-bool isServableType(std::string_view mimeType);
+// The folders the preview serves from now: the open manuscript's and the packaged fonts'.
+std::vector<std::string> servedFolders();
 
 } // namespace LocalFileSchemeHandler
 } // namespace scrivlet

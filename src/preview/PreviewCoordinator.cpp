@@ -5,6 +5,7 @@
 
 #include <glib.h>
 
+#include "preview/LinkPolicy.h"
 #include "preview/PreviewTemplate.h"
 #include "preview/ScriptString.h"
 #include "rendering/MarkdownRenderer.h"
@@ -283,17 +284,25 @@ bool PreviewCoordinator::decideNavigation(const Navigation& navigation) {
         }
     }
     if (!file) {
-        web_.openWithSystem(navigation.uri);
+        openElsewhere(navigation.uri);
         return false;
     }
     if (!inputs_ || !inputs_->onOpenFile || !inputs_->onOpenFile(*file)) {
         gchar* uri = g_filename_to_uri(file->c_str(), nullptr, nullptr);
         if (uri) {
-            web_.openWithSystem(uri);
+            openElsewhere(uri);
             g_free(uri);
         }
     }
     return false;
+}
+
+void PreviewCoordinator::openElsewhere(const std::string& uri) {
+    if (LinkPolicy::opensDirectly(uri)) {
+        web_.openWithSystem(uri);
+    } else {
+        web_.askToOpenWithSystem(uri);
+    }
 }
 
 void PreviewCoordinator::scrollToAnchor(std::string fragment) {

@@ -88,6 +88,8 @@ private:
     void render(std::string text, const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks);
     void push(RenderedPage page);
     void scrollToAnchor(std::string fragment);
+    // Hands a link that leaves the app to the desktop, asking first unless LinkPolicy allows it.
+    void openElsewhere(const std::string& uri);
 
     WebView& web_;
     Scheduler& scheduler_;

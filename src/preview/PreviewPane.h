@@ -28,6 +28,7 @@ public:
     void evaluateScript(const std::string& script, std::function<void()> done) override;
     void callFunction(const std::string& body, const std::string& name, std::string argument) override;
     void openWithSystem(const std::string& uri) override;
+    void askToOpenWithSystem(const std::string& uri) override;
 
 private:
     PreviewCoordinator coordinator_;

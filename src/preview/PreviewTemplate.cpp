@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include "appearance/Resources.h"
 #include "appearance/ThemeColors.h"
 #include "util/LocalAddress.h"
 #include "util/Decimal.h"
@@ -117,6 +118,88 @@ std::string securityPolicy(std::string_view scriptBlock, std::string_view localS
            " data:; connect-src 'none'; frame-src 'none'; object-src 'none'; form-action 'none'\">\n";
 }
 
+bool isTagNameEnd(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '/' || c == '>';
+}
+
+// Whether `html` starts a meta tag: "<meta" in any letter case, then the end of the name or of
+// the text.
+bool opensMeta(std::string_view html) {
+    if (html.size() < 5 || html[0] != '<') {
+        return false;
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        if (g_ascii_tolower(html[i + 1]) != "meta"[i]) {
+            return false;
+        }
+    }
+    return html.size() == 5 || isTagNameEnd(html[5]);
+}
+
+// Where the tag that starts at `at` ends, just past its ">": a quoted attribute value may hold
+// ">". The end of the text when the tag never closes (a browser would take the text after it
+// into the tag).
+size_t tagEnd(std::string_view html, size_t at) {
+    for (size_t i = at + 1; i < html.size();) {
+        const char c = html[i++];
+        if (c == '>') {
+            return i;
+        }
+        if (c == '=') {
+            while (i < html.size() &&
+                   (html[i] == ' ' || html[i] == '\t' || html[i] == '\n' || html[i] == '\f')) {
+                ++i;
+            }
+            if (i < html.size() && (html[i] == '"' || html[i] == '\'')) {
+                const size_t close = html.find(html[i], i + 1);
+                if (close == std::string_view::npos) {
+                    return html.size();
+                }
+                i = close + 1;
+            }
+        }
+    }
+    return html.size();
+}
+
+// The manuscript's HTML without its meta tags. A page opened from a file has no host to refuse a
+// navigation, and no content policy stops a "refresh" meta tag from sending the reader elsewhere;
+// in the content a meta tag does nothing else. The escaping of the fragment makes every "<meta"
+// in it a tag of the manuscript's own HTML.
+std::string withoutMetaTags(std::string_view html) {
+    std::string out;
+    out.reserve(html.size());
+    size_t i = 0;
+    while (i < html.size()) {
+        const size_t open = html.find('<', i);
+        if (open == std::string_view::npos) {
+            out.append(html.substr(i));
+            break;
+        }
+        out.append(html.substr(i, open - i));
+        if (!opensMeta(html.substr(open, 6))) {
+            out.push_back('<');
+            i = open + 1;
+            continue;
+        }
+        i = tagEnd(html, open);
+        // What stood before the tag must not become a meta tag with what follows it ("<me" +
+        // "<meta>" + "ta …"): such a start is dropped as well, as often as it forms.
+        for (bool joined = true; joined;) {
+            joined = false;
+            const size_t lt = out.rfind('<');
+            if (lt != std::string::npos && out.size() - lt <= 4) {
+                const std::string candidate = out.substr(lt) + std::string(html.substr(i, 6));
+                if (opensMeta(std::string_view(candidate).substr(0, 6))) {
+                    out.resize(lt);
+                    joined = true;
+                }
+            }
+        }
+    }
+    return out;
+}
+
 std::string assemble(AppTheme theme, FontFamily family, double fontSize, double width, std::string_view fontFaces,
                      std::string_view localScheme, std::string_view content) {
     const std::string scriptBlock = "\n" + std::string(pageScript) + "\n";
@@ -162,8 +245,12 @@ std::string page(AppTheme theme, FontFamily family, double fontSize, double widt
 std::string standalonePage(AppTheme theme, FontFamily family, double fontSize, double width,
                            std::string_view contentHTML) {
     // The fonts travel inside the page, and only the faces its family uses.
-    const std::string fonts = fontFaceCSS([](const std::string& path) { return LocalAddress::dataURL(path); }, family);
-    return assemble(theme, family, fontSize, width, fonts, "file:", contentHTML);
+    const auto fontsFolder = fontsDirectory();
+    const std::vector<std::string> folders =
+        fontsFolder ? std::vector{*fontsFolder} : std::vector<std::string>{};
+    const std::string fonts =
+        fontFaceCSS([&](const std::string& path) { return LocalAddress::dataURL(path, folders); }, family);
+    return assemble(theme, family, fontSize, width, fonts, "file:", withoutMetaTags(contentHTML));
 }
 
 } // namespace scrivlet::PreviewTemplate

@@ -43,8 +43,9 @@ const Engine& engine() {
     static const Engine once = [] {
         Engine result{nullptr, module().error};
         if (module().make) {
-            result.engine = module().make(WebEngine::interfaceVersion,
-                                          [](const std::string& uri) { return LocalFileSchemeHandler::serve(uri); });
+            result.engine = module().make(WebEngine::interfaceVersion, [](const std::string& uri) {
+                return LocalFileSchemeHandler::serve(uri, LocalFileSchemeHandler::servedFolders());
+            });
             if (!result.engine) {
                 result.error = "the web engine module belongs to another version of scrivlet";
             }

@@ -22,6 +22,9 @@ public:
     virtual void callFunction(const std::string& body, const std::string& name, std::string argument) = 0;
     // Hands an address to the desktop (the default browser, the file's application).
     virtual void openWithSystem(const std::string& uri) = 0;
+    // Asks the writer first, naming the program that would open the address (LinkPolicy's
+    // question), and hands it to the desktop only when the writer agrees.
+    virtual void askToOpenWithSystem(const std::string& uri) = 0;
 };
 
 } // namespace scrivlet

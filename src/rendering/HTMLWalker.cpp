@@ -529,9 +529,13 @@ void HTMLWalker::renderImage(cmark_node* image, const Markua::AttributeList& att
         switch (addresses_) {
         case MarkdownRenderer::LocalAddresses::mdlocal: src = LocalAddress::url(*resolved); break;
         case MarkdownRenderer::LocalAddresses::file: src = LocalAddress::fileURL(*resolved); break;
-        case MarkdownRenderer::LocalAddresses::embedded:
-            src = LocalAddress::dataURL(*resolved).value_or(LocalAddress::fileURL(*resolved));
+        case MarkdownRenderer::LocalAddresses::embedded: {
+            const auto folder = ImageCache::manuscriptFolder(directory_);
+            const std::vector<std::string> folders =
+                folder ? std::vector{*folder} : std::vector<std::string>{};
+            src = LocalAddress::dataURL(*resolved, folders).value_or(LocalAddress::fileURL(*resolved));
             break;
+        }
         }
     }
     appendEscaped(result_, src);

@@ -94,6 +94,13 @@ std::shared_ptr<const ImageLookup> ImageCache::lookup() {
     return currentLookup;
 }
 
+std::optional<std::string> ImageCache::manuscriptFolder(const std::optional<std::string>& directory) {
+    if (auto root = lookup()->root) {
+        return root;
+    }
+    return directory;
+}
+
 std::optional<std::string> ImageCache::resolve(std::string_view source, const std::optional<std::string>& directory) {
     std::string_view s = util::trimSpaces(source);
     if (s.size() >= 2 && s.front() == '<' && s.back() == '>') {

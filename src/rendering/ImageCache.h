@@ -46,6 +46,9 @@ public:
     // started with.
     static void setLookup(ImageLookup lookup);
     static std::shared_ptr<const ImageLookup> lookup();
+    // The folder whose files a manuscript's page may show or carry (see PageMedia): the
+    // workspace's root, or without one the folder of the document; none when neither is known.
+    static std::optional<std::string> manuscriptFolder(const std::optional<std::string>& directory);
 
     // The decoded picture of an image file. A file keeps its first decoded picture, and a path that
     // failed keeps failing, until `removeAll`.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Addresses under which the preview page loads local files: "mdlocal://file" + the standardized,
 // percent-encoded absolute path. The renderer writes them into pages and the font list into style
@@ -18,8 +19,7 @@ std::string fileURL(std::string_view path);
 // The folder form, with one trailing "/", used as the page's base URL.
 std::string baseURL(std::string_view folder);
 // The file itself as a "data:" URL, for pages that must work wherever they are moved: only a
-// regular file of at most `util::maxMediaFileBytes` whose type (by its name, and by its bytes when
-// the name fits several types) is a picture or a font; none for anything else.
-std::optional<std::string> dataURL(const std::string& path);
+// picture or a font that `PageMedia::read` allows from `folders`; none for anything else.
+std::optional<std::string> dataURL(const std::string& path, const std::vector<std::string>& folders);
 
 } // namespace scrivlet::LocalAddress

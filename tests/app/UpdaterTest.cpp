@@ -45,6 +45,56 @@ TEST(UpdateFeed, readsOnlyWellFormedFeedsWithAnHttpsPage) {
     }
 }
 
+TEST(UpdateFeed, everyValueIsCheckedForLengthAndCharactersBeforeItIsShown) {
+    const std::string page = "https://example.org/r";
+    // "1.1.1…" of `length` characters (odd).
+    auto dotted = [](size_t length) {
+        std::string version = "1";
+        while (version.size() < length) {
+            version += ".1";
+        }
+        return version;
+    };
+    const struct {
+        std::string version;
+        std::string page;
+        bool accepted;
+    } cases[] = {
+        {"1.2.0-rc.1", page, true},
+        {"v2", page, true},
+        {dotted(UpdateFeed::maxVersionLength - 1), page, true},
+        {"1.0", "https://example.org/" + std::string(UpdateFeed::maxPageLength - 20, 'a'), true},
+        // A version of 60,000 characters once held the window for minutes.
+        {dotted(60001), page, false},
+        {std::string(30000, '1') + ".0", page, false},
+        {"1.0-" + std::string(60000, 'b'), page, false},
+        {dotted(UpdateFeed::maxVersionLength + 1), page, false},
+        {"1.0-beta\\nsecond line", page, false},
+        {"1.0-beta\\tx", page, false},
+        {"1.0-beta x", page, false},
+        {"1.0-\u202Eateb", page, false},
+        {"1.0-b\u200Bx", page, false},
+        {"1.0-b\x01", page, false},
+        {"1.0", "https://example.org/" + std::string(60000, 'a'), false},
+        {"1.0", "https://example.org/a b", false},
+        {"1.0", "https://example.org/\\n", false},
+        {"1.0", "https://examp\u0142e.org/", false},
+        {"1.0", "https://", false},
+        {"1.0", "https:///path", false},
+    };
+    for (const auto& c : cases) {
+        const std::string feed = "[scrivlet]\nversion=" + c.version + "\npage=" + c.page + "\n";
+        const auto release = UpdateFeed::parse(feed);
+        EXPECT_EQ(release.has_value(), c.accepted) << c.version.substr(0, 60) << " " << c.page.substr(0, 60);
+        const auto outcome = Updater::judge(feed, "1.0");
+        if (!c.accepted) {
+            EXPECT_EQ(outcome.kind, Updater::Outcome::Kind::failed);
+            EXPECT_EQ(outcome.message,
+                      "Couldn't check for updates: the update information could not be read.");
+        }
+    }
+}
+
 // Serves the feeds on https (with the test authority's certificate) and on plain http.
 class FeedServer final {
   public:
@@ -102,6 +152,12 @@ class FeedServer final {
             body = "<html>Moved elsewhere</html>";
         } else if (at == "/huge") {
             body = std::string(SoupFeedFetcher::maxBytes + 1, 'x');
+        } else if (at == "/long-reason") {
+            soup_server_message_set_status(message, 503, std::string(60000, 'x').c_str());
+            return;
+        } else if (at == "/odd-reason") {
+            soup_server_message_set_status(message, 503, "Busy\u202E now");
+            return;
         } else if (at == "/to-http") {
             soup_server_message_set_redirect(message, 302, (self->httpBase_ + "/newer").c_str());
             return;
@@ -165,7 +221,9 @@ TEST_F(UpdaterTest, failuresGetAClearMessage) {
     const Case cases[] = {
         {server.https("/malformed"), "the update information could not be read"},
         {server.https("/huge"), "too large"},
-        {server.https("/missing"), "answered 404"},
+        {server.https("/missing"), "answered 404 Not Found."},
+        {server.https("/long-reason"), "answered 503."},
+        {server.https("/odd-reason"), "answered 503."},
         {"https://127.0.0.1:1/feed", "Couldn't check for updates: "},
         {server.http("/newer"), "must start with https://"},
         {"file:///etc/hostname", "must start with https://"},

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "util/LocalAddress.h"
+#include "preview/LinkPolicy.h"
 #include "preview/PreviewCoordinator.h"
 #include "preview/ScriptString.h"
 #include "support/ManualRenderWorker.h"
@@ -31,11 +32,13 @@ public:
     }
     std::vector<std::pair<std::string, std::string>> calls;
     void openWithSystem(const std::string& uri) override { opened.push_back(uri); }
+    void askToOpenWithSystem(const std::string& uri) override { asked.push_back(uri); }
 
     std::vector<std::string> loads;
     std::string lastPage;
     std::vector<std::string> scripts;
     std::vector<std::string> opened;
+    std::vector<std::string> asked;
 };
 
 class PreviewTest : public testing::Test {
@@ -368,14 +371,51 @@ TEST_F(PreviewTest, links_anchorsFilesAndTheWeb) {
     EXPECT_EQ(offered.back(), folder / "book/chapter 2.md");
     EXPECT_TRUE(web.opened.empty());
 
+    // A local file the app does not open goes to its program after the writer agreed.
     acceptFiles = false;
     EXPECT_FALSE(coordinator.decideNavigation({true, base + "notes.pdf"}));
     EXPECT_EQ(offered.back(), folder / "book/notes.pdf");
-    ASSERT_EQ(web.opened.size(), 1u);
-    EXPECT_TRUE(web.opened[0].starts_with("file:///"));
+    EXPECT_TRUE(web.opened.empty());
+    ASSERT_EQ(web.asked.size(), 1u);
+    EXPECT_EQ(web.asked[0], "file://" + folder.path() + "/book/notes.pdf");
 
-    EXPECT_FALSE(coordinator.decideNavigation({true, "https://example.org/a?b#c"}));
-    EXPECT_EQ(web.opened.back(), "https://example.org/a?b#c");
+    // Web pages and mail open at once; any other scheme is asked about first.
+    web.asked.clear();
+    const struct {
+        const char* uri;
+        bool direct;
+    } cases[] = {
+        {"https://example.org/a?b#c", true}, {"http://example.org/", true},  {"HTTPS://example.org/", true},
+        {"mailto:editor@example.org", true}, {"ssh://example.org/", false},  {"vscode://file/etc/passwd", false},
+        {"ftp://example.org/", false},       {"javascript:alert(1)", false}, {"data:text/html,x", false},
+        {"file:///etc/passwd", false},       {"steam://run/1", false},
+    };
+    for (const auto& c : cases) {
+        web.opened.clear();
+        web.asked.clear();
+        EXPECT_FALSE(coordinator.decideNavigation({true, c.uri}));
+        EXPECT_EQ(web.opened, c.direct ? std::vector<std::string>{c.uri} : std::vector<std::string>{}) << c.uri;
+        EXPECT_EQ(web.asked, c.direct ? std::vector<std::string>{} : std::vector<std::string>{c.uri}) << c.uri;
+    }
+}
+
+TEST(LinkPolicy, question_namesTheProgramAndShowsTheAddressSafely) {
+    auto q = LinkPolicy::question("ssh://example.org/", "Remote Shell");
+    EXPECT_EQ(q.heading, "Open With Remote Shell?");
+    EXPECT_NE(q.body.find("“ssh://example.org/”"), std::string::npos) << q.body;
+    EXPECT_NE(q.body.find("Remote Shell would open"), std::string::npos) << q.body;
+    EXPECT_TRUE(q.canOpen);
+
+    q = LinkPolicy::question("nothing-opens-this:x", "");
+    EXPECT_EQ(q.heading, "No Program Opens This Link");
+    EXPECT_FALSE(q.canOpen);
+
+    // Long addresses are shortened; line breaks and direction marks are not shown.
+    q = LinkPolicy::question("tool:" + std::string(60000, 'a'), "Tool");
+    EXPECT_LT(q.body.size(), 400u);
+    EXPECT_NE(q.body.find("aaa…”"), std::string::npos) << q.body;
+    q = LinkPolicy::question("tool:a\nb\u202Ec\u200Bd\x01", "Tool");
+    EXPECT_NE(q.body.find("“tool:abcd”"), std::string::npos) << q.body;
 }
 
 TEST(JavaScriptString, quotesAnyText) {

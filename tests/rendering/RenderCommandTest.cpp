@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/TempFolder.h"
 
@@ -164,6 +166,79 @@ TEST(RenderCommand, epub_writesTheBookFileAndSaysWhatItLeftOut) {
     const auto unwritable = runProgram(binary, {"--book", folder / "book", "--epub", folder / "missing/x.epub"});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("can't write in"), std::string::npos) << unwritable.err;
+}
+
+TEST(RenderCommand, embedImages_embedsOnlyPicturesOfTheManuscriptFolder) {
+    TempFolder folder;
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    folder.write("book/pic.png", png);
+    folder.write("book/key-as-picture.png", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    folder.write("outside/id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    folder.write("outside/holiday.png", png);
+    auto link = [&](const std::string& target, const std::string& name) {
+        ASSERT_EQ(::symlink(target.c_str(), (folder / name).c_str()), 0);
+    };
+    link(folder / "outside/id_ed25519", "book/key.png");
+    link("/etc/passwd", "book/passwd.png");
+    link(folder / "outside/holiday.png", "book/holiday.png");
+    link(folder / "outside", "book/elsewhere");
+    link("pic.png", "book/same.png");
+    const std::string file = folder.write("book/ch.md", "![](pic.png) ![](same.png) ![](key.png) ![](passwd.png) "
+                                                        "![](holiday.png) ![](elsewhere/holiday.png) "
+                                                        "![](key-as-picture.png) ![](../outside/holiday.png)");
+    const struct {
+        const char* name;
+        bool embedded;
+    } cases[] = {
+        {"pic.png", true},      {"same.png", true},     {"key.png", false},
+        {"passwd.png", false},  {"holiday.png", false}, {"elsewhere/holiday.png", false},
+        {"key-as-picture.png", false},
+    };
+    for (const bool withRoot : {false, true}) {
+        auto args = withRoot ? std::vector<std::string>{"--root", folder / "book"} : std::vector<std::string>{};
+        args.insert(args.end(), {"--page", "--embed-images", file});
+        const auto r = runProgram(binary, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        size_t embedded = 0;
+        for (size_t at = r.out.find("<img src=\"data:image/png;base64,iVBORw0KGgo"); at != std::string::npos;
+             at = r.out.find("<img src=\"data:", at + 1)) {
+            ++embedded;
+        }
+        EXPECT_EQ(embedded, 2u) << "pic.png and same.png, nothing else";
+        for (const auto& c : cases) {
+            const bool keptAddress = r.out.find("<img src=\"file://" + folder.path() + "/book/" + c.name + "\"") !=
+                                     std::string::npos;
+            EXPECT_EQ(keptAddress, !c.embedded) << c.name << (withRoot ? " with --root" : "");
+        }
+        EXPECT_NE(r.out.find("<img src=\"file://" + folder.path() + "/outside/holiday.png\""), std::string::npos);
+    }
+}
+
+TEST(RenderCommand, page_dropsTheManuscriptsMetaTags) {
+    TempFolder folder;
+    const std::string file = folder.write(
+        "ch.md", "Before.\n\n"
+                 "<meta http-equiv=\"refresh\" content=\"0;url=https://example.org/a\">\n\n"
+                 "Inline <META HTTP-EQUIV=Refresh CONTENT=\"0; URL=https://example.org/b\"> here.\n\n"
+                 "<div><meta content='0;url=https://example.org/c' http-equiv='refresh'/></div>\n\n"
+                 "<div><me<meta>ta http-equiv=refresh content=\"0;url=https://example.org/d\"></div>\n\n"
+                 "<div><meta\thttp-equiv=\"refresh\" content=\"a>b\"></div>\n\n"
+                 "After.\n\n"
+                 "<div>\n<meta http-equiv=refresh content=\"0;url=https://example.org/e");
+    const auto r = runProgram(binary, {"--page", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t content = r.out.find("<article id=\"content\">");
+    ASSERT_NE(content, std::string::npos);
+    std::string lower = r.out.substr(content);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(lower.find("<meta"), std::string::npos) << lower;
+    EXPECT_NE(lower.find("<div>ta http-equiv=refresh"), std::string::npos) << "left as text: " << lower;
+    EXPECT_TRUE(lower.ends_with("</article></body></html>")) << lower;
+    for (const char* kept : {"before.", "inline ", " here.", "after."}) {
+        EXPECT_NE(lower.find(kept), std::string::npos) << kept;
+    }
+    // The fragment alone is the manuscript as written.
+    EXPECT_NE(runProgram(binary, {file}).out.find("<meta http-equiv=\"refresh\""), std::string::npos);
 }
 
 TEST(RenderCommand, rendersTheSampleManuscript) {

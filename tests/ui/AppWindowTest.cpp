@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <adwaita.h>
 
@@ -263,6 +264,73 @@ TEST_F(AppWindow, mdlocal_servesFilesAndFailsMissingOnesAndFolders) {
     EXPECT_EQ(load("pic.png"), "\"loaded 3x2\"") << "relative to the document's folder";
     EXPECT_EQ(load(base + "/missing.png"), "\"failed\"");
     EXPECT_EQ(load(base + "/pics"), "\"failed\"");
+    // A picture reached through a link that leads out of the folder is not served.
+    test::TempFolder elsewhere;
+    const std::string outside = elsewhere.write("real.png", test::readFile(folder / "pic.png"));
+    ASSERT_EQ(::symlink(outside.c_str(), (folder / "escape.png").c_str()), 0);
+    EXPECT_EQ(load(base + "/escape.png"), "\"failed\"");
+    EXPECT_EQ(load("mdlocal://file" + outside), "\"failed\"");
+}
+
+// The message dialogs the app has open.
+std::vector<AdwMessageDialog*> messageDialogs() {
+    std::vector<AdwMessageDialog*> dialogs;
+    GListModel* windows = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+        auto* window = static_cast<GtkWidget*>(g_list_model_get_item(windows, i));
+        if (ADW_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(window)) {
+            dialogs.push_back(ADW_MESSAGE_DIALOG(window));
+        }
+        g_object_unref(window);
+    }
+    return dialogs;
+}
+
+TEST_F(AppWindow, linkWithAnotherScheme_asksBeforeAnythingOpensIt) {
+    openInSplitView(folder.write("ch.md", "[Run it](scrivlet-test-nothing-opens-this:run)"));
+    ASSERT_TRUE(spinUntil([&] { return evalInPreview("document.querySelectorAll('a').length") == "1"; }));
+    evalInPreview("document.querySelector('a').click()");
+    ASSERT_TRUE(spinUntil([&] { return messageDialogs().size() == 1; }));
+    AdwMessageDialog* dialog = messageDialogs()[0];
+    EXPECT_STREQ(adw_message_dialog_get_heading(dialog), "No Program Opens This Link");
+    EXPECT_NE(std::string(adw_message_dialog_get_body(dialog)).find("scrivlet-test-nothing-opens-this:run"),
+              std::string::npos);
+    EXPECT_FALSE(adw_message_dialog_has_response(dialog, "open"));
+    gtk_window_destroy(GTK_WINDOW(dialog));
+}
+
+TEST_F(AppWindow, textWithAHundredThousandMarksOnOneLetter_opensShortenedWithANotice) {
+    std::string text = "# Marks\n\nZ";
+    for (int i = 0; i < 100000; ++i) {
+        text += "\u0301";
+    }
+    text += "\n\nThe end.\n";
+    settings->setViewMode(ViewMode::write);
+    workspace->openFolder(folder.path());
+    workspace->select(folder.write("marks.md", text));
+    EditorPane* editor = window->detail().editor();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(spinUntil([&] { return editor->notice().get_reveal_child(); }));
+    EXPECT_TRUE(spinUntil([&] { return editor->noticeText().is_drawable(); }));
+    EXPECT_EQ(std::string(editor->noticeText().get_text()),
+              "\u201cmarks.md\u201d has a line too long and a character with too many accent marks to show in "
+              "full. It is shown shortened and read-only; the file stays as it is.");
+    EXPECT_FALSE(editor->textView().get_editable());
+    EXPECT_EQ(workspace->document()->text(), text);
+    const std::string shown = editor->textSystem().text();
+    EXPECT_NE(shown.find("Z\u0301"), std::string::npos);
+    EXPECT_NE(shown.find("\u2026\n\nThe end.\n"), std::string::npos);
+    EXPECT_LT(shown.size(), 200u);
+    // The text is laid out and drawn, down to its end.
+    editor->textSystem().scrollToEnd();
+    EXPECT_TRUE(spinUntil([&] { return editor->textSystem().visibleTop().has_value(); }));
+    EXPECT_EQ(test::readFile(folder / "marks.md"), text);
+
+    workspace->select(folder.write("plain.md", "Plain."));
+    editor = window->detail().editor();
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->notice().get_reveal_child());
+    EXPECT_TRUE(editor->textView().get_editable());
 }
 
 } // namespace
