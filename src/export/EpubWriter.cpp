@@ -19,6 +19,7 @@
 #include "export/XhtmlChapter.h"
 #include "rendering/MarkdownRenderer.h"
 #include "util/FileText.h"
+#include "util/PageMedia.h"
 #include "util/Paths.h"
 #include "workspace/FileSystem.h"
 
@@ -89,18 +90,10 @@ std::string containerXml() {
     return serialize(doc.get());
 }
 
-// What a picture's bytes say it is; none for anything the book does not carry.
-std::optional<std::string> pictureMediaType(std::string_view bytes) {
-    if (bytes.starts_with("\x89PNG\r\n\x1a\n")) {
-        return "image/png";
-    }
-    if (bytes.starts_with("\xFF\xD8\xFF")) {
-        return "image/jpeg";
-    }
-    if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")) {
-        return "image/gif";
-    }
-    return std::nullopt;
+// The pictures every reading system shows. SVG may carry script, and WebP is not shown by every
+// reader: both are left out.
+bool isBookPicture(std::string_view mediaType) {
+    return mediaType == "image/png" || mediaType == "image/jpeg" || mediaType == "image/gif";
 }
 
 std::string extensionFor(const std::string& mediaType) {
@@ -151,15 +144,15 @@ public:
         if (auto known = taken_.find(*real); known != taken_.end()) {
             return known->second;
         }
-        auto read = util::readRegularFile(*real, util::maxMediaFileBytes);
-        const auto* bytes = std::get_if<std::string>(&read);
-        const auto mediaType = bytes ? pictureMediaType(*bytes) : std::nullopt;
-        if (!mediaType) {
+        // Only a picture whose bytes say so, from inside the book's folder, links resolved.
+        auto read = PageMedia::read(*real, {folder_}, {PageMedia::Kind::picture});
+        if (!read || !isBookPicture(read->mimeType)) {
             warnings.push_back(entry + ": " + shown + " is not a PNG, JPEG or GIF picture; left out");
             return std::nullopt;
         }
-        const std::string file = "images/picture-" + numbered(pictures.size() + 1) + extensionFor(*mediaType);
-        pictures.push_back({file, *mediaType, std::move(*std::get_if<std::string>(&read))});
+        const std::string mediaType = read->mimeType;
+        const std::string file = "images/picture-" + numbered(pictures.size() + 1) + extensionFor(mediaType);
+        pictures.push_back({file, mediaType, std::move(read->bytes)});
         taken_.emplace(*real, "../" + file);
         return "../" + file;
     }
