@@ -272,8 +272,12 @@ void AppCommands::newMarkdownFile() {
     if (const auto& document = workspace_->document()) {
         folder = util::parentPath(document->path());
     }
-    if (folder) {
-        workspace_->createMarkdownFile(*folder);
+    if (!folder) {
+        return;
+    }
+    const auto made = workspace_->createMarkdownFile(*folder);
+    if (const auto* failure = std::get_if<std::string>(&made)) {
+        call(hooks_.showMessage, *failure);
     }
 }
 

@@ -41,6 +41,8 @@ class AppCommands final {
         std::function<void()> preferences = {};
         std::function<void()> shortcutsWindow = {};
         std::function<void(const std::string& path)> showInFiles = {};
+        // Tells the writer why a command did nothing (a sentence).
+        std::function<void(const std::string& message)> showMessage = {};
     };
 
     AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> workspace, Settings& settings,

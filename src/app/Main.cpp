@@ -16,17 +16,14 @@
 
 namespace {
 
-// The paths the app can open; a line on standard error for each one it cannot.
-std::vector<std::string> openablePaths(const std::vector<std::string>& paths) {
-    std::vector<std::string> openable;
+// A line on standard error for each path the app cannot open. They are opened all the same: the
+// window says why, which is all a writer who opened the file from the desktop gets to see.
+void reportUnopenable(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         if (const auto problem = scrivlet::openProblem(path)) {
             std::cerr << "scrivlet: can't open \"" << path << "\": " << problem->reason << "\n";
-        } else {
-            openable.push_back(path);
         }
     }
-    return openable;
 }
 
 void useRenderer(const std::optional<std::string>& renderer) {
@@ -69,12 +66,10 @@ int main(int argc, char** argv) {
         std::cout << "scrivlet " << SCRIVLET_VERSION << "\n";
         return 0;
     }
-    // Checked here, before any hand-over: the running instance never gets a path it would have to
-    // refuse, and a pipe given by mistake cannot stall it.
-    std::vector<std::string> paths = openablePaths(arguments.paths);
-    if (!arguments.paths.empty() && paths.empty()) {
-        return 1;
-    }
+    // Checked before any hand-over, so the line reaches the terminal of this launch. The running
+    // instance reads none of them in a way that could stall on a pipe.
+    reportUnopenable(arguments.paths);
+    std::vector<std::string> paths = arguments.paths;
     scrivlet::util::keepFreedMemory();
     scrivlet::WebEngine::preload();
     auto app = scrivlet::ScrivletApplication::create();

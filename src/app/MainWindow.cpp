@@ -12,6 +12,7 @@
 #include <gtkmm/eventcontrollerscroll.h>
 #include <glibmm/main.h>
 
+#include "app/Toasts.h"
 #include "app/WindowText.h"
 #include "util/Paths.h"
 
@@ -89,7 +90,9 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
             columns_.set_position(std::clamp(position, sidebarMinWidth, sidebarMaxWidth));
         }
     });
-    set_child(columns_);
+    toasts_ = adw_toast_overlay_new();
+    adw_toast_overlay_set_child(ADW_TOAST_OVERLAY(toasts_), GTK_WIDGET(columns_.gobj()));
+    gtk_window_set_child(GTK_WINDOW(gobj()), toasts_);
     addChromeControllers();
 
     workspace_->signalChanged().connect([this] { refreshTitle(); });
@@ -271,6 +274,10 @@ void MainWindow::saveAs(std::function<void()> saved) {
         }
     });
     chooser->show();
+}
+
+void MainWindow::showToast(const std::string& message) {
+    adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(toasts_), Toasts::create(message));
 }
 
 void MainWindow::reportFirstFrame() {

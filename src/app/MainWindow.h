@@ -38,6 +38,8 @@ public:
     void confirmUnsaved(const std::string& goOnLabel, std::function<void()> goOn);
     // Lets the writer save the open document under another name; `saved` runs after success.
     void saveAs(std::function<void()> saved = {});
+    // Tells the writer something in a toast across the window (plain text, wrapped as needed).
+    void showToast(const std::string& message);
 
 protected:
     bool on_close_request() override;
@@ -59,6 +61,8 @@ private:
     GtkWidget* title_ = nullptr; // AdwWindowTitle
     Gtk::ToggleButton modeButtons_[3];
     Gtk::Paned columns_{Gtk::Orientation::HORIZONTAL};
+    // Around the columns, so that a toast from either has the window's width.
+    GtkWidget* toasts_ = nullptr; // AdwToastOverlay
     Sidebar sidebar_;
     DetailArea detail_;
     bool syncingMode_ = false;

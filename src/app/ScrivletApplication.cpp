@@ -13,6 +13,7 @@
 #include "app/SoupFeedFetcher.h"
 #include "appearance/FontRegistration.h"
 #include "appearance/Resources.h"
+#include "workspace/TreeWorker.h"
 
 #include <gdkmm/display.h>
 #include <gtkmm/icontheme.h>
@@ -32,7 +33,8 @@ void ScrivletApplication::on_startup() {
     adw_init();
     registerPackagedFonts();
     settings_ = Settings::open();
-    workspace_ = Workspace::create(*settings_, scheduler_);
+    // Changes on disk are read on a thread of their own, so a large folder never holds the window.
+    workspace_ = Workspace::create(*settings_, scheduler_, std::make_shared<ThreadTreeWorker>());
     workspace_->showOpenPanel = [this] { showOpenPanel(); };
     style_ = std::make_unique<ThemeStyle>(*settings_);
     if (auto resources = resourcesDirectory()) {
@@ -80,10 +82,12 @@ MainWindow& ScrivletApplication::ensureWindow() {
         add_window(*window_);
         commands_ = std::make_unique<AppCommands>(
             *this, workspace_, *settings_, window_->chrome(), *updater_,
-            AppCommands::Hooks{.about = [this] { AppWindows::showAbout(window_.get()); },
-                               .preferences = [this] { SettingsWindow::open(*settings_, window_.get()); },
-                               .shortcutsWindow = [this] { AppWindows::showShortcuts(window_.get()); },
-                               .showInFiles = [](const std::string& path) { Sidebar::showInFiles(path); }});
+            AppCommands::Hooks{
+                .about = [this] { AppWindows::showAbout(window_.get()); },
+                .preferences = [this] { SettingsWindow::open(*settings_, window_.get()); },
+                .shortcutsWindow = [this] { AppWindows::showShortcuts(window_.get()); },
+                .showInFiles = [](const std::string& path) { Sidebar::showInFiles(path); },
+                .showMessage = [this](const std::string& message) { window_->showToast(message); }});
         window_->setPrimaryMenu(commands_->primaryMenu());
         if (settings_->flag(Settings::Key::checkForUpdates)) {
             quietCheck_ = true;

@@ -1,6 +1,9 @@
 #include "app/Sidebar.h"
 
-#include <adwaita.h>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
 #include <giomm/themedicon.h>
 #include <glibmm/markup.h>
 #include <gtkmm/button.h>
@@ -94,10 +97,7 @@ Sidebar::Sidebar(std::shared_ptr<Workspace> workspace)
     stack_.add(empty_, "none");
     stack_.add(treeBox_, "tree");
     stack_.set_vexpand(true);
-    toasts_ = adw_toast_overlay_new();
-    adw_toast_overlay_set_child(ADW_TOAST_OVERLAY(toasts_), GTK_WIDGET(stack_.gobj()));
-    gtk_widget_set_vexpand(toasts_, true);
-    gtk_box_append(gobj(), toasts_);
+    append(stack_);
 
     workspace_->signalChanged().connect([this] { refresh(); });
     shownGeneration_ = workspace_->treeGeneration();
@@ -124,13 +124,17 @@ void Sidebar::refresh() {
     if (workspace_->treeGeneration() != shownGeneration_ || workspace_->rootFolder() != shownRoot_ ||
         query != shownQuery_) {
         shownGeneration_ = workspace_->treeGeneration();
-        const bool same = workspace_->rootFolder() == shownRoot_ && workspace_->tree() == shownTree_ &&
-                          query == shownQuery_;
-        if (!same) {
+        const bool sameList = workspace_->rootFolder() == shownRoot_ && query == shownQuery_;
+        if (!sameList || workspace_->tree() != shownTree_) {
+            // The same folder's tree changed on disk: only the rows that differ change, so a large
+            // folder costs what changed in it.
+            const bool updated = sameList && query.empty() && shownRoot_ && updateTree(workspace_->tree());
             shownRoot_ = workspace_->rootFolder();
             shownTree_ = workspace_->tree();
             shownQuery_ = query;
-            rebuild();
+            if (!updated) {
+                rebuild();
+            }
         }
     }
     showSelection();
@@ -163,16 +167,80 @@ void Sidebar::rebuild() {
 
 void Sidebar::addNodes(const std::vector<FileNode>& nodes, const Gtk::TreeModel::Children* parent) {
     for (const FileNode& node : nodes) {
-        auto iter = parent ? store_->append(*parent) : store_->append();
-        auto row = *iter;
-        row[columns_.icon] = iconFor(node.kind);
-        row[columns_.title] = Glib::Markup::escape_text(SidebarModel::rowTitle(node));
-        row[columns_.path] = node.path;
-        row[columns_.isFolder] = node.kind == FileKind::folder;
-        if (node.children) {
-            const auto children = row.children();
-            addNodes(*node.children, &children);
+        fillRow(parent ? store_->append(*parent) : store_->append(), node);
+    }
+}
+
+void Sidebar::fillRow(const Gtk::TreeModel::iterator& iter, const FileNode& node) {
+    auto row = *iter;
+    row[columns_.icon] = iconFor(node.kind);
+    row[columns_.title] = Glib::Markup::escape_text(SidebarModel::rowTitle(node));
+    row[columns_.path] = node.path;
+    row[columns_.isFolder] = node.kind == FileKind::folder;
+    if (node.children) {
+        const auto children = row.children();
+        addNodes(*node.children, &children);
+    }
+}
+
+bool Sidebar::updateTree(const std::vector<FileNode>& tree) {
+    syncing_ = true;
+    const bool updated = updateRows(shownTree_, tree, nullptr);
+    syncing_ = false;
+    return updated;
+}
+
+bool Sidebar::updateRows(const std::vector<FileNode>& from, const std::vector<FileNode>& to,
+                         const Gtk::TreeModel::iterator* parent) {
+    std::unordered_map<std::string_view, const FileNode*> wanted;
+    for (const FileNode& node : to) {
+        wanted.emplace(node.path, &node);
+    }
+    // First the rows that go, so that the ones kept are met in order below.
+    std::vector<const FileNode*> kept;
+    std::unordered_set<std::string_view> keptPaths;
+    auto row = parent ? (*parent)->children().begin() : store_->children().begin();
+    for (const FileNode& node : from) {
+        if (auto found = wanted.find(node.path); found == wanted.end() || found->second->kind != node.kind) {
+            row = store_->erase(row);
+        } else {
+            kept.push_back(&node);
+            keptPaths.insert(node.path);
+            ++row;
         }
+    }
+    row = parent ? (*parent)->children().begin() : store_->children().begin();
+    size_t next = 0;
+    for (const FileNode& node : to) {
+        if (next < kept.size() && kept[next]->path == node.path) {
+            if (node.children && *kept[next]->children != *node.children &&
+                !updateRows(*kept[next]->children, *node.children, &row)) {
+                return false;
+            }
+            ++next;
+            ++row;
+        } else if (keptPaths.contains(node.path)) {
+            // The order changed (another collation): the caller rebuilds the list.
+            return false;
+        } else {
+            const auto added = store_->insert(row);
+            fillRow(added, node);
+            expandAsBefore(added, node);
+        }
+    }
+    return true;
+}
+
+void Sidebar::expandAsBefore(const Gtk::TreeModel::iterator& iter, const FileNode& node) {
+    if (!node.children) {
+        return;
+    }
+    if (state_.isExpanded(node.path)) {
+        view_.expand_to_path(store_->get_path(iter));
+    }
+    auto child = iter->children().begin();
+    for (const FileNode& inner : *node.children) {
+        expandAsBefore(child++, inner);
     }
 }
 

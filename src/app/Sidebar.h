@@ -23,7 +23,8 @@ namespace scrivlet {
 
 // The left column: the open folder's tree, a filter that turns it into a flat list of matches,
 // a context menu per entry (also on the keyboard: Menu or Shift+F10, F2 renames inline, Delete
-// moves to the trash with an undo toast), and an offer to open a folder when none is open.
+// moves to the trash with an undo toast), and an offer to open a folder when none is open. Its
+// toasts show in the toast overlay of the window it is in.
 class Sidebar final : public Gtk::Box {
 public:
     // Shows the file or folder selected in the desktop's file manager, or else opens the folder
@@ -50,6 +51,15 @@ private:
     void refresh();
     void rebuild();
     void addNodes(const std::vector<FileNode>& nodes, const Gtk::TreeModel::Children* parent);
+    void fillRow(const Gtk::TreeModel::iterator& iter, const FileNode& node);
+    // Brings the rows from `shownTree_` to `tree`, changing only the rows that differ. False when
+    // it could not, leaving the rows part way: the list is then rebuilt.
+    bool updateTree(const std::vector<FileNode>& tree);
+    // The rows under `parent` (the top level when none) show `from`: they are made to show `to`.
+    bool updateRows(const std::vector<FileNode>& from, const std::vector<FileNode>& to,
+                    const Gtk::TreeModel::iterator* parent);
+    // Expands the new row of a folder, and those below it, that were expanded before.
+    void expandAsBefore(const Gtk::TreeModel::iterator& iter, const FileNode& node);
     void restoreExpansion();
     void showSelection();
     void onSelectionChanged();
@@ -79,7 +89,6 @@ private:
     Gtk::ScrolledWindow scroller_;
     Gtk::TreeView view_;
     Gtk::TreeViewColumn* column_ = nullptr;
-    GtkWidget* toasts_ = nullptr; // AdwToastOverlay around the list
     Gtk::PopoverMenu menu_;
     std::string menuPath_;
     SidebarState state_;

@@ -14,6 +14,7 @@
 #include <gtkmm/shortcutcontroller.h>
 #include <sigc++/adaptors/track_obj.h>
 
+#include "app/Toasts.h"
 #include "util/Paths.h"
 #include "workspace/FileNames.h"
 
@@ -157,12 +158,12 @@ void Sidebar::showInFiles(const std::string& path) {
 void Sidebar::newFile(const std::string& besideOrIn) {
     // On a file, the new one goes into that file's folder.
     const std::string folder = util::isFolder(besideOrIn) ? besideOrIn : util::parentPath(besideOrIn);
-    const std::string made = workspace_->createMarkdownFile(folder);
-    if (made.empty()) {
-        showToast("A new file can’t be made in “" + std::string(util::lastComponent(folder)) + "”.");
+    const auto made = workspace_->createMarkdownFile(folder);
+    if (const auto* failure = std::get_if<std::string>(&made)) {
+        showToast(*failure);
         return;
     }
-    startRename(made);
+    startRename(std::get<Workspace::NewFile>(made).path);
 }
 
 void Sidebar::startRename(const std::string& path) {
@@ -244,15 +245,17 @@ void Sidebar::undoTrash() {
 }
 
 void Sidebar::showToast(const std::string& title, bool withUndo) {
-    // A toast's title is markup; file names are not.
-    gchar* escaped = g_markup_escape_text(title.c_str(), -1);
-    AdwToast* toast = adw_toast_new(escaped);
-    g_free(escaped);
+    // Across the window: the column is too narrow for a reason.
+    GtkWidget* overlay = gtk_widget_get_ancestor(GTK_WIDGET(gobj()), ADW_TYPE_TOAST_OVERLAY);
+    if (!overlay) {
+        return;
+    }
+    AdwToast* toast = Toasts::create(title);
     if (withUndo) {
         adw_toast_set_button_label(toast, "Undo");
         adw_toast_set_action_name(toast, "sidebar.undo-trash");
     }
-    adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(toasts_), toast);
+    adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(overlay), toast);
 }
 
 } // namespace scrivlet

@@ -1,6 +1,9 @@
 #include "appearance/Settings.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -52,6 +55,23 @@ GSettingsSchema* lookUpSchema() {
     return schema;
 }
 
+constexpr double defaultFontSize = 16.0;
+
+double usableFontSize(double stored) {
+    return std::isfinite(stored) ? std::clamp(stored, Settings::minFontSize, Settings::maxFontSize) : defaultFontSize;
+}
+
+// A path the app can go back to: absolute and of a length the system accepts.
+bool isUsablePath(const std::string& path) { return path.starts_with('/') && path.size() < PATH_MAX; }
+
+std::vector<std::string> storedStrings(const Gio::Settings& store, const char* key) {
+    std::vector<std::string> out;
+    for (const Glib::ustring& value : store.get_string_array(key)) {
+        out.emplace_back(value);
+    }
+    return out;
+}
+
 } // namespace
 
 std::shared_ptr<Settings> Settings::open(bool memoryBackend) {
@@ -74,13 +94,56 @@ Glib::RefPtr<Gio::Settings> Settings::openStore(bool memoryBackend) {
 }
 
 Settings::Settings(Glib::RefPtr<Gio::Settings> store) : store_(std::move(store)) {
+    for (const auto& [key, keyName] : keyNames) {
+        repair(key);
+    }
     store_->signal_changed().connect([this](const Glib::ustring& name) {
         for (const auto& [key, keyName] : keyNames) {
-            if (name == keyName) {
+            // A repaired value is a change of its own, which is the one observers hear of.
+            if (name == keyName && !repair(key)) {
                 signals_[key].emit();
             }
         }
     });
+}
+
+bool Settings::repair(Key key) {
+    const char* name = keyName(key);
+    const auto resetUnless = [&](bool usable) {
+        if (usable || !store_->is_writable(name)) {
+            return false;
+        }
+        store_->reset(name);
+        return true;
+    };
+    switch (key) {
+    case Key::viewMode:
+        return resetUnless(viewModeFromRaw(string(key)).has_value());
+    case Key::theme:
+        return resetUnless(appThemeFromRaw(string(key)).has_value());
+    case Key::fontFamily:
+        return resetUnless(fontFamilyFromRaw(string(key)).has_value());
+    case Key::lineWidth:
+        return resetUnless(lineWidthFromRaw(string(key)).has_value());
+    case Key::fontSize: {
+        const double stored = store_->get_double(name);
+        // A stored NaN differs from everything, itself included.
+        return stored != fontSize() && store_->is_writable(name) && store_->set_double(name, fontSize());
+    }
+    case Key::recentFolders: {
+        const auto usable = recentFolders();
+        if (usable == storedStrings(*store_, name) || !store_->is_writable(name)) {
+            return false;
+        }
+        setRecentFolders(usable);
+        return true;
+    }
+    case Key::lastFolder:
+    case Key::lastFile:
+        return resetUnless(maybeString(key) == (key == Key::lastFolder ? lastFolder() : lastFile()));
+    default:
+        return false;
+    }
 }
 
 const char* Settings::keyName(Key key) {
@@ -107,7 +170,7 @@ void Settings::setFontFamily(FontFamily family) {
     store_->set_string(keyName(Key::fontFamily), std::string(rawValue(family)));
 }
 
-double Settings::fontSize() const { return store_->get_double(keyName(Key::fontSize)); }
+double Settings::fontSize() const { return usableFontSize(store_->get_double(keyName(Key::fontSize))); }
 void Settings::setFontSize(double points) { store_->set_double(keyName(Key::fontSize), points); }
 
 LineWidth Settings::lineWidth() const { return lineWidthFromRaw(string(Key::lineWidth)).value_or(LineWidth::medium); }
@@ -123,8 +186,13 @@ void Settings::setFlag(Key key, bool value) { store_->set_boolean(keyName(key), 
 
 std::vector<std::string> Settings::recentFolders() const {
     std::vector<std::string> out;
-    for (const Glib::ustring& folder : store_->get_string_array(keyName(Key::recentFolders))) {
-        out.emplace_back(folder);
+    for (std::string& folder : storedStrings(*store_, keyName(Key::recentFolders))) {
+        if (out.size() == maxRecentFolders) {
+            break;
+        }
+        if (isUsablePath(folder) && std::find(out.begin(), out.end(), folder) == out.end()) {
+            out.push_back(std::move(folder));
+        }
     }
     return out;
 }
@@ -150,9 +218,15 @@ void Settings::setMaybeString(Key key, const std::optional<std::string>& value) 
     g_settings_set_value(store_->gobj(), keyName(key), g_variant_new_maybe(G_VARIANT_TYPE_STRING, inner));
 }
 
-std::optional<std::string> Settings::lastFolder() const { return maybeString(Key::lastFolder); }
+std::optional<std::string> Settings::lastFolder() const {
+    auto folder = maybeString(Key::lastFolder);
+    return folder && isUsablePath(*folder) ? folder : std::nullopt;
+}
 void Settings::setLastFolder(const std::optional<std::string>& folder) { setMaybeString(Key::lastFolder, folder); }
-std::optional<std::string> Settings::lastFile() const { return maybeString(Key::lastFile); }
+std::optional<std::string> Settings::lastFile() const {
+    auto file = maybeString(Key::lastFile);
+    return file && isUsablePath(*file) ? file : std::nullopt;
+}
 void Settings::setLastFile(const std::optional<std::string>& file) { setMaybeString(Key::lastFile, file); }
 
 void Settings::reset(Key key) { store_->reset(keyName(key)); }

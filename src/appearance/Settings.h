@@ -16,8 +16,20 @@ namespace scrivlet {
 
 // The persisted settings, typed. Every key has its own change signal, emitted whoever wrote the
 // key (this object, another instance, or the desktop's settings tool).
+//
+// Every value read is one the app can use: a size out of range is brought within it, an unknown
+// string reads as the default, a list is cut to its length. Such a value is also written back
+// when the store is opened and whenever it arrives later, so the store never keeps it.
 class Settings final {
 public:
+    // The text sizes read from the store, in points: wider than the text-size commands' 11–28,
+    // so a size set by hand within them is used as it stands. A size that is no number reads as
+    // the default.
+    static constexpr double minFontSize = 8;
+    static constexpr double maxFontSize = 72;
+    // The recent folders read from the store: absolute paths, no duplicates, at most this many.
+    static constexpr size_t maxRecentFolders = 8;
+
     enum class Key {
         viewMode,
         theme,
@@ -85,6 +97,8 @@ public:
     void reset(Key key);
 
 private:
+    // Writes back the usable value of `key` when the store holds another one. True when it did.
+    bool repair(Key key);
     std::string string(Key key) const;
     std::optional<std::string> maybeString(Key key) const;
     void setMaybeString(Key key, const std::optional<std::string>& value);

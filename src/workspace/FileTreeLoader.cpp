@@ -20,8 +20,9 @@ namespace {
 constexpr std::array<std::string_view, 7> skippedFolders = {"node_modules", "build", "DerivedData", "Pods",
                                                             ".build",       "dist",  "out"};
 
+// One per thread: the tree is read on a worker thread as well as on the main thread.
 const icu::Collator& collator() {
-    static const std::unique_ptr<icu::Collator> instance = [] {
+    thread_local const std::unique_ptr<icu::Collator> instance = [] {
         UErrorCode status = U_ZERO_ERROR;
         // The POSIX locale collates like strcmp; writers expect natural order there too.
         icu::Locale locale = icu::Locale::getDefault();

@@ -6,7 +6,7 @@
 
 #include "workspace/FileNode.h"
 
-// Builds the sorted file tree of a folder.
+// Builds the sorted file tree of a folder. Safe to use from several threads at once.
 namespace scrivlet::FileTreeLoader {
 
 // The tree below `folder` (the folder itself is not a node): hidden entries, skipped folders and

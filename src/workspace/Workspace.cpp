@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 #include <glib.h>
@@ -26,6 +27,8 @@ namespace {
 
 constexpr const char* welcomeName = "Welcome to scrivlet.md";
 constexpr const char* logoName = "scrivlet-logo.png";
+// The last "Untitled N.md" a new file is given.
+constexpr int maxUntitledNumber = 9999;
 
 // Copies a file without overwriting anything; failures are ignored.
 void copyIfMissing(const std::string& from, const std::string& to) {
@@ -38,13 +41,15 @@ void copyIfMissing(const std::string& from, const std::string& to) {
 
 } // namespace
 
-std::shared_ptr<Workspace> Workspace::create(Settings& settings, Scheduler& scheduler) {
-    auto workspace = std::shared_ptr<Workspace>(new Workspace(settings, scheduler));
+std::shared_ptr<Workspace> Workspace::create(Settings& settings, Scheduler& scheduler,
+                                             std::shared_ptr<TreeWorker> treeWorker) {
+    auto workspace = std::shared_ptr<Workspace>(new Workspace(settings, scheduler, std::move(treeWorker)));
     workspace->start();
     return workspace;
 }
 
-Workspace::Workspace(Settings& settings, Scheduler& scheduler) : settings_(settings), scheduler_(scheduler) {}
+Workspace::Workspace(Settings& settings, Scheduler& scheduler, std::shared_ptr<TreeWorker> treeWorker)
+    : settings_(settings), scheduler_(scheduler), treeWorker_(std::move(treeWorker)) {}
 
 std::string Workspace::welcomeFolder() {
     const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
@@ -191,6 +196,7 @@ void Workspace::openFolder(const std::string& folder, bool remember) {
     // What an interrupted save left behind, before the tree is read.
     FileSystem::removeStaleTemporaries(folder);
     setRoot(folder);
+    openFailure_.reset();
     changed_.emit();
     select(std::nullopt);
     reloadTree();
@@ -205,7 +211,7 @@ void Workspace::openFolder(const std::string& folder, bool remember) {
 void Workspace::addRecentFolder(const std::string& folder) {
     std::vector<std::string> recent{folder};
     for (const std::string& previous : recentFolders_) {
-        if (previous != folder && recent.size() < maxRecentFolders) {
+        if (previous != folder && recent.size() < Settings::maxRecentFolders) {
             recent.push_back(previous);
         }
     }
@@ -220,25 +226,81 @@ void Workspace::clearRecentFolders() {
 }
 
 void Workspace::reloadTree() {
-    ++treeGeneration_;
+    ++treeReads_;
     if (!root_) {
+        ++treeGeneration_;
         tree_.clear();
         changed_.emit();
         return;
     }
-    tree_ = FileTreeLoader::load(*root_);
+    auto tree = FileTreeLoader::load(*root_);
+    auto images = imageIndexFor(tree);
+    setTree(std::move(tree), std::move(images));
+}
+
+void Workspace::setTree(std::vector<FileNode> tree, std::unordered_map<std::string, std::string> images) {
+    ++treeGeneration_;
+    tree_ = std::move(tree);
     changed_.emit();
-    ImageCache::setLookup({root_, imageIndexFor(tree_)});
+    ImageCache::setLookup({root_, std::move(images)});
 }
 
 void Workspace::fileSystemChanged() {
     if (root_ && !util::isFolder(*root_)) {
         followMovedRoot();
     }
-    reloadTree();
-    if (document_ && !util::exists(document_->path())) {
-        followMovedDocument();
+    if (!root_) {
+        reloadTree();
+        checkDocumentAfterChanges();
+        return;
     }
+    // The open file is gone from its place: another program may have moved it within the tree,
+    // where the new tree's files are asked for its identity.
+    std::optional<FileSystem::FileId> lost;
+    if (document_ && !util::exists(document_->path())) {
+        lost = document_->fileId();
+    }
+    const std::optional<std::string> root = root_;
+    const uint64_t reads = treeReads_;
+    std::weak_ptr<Workspace> weak = weak_from_this();
+    treeWorker_->submit(
+        [root, lost] {
+            LoadedTree loaded;
+            loaded.tree = FileTreeLoader::load(*root);
+            loaded.images = imageIndexFor(loaded.tree);
+            if (lost) {
+                for (const FileNode& node : scrivlet::allFiles(loaded.tree)) {
+                    if (FileSystem::fileId(node.path) == lost) {
+                        loaded.movedDocument = node.path;
+                        break;
+                    }
+                }
+            }
+            return loaded;
+        },
+        [weak, root, reads](LoadedTree loaded) {
+            if (auto self = weak.lock()) {
+                self->treeLoaded(root, reads, std::move(loaded));
+            }
+        });
+}
+
+void Workspace::treeLoaded(const std::optional<std::string>& root, uint64_t reads, LoadedTree loaded) {
+    if (root != root_) {
+        // Another folder opened meanwhile and was read then.
+        return;
+    }
+    // A tree read at once since then is newer; it holds what this batch reported.
+    if (reads == treeReads_) {
+        setTree(std::move(loaded.tree), std::move(loaded.images));
+        if (loaded.movedDocument && document_ && !util::exists(document_->path())) {
+            relocate(document_->path(), *loaded.movedDocument);
+        }
+    }
+    checkDocumentAfterChanges();
+}
+
+void Workspace::checkDocumentAfterChanges() {
     if (document_) {
         document_->reloadIfChangedOnDisk();
     }
@@ -266,19 +328,6 @@ void Workspace::followMovedRoot() {
         settings_.setRecentFolders(recentFolders_);
         settings_.setLastFolder(*moved);
         startWatching(*moved);
-    }
-}
-
-void Workspace::followMovedDocument() {
-    const auto id = document_->fileId();
-    if (!id) {
-        return;
-    }
-    for (const FileNode& node : allFiles()) {
-        if (FileSystem::fileId(node.path) == id) {
-            relocate(document_->path(), node.path);
-            return;
-        }
     }
 }
 
@@ -345,11 +394,15 @@ void Workspace::openExternal(const std::vector<std::string>& items) {
     }
     const std::string path = util::standardizedPath(*chosen);
     openedExternally_ = true;
-    if (!util::exists(path)) {
-        return;
-    }
     if (util::isFolder(path)) {
         openFolder(path);
+        return;
+    }
+    // Nothing there, or a pipe or a device: nothing opens, not even its folder, and the window
+    // says why. A file that cannot be read opens in its folder and says why there.
+    if (auto refused = util::checkRegularFile(path, std::numeric_limits<size_t>::max())) {
+        openFailure_ = OpenFailure{path, refused->reason};
+        changed_.emit();
         return;
     }
     const bool insideRoot = root_ && path.starts_with(util::standardizedPath(*root_) + "/");
@@ -362,20 +415,26 @@ void Workspace::openExternal(const std::vector<std::string>& items) {
     select(path);
 }
 
-std::string Workspace::createMarkdownFile(const std::string& folder) {
-    std::string candidate = util::appendPath(folder, "Untitled.md");
-    for (int n = 2; util::exists(candidate); ++n) {
-        candidate = util::appendPath(folder, "Untitled " + std::to_string(n) + ".md");
+std::variant<Workspace::NewFile, std::string> Workspace::createMarkdownFile(const std::string& folder) {
+    const std::string refusal =
+        "A new file can’t be made in “" + std::string(util::lastComponent(folder)) + "”: ";
+    // Each name is tried by making the file: O_EXCL refuses whatever is at the name (a link that
+    // leads nowhere included) and never truncates a file that appeared in the meantime.
+    for (int n = 1; n <= maxUntitledNumber; ++n) {
+        const std::string candidate = util::appendPath(
+            folder, n == 1 ? std::string("Untitled.md") : "Untitled " + std::to_string(n) + ".md");
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            reloadTree();
+            select(candidate);
+            return NewFile{candidate};
+        }
+        if (errno != EEXIST) {
+            return refusal + std::strerror(errno) + ".";
+        }
     }
-    // O_EXCL: never truncate a file that appeared in the meantime.
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return {};
-    }
-    ::close(fd);
-    reloadTree();
-    select(candidate);
-    return candidate;
+    return refusal + "every name up to “Untitled " + std::to_string(maxUntitledNumber) + ".md” is taken.";
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "workspace/FileNode.h"
 #include "workspace/MarkdownDocument.h"
 #include "workspace/Trash.h"
+#include "workspace/TreeWorker.h"
 
 namespace scrivlet {
 
@@ -25,11 +27,12 @@ class Settings;
 // open document is saved before anything replaces it. Main thread only.
 class Workspace final : public std::enable_shared_from_this<Workspace> {
 public:
-    static constexpr size_t maxRecentFolders = 8;
-
     // Restores the last folder and file; on the very first start, opens the welcome document
     // one main-loop pass later unless something was handed over from outside by then.
-    static std::shared_ptr<Workspace> create(Settings& settings, Scheduler& scheduler);
+    // `treeWorker` reads the tree after changes on disk; by default at once, on the main thread.
+    static std::shared_ptr<Workspace>
+    create(Settings& settings, Scheduler& scheduler,
+           std::shared_ptr<TreeWorker> treeWorker = std::make_shared<InlineTreeWorker>());
 
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
@@ -60,9 +63,13 @@ public:
     // Files or folders handed over by the desktop or the command line: absolute paths or file
     // URIs. Only the last one opens.
     void openExternal(const std::vector<std::string>& items);
-    // Makes "Untitled.md" (or "Untitled N.md") in `folder` and selects it. The file made; empty
-    // when none could be made.
-    std::string createMarkdownFile(const std::string& folder);
+    // Makes "Untitled.md", or else "Untitled N.md" with the first free N from 2, in `folder` and
+    // selects it. Anything at a name takes it, a link that leads nowhere too. The file made, or
+    // why none could be made, as a sentence.
+    struct NewFile {
+        std::string path;
+    };
+    std::variant<NewFile, std::string> createMarkdownFile(const std::string& folder);
     // Renames a file or folder in place. The open document, or one inside a renamed folder, stays
     // open with its unsaved edits and follows it. The reason on failure, as a sentence.
     std::optional<std::string> rename(const std::string& path, const std::string& newName);
@@ -77,8 +84,11 @@ public:
     std::optional<std::string> restoreFromTrash(const Trashed& trashed);
     // Copies the welcome document into the documents folder, unless it is there, and opens it.
     void openWelcome();
+    // Reads the tree again, at once.
     void reloadTree();
-    // After each batch of changes on disk below the root.
+    // After each batch of changes on disk below the root. The tree is read by the tree worker;
+    // the open document and the selection are checked once the new tree is there. Batches that
+    // come while a tree is being read are answered by one read of the newest state.
     void fileSystemChanged();
     // Forgets the recent folders.
     void clearRecentFolders();
@@ -106,7 +116,7 @@ public:
     static std::string welcomeFolder();
 
 private:
-    Workspace(Settings& settings, Scheduler& scheduler);
+    Workspace(Settings& settings, Scheduler& scheduler, std::shared_ptr<TreeWorker> treeWorker);
     void start();
     // `remember`: the folder goes to the front of the recent folders.
     void openFolder(const std::string& folder, bool remember);
@@ -121,7 +131,13 @@ private:
     void startWatching(const std::string& folder);
     // Another program moved the open folder or the open file: find them again by identity.
     void followMovedRoot();
-    void followMovedDocument();
+    // The tree read for a batch of changes is there; `root` and `reads` as they were when it was
+    // asked for.
+    void treeLoaded(const std::optional<std::string>& root, uint64_t reads, LoadedTree loaded);
+    void setTree(std::vector<FileNode> tree, std::unordered_map<std::string, std::string> images);
+    // What follows a batch of changes once the tree is current: the open document, the cached
+    // pictures and the selection.
+    void checkDocumentAfterChanges();
     void relocate(const std::string& from, const std::string& to);
 
     Settings& settings_;
@@ -131,8 +147,11 @@ private:
     std::optional<std::string> root_;
     std::optional<FileSystem::FileId> rootId_;
     std::optional<OpenFailure> openFailure_;
+    std::shared_ptr<TreeWorker> treeWorker_;
     std::vector<FileNode> tree_;
     uint64_t treeGeneration_ = 0;
+    // Grows with every tree read at once: a tree asked of the worker before is older.
+    uint64_t treeReads_ = 0;
     std::shared_ptr<MarkdownDocument> document_;
     std::optional<std::string> image_;
     std::optional<std::string> selection_;

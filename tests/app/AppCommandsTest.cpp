@@ -35,9 +35,13 @@ struct App {
             std::make_unique<Updater>(std::move(fetcher), "1.0", [this] { return settings->updateFeed(); });
         commands =
             std::make_unique<AppCommands>(*actions.operator->(), workspace, *settings, chrome, *updater,
-                                          AppCommands::Hooks{.showInFiles = [this](const std::string& path) {
-                                              shownInFiles.push_back(path);
-                                          }});
+                                          AppCommands::Hooks{.showInFiles =
+                                                                 [this](const std::string& path) {
+                                                                     shownInFiles.push_back(path);
+                                                                 },
+                                                             .showMessage = [this](const std::string& message) {
+                                                                 messages.push_back(message);
+                                                             }});
     }
     bool enabled(const std::string& name) { return actions->get_action_enabled(name); }
     void run(const std::string& name) { actions->activate_action(name); }
@@ -55,6 +59,7 @@ struct App {
     Glib::RefPtr<Gio::SimpleActionGroup> actions = Gio::SimpleActionGroup::create();
     std::unique_ptr<AppCommands> commands;
     std::vector<std::string> shownInFiles;
+    std::vector<std::string> messages;
 };
 
 class AppCommandsTest : public testing::Test {
@@ -116,6 +121,13 @@ TEST_F(AppCommandsTest, newFileGoesIntoTheOpenDocumentsFolderAndSaveWrites) {
     app.workspace->document()->editorDidChange(std::string("# One, changed\n"));
     app.run("save");
     EXPECT_EQ(test::readFile(folder / "book/part/ch1.md"), "# One, changed\n");
+    EXPECT_TRUE(app.messages.empty());
+}
+
+TEST_F(AppCommandsTest, newFileThatCannotBeMade_saysWhy) {
+    app.workspace->openFolder(folder / "gone");
+    app.run("new-file");
+    EXPECT_EQ(app.messages, std::vector<std::string>{"A new file can’t be made in “gone”: No such file or directory."});
 }
 
 TEST_F(AppCommandsTest, checkedStatesFollowTheSettingsBothWays) {

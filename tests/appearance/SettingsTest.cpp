@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "appearance/EditorConfig.h"
 #include "appearance/Settings.h"
 
@@ -27,18 +29,88 @@ TEST(Settings, freshStore_givesTheDefaults) {
     EXPECT_FALSE(settings->lastFile());
 }
 
-TEST(Settings, unknownStoredStrings_readAsTheDefault) {
-    // Written behind the facade, as a hand edit would.
+Glib::VariantBase strings(const std::vector<std::string>& values) {
+    return Glib::Variant<std::vector<Glib::ustring>>::create(std::vector<Glib::ustring>(values.begin(), values.end()));
+}
+
+Glib::VariantBase maybePath(const std::optional<std::string>& path) {
+    GVariant* inner = path ? g_variant_new_string(path->c_str()) : nullptr;
+    return Glib::VariantBase(g_variant_new_maybe(G_VARIANT_TYPE_STRING, inner));
+}
+
+std::vector<std::string> folders(int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        out.push_back("/book/" + std::to_string(i));
+    }
+    return out;
+}
+
+// A value no writer of the app makes, as a hand edit or another version would leave it.
+struct BadValue {
+    const char* key;
+    Glib::VariantBase stored;
+    Glib::VariantBase repaired;
+};
+
+std::vector<BadValue> badValues() {
+    using Real = Glib::Variant<double>;
+    using Text = Glib::Variant<Glib::ustring>;
+    const std::string tooLong = "/" + std::string(5000, 'a');
+    return {
+        {"font-size", Real::create(-5), Real::create(Settings::minFontSize)},
+        {"font-size", Real::create(0), Real::create(Settings::minFontSize)},
+        {"font-size", Real::create(1e6), Real::create(Settings::maxFontSize)},
+        {"font-size", Real::create(std::nan("")), Real::create(16)},
+        {"font-size", Real::create(-HUGE_VAL), Real::create(16)},
+        {"view-mode", Text::create("outline"), Text::create("write")},
+        {"theme", Text::create("blue"), Text::create("system")},
+        {"font-family", Text::create(""), Text::create("quattro")},
+        {"line-width", Text::create("WIDE"), Text::create("medium")},
+        {"recent-folders", strings(folders(2000)), strings(folders(8))},
+        {"recent-folders", strings({"", "notes", "/a", "/a", tooLong, "/b"}), strings({"/a", "/b"})},
+        {"last-folder", maybePath("book"), maybePath(std::nullopt)},
+        {"last-file", maybePath(""), maybePath(std::nullopt)},
+        {"last-file", maybePath(tooLong), maybePath(std::nullopt)},
+    };
+}
+
+TEST(Settings, badStoredValues_readAsUsableOnesAndAreWrittenBack) {
+    for (const BadValue& bad : badValues()) {
+        auto store = Settings::openStore(true);
+        store->set_value(bad.key, bad.stored);
+        Settings settings(store);
+        Glib::VariantBase now;
+        store->get_value(bad.key, now);
+        EXPECT_TRUE(now.equal(bad.repaired)) << bad.key << ": " << bad.stored.print() << " became " << now.print();
+    }
+}
+
+TEST(Settings, badStoredValues_typedReads) {
     auto store = Settings::openStore(true);
+    store->set_double("font-size", std::nan(""));
     store->set_string("view-mode", "outline");
-    store->set_string("theme", "blue");
-    store->set_string("font-family", "");
-    store->set_string("line-width", "WIDE");
+    store->set_string_array("recent-folders", std::vector<Glib::ustring>(2000, "/book"));
     Settings settings(store);
+    EXPECT_DOUBLE_EQ(settings.fontSize(), 16.0);
     EXPECT_EQ(settings.viewMode(), ViewMode::write);
-    EXPECT_EQ(settings.theme(), AppTheme::system);
-    EXPECT_EQ(settings.fontFamily(), FontFamily::quattro);
-    EXPECT_EQ(settings.lineWidth(), LineWidth::medium);
+    EXPECT_EQ(settings.recentFolders(), std::vector<std::string>{"/book"});
+    // Set by hand within the bounds, a size is used as it stands.
+    store->set_double("font-size", 30);
+    EXPECT_DOUBLE_EQ(settings.fontSize(), 30);
+}
+
+TEST(Settings, badValueWrittenWhileOpen_isRepairedAndObserversSeeOnlyTheRepair) {
+    auto store = Settings::openStore(true);
+    Settings settings(store);
+    std::vector<double> seen;
+    settings.signalChanged(Key::fontSize).connect([&] { seen.push_back(settings.fontSize()); });
+    store->set_double("font-size", 1e6);
+    EXPECT_EQ(store->get_double("font-size"), Settings::maxFontSize);
+    EXPECT_EQ(seen, std::vector<double>{Settings::maxFontSize});
+
+    store->set_string_array("recent-folders", std::vector<Glib::ustring>(2000, "/book"));
+    EXPECT_EQ(store->get_string_array("recent-folders").size(), 1u);
 }
 
 TEST(Settings, valuesRoundTripAndEachKeySignalsItsOwnChange) {

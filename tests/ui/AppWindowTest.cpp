@@ -17,8 +17,11 @@
 #include "app/MainWindow.h"
 #include "app/WindowText.h"
 
+#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/searchentry.h>
 #include "support/TempFolder.h"
+#include "util/Paths.h"
 
 namespace scrivlet {
 namespace {
@@ -205,6 +208,80 @@ TEST_F(AppWindow, fileThatCannotBeOpened_saysWhyInThePane) {
     EXPECT_TRUE(spinUntil([&] {
         return showsLabel(*window, "\u201cnul.md\u201d can't be opened: holds a NUL byte, which a text editor can't show.");
     }, 5));
+
+    // Handed over from the desktop: the window says why too.
+    const std::string utf16 = folder.write("other/utf16.md", std::string("\xff\xfeH\0i\0", 6));
+    workspace->openExternal({utf16});
+    EXPECT_TRUE(spinUntil([&] {
+        return showsLabel(*window, "\u201cutf16.md\u201d can't be opened: not valid UTF-8 text.");
+    }, 5));
+    workspace->openExternal({folder / "missing.md"});
+    EXPECT_TRUE(spinUntil([&] {
+        return showsLabel(*window, "\u201cmissing.md\u201d can't be opened: No such file or directory.");
+    }, 5));
+}
+
+// The first shown label in the window that holds exactly `text`.
+Gtk::Label* shownLabel(Gtk::Widget& root, const std::string& text) {
+    for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(child);
+            label && label->is_drawable() && std::string(label->get_text()) == text) {
+            return label;
+        }
+        if (auto* inner = shownLabel(*child, text)) {
+            return inner;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(AppWindow, sidebarToastWithALongReason_isReadWholeWithinTheWindow) {
+    const std::string taken = "The night the lighthouse keeper of the western isles heard the storm come in.md";
+    folder.write(taken, "one");
+    const std::string chapter = folder.write("ch.md", "two");
+    workspace->openFolder(folder.path());
+    workspace->select(chapter);
+    ASSERT_TRUE(spinUntil([&] { return window->sidebar().get_width() > 0; }, 5));
+
+    // Renaming onto a name that is taken is refused with the reason in a toast.
+    window->sidebar().activate_action("sidebar.rename-selected");
+    std::function<Gtk::Entry*(Gtk::Widget&)> mappedEntry = [&](Gtk::Widget& root) -> Gtk::Entry* {
+        for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+            if (auto* entry = dynamic_cast<Gtk::Entry*>(child);
+                entry && !dynamic_cast<Gtk::SearchEntry*>(child) && entry->get_mapped()) {
+                return entry;
+            }
+            if (auto* inner = mappedEntry(*child)) {
+                return inner;
+            }
+        }
+        return nullptr;
+    };
+    Gtk::Entry* entry = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        entry = mappedEntry(window->sidebar());
+        return entry && entry->get_text() == "ch.md";
+    }, 5));
+    entry->set_text(taken);
+    g_signal_emit_by_name(entry->gobj(), "activate");
+    const std::string reason = "\u201c" + taken + "\u201d already exists in this folder.";
+    Gtk::Label* label = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (label = shownLabel(*window, reason)) != nullptr; }, 5));
+    // Once the toast has slid in, the whole reason shows, on more lines where needed.
+    test::spinUntil([] { return false; }, 0.5);
+    EXPECT_FALSE(label->get_layout()->is_ellipsized());
+    int width = 0;
+    int height = 0;
+    label->get_layout()->get_pixel_size(width, height);
+    EXPECT_GE(label->get_height(), height);
+    EXPECT_GE(label->get_width(), width);
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(label->gobj()), GTK_WIDGET(window->gobj()), &bounds));
+    EXPECT_GE(bounds.origin.x, 0);
+    EXPECT_LE(bounds.origin.x + bounds.size.width, window->get_width());
+    EXPECT_LE(bounds.origin.y + bounds.size.height, window->get_height());
+    // Not held to the sidebar's column.
+    EXPECT_GT(bounds.origin.x + bounds.size.width, window->sidebar().get_width());
 }
 
 TEST_F(AppWindow, preview_receivesTheRenderedFragment) {

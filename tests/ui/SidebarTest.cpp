@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include <gtkmm/entry.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/searchentry.h>
 #include <gtkmm/stack.h>
+#include <gtkmm/treerowreference.h>
 #include <gtkmm/treeview.h>
 #include <gtkmm/window.h>
 
@@ -156,6 +160,47 @@ TEST_F(SidebarWindow, clearingTheFilter_bringsBackTheExpandedFoldersAndTheOpenFi
     workspace->openFolder(folder / "essays");
     EXPECT_EQ(std::string(search->get_text()), "");
     EXPECT_EQ(rowCount(*view), 1);
+}
+
+// Every row's path, in order, one level deeper indented by two spaces.
+std::string rowPaths(Gtk::TreeView& view, const std::string& root) {
+    std::string out;
+    view.get_model()->foreach_iter([&](const Gtk::TreeModel::iterator& iter) {
+        gchar* path = nullptr;
+        gtk_tree_model_get(view.get_model()->gobj(), const_cast<GtkTreeIter*>(iter.gobj()), 2, &path, -1);
+        out += std::string(2 * (view.get_model()->get_path(iter).size() - 1), ' ') + (path + root.size() + 1) + "\n";
+        g_free(path);
+        return false;
+    });
+    return out;
+}
+
+TEST_F(SidebarWindow, changesOnDisk_changeOnlyTheRowsThatDiffer) {
+    folder.write("book/a/one.md", "");
+    folder.write("book/a/two.md", "");
+    folder.write("book/b/three.md", "");
+    folder.write("book/c.md", "");
+    const std::string book = folder / "book";
+    workspace->openFolder(book);
+    view->expand_row(Gtk::TreeModel::Path("0"), false); // a/
+    workspace->select(book + "/b/three.md");
+    Gtk::TreeRowReference kept(view->get_model(), Gtk::TreeModel::Path("1:0"));
+
+    // A folder that was expanded, gone and back: it comes back expanded.
+    ASSERT_EQ(::rename((book + "/a").c_str(), (folder / "a-away").c_str()), 0);
+    workspace->fileSystemChanged();
+    ASSERT_EQ(::rename((folder / "a-away").c_str(), (book + "/a").c_str()), 0);
+    folder.write("book/a/onward.md", "");
+    folder.write("book/d/four.md", "");
+    ::unlink((book + "/c.md").c_str());
+    ::unlink((book + "/a/two.md").c_str());
+    workspace->fileSystemChanged();
+
+    EXPECT_EQ(rowPaths(*view, book), "a\n  a/one.md\n  a/onward.md\nb\n  b/three.md\nd\n  d/four.md\n");
+    EXPECT_TRUE(kept.is_valid());
+    EXPECT_TRUE(view->row_expanded(Gtk::TreeModel::Path("0")));
+    EXPECT_FALSE(view->row_expanded(Gtk::TreeModel::Path("2")));
+    EXPECT_EQ(selectedRowPath(), "1:0");
 }
 
 TEST_F(SidebarWindow, newFile_startsAnInlineRenameOfUntitled) {

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 
 #include "appearance/Settings.h"
@@ -110,6 +111,44 @@ TEST_F(WorkspaceTest, createMarkdownFile_picksTheNextFreeName) {
     EXPECT_EQ(test::readFile(folder / "Untitled 3.md"), "");
     EXPECT_EQ(test::readFile(folder / "Untitled.md"), "keep");
     EXPECT_EQ(workspace->allFiles().size(), 3u);
+}
+
+TEST_F(WorkspaceTest, createMarkdownFile_passesOverALinkThatLeadsNowhere) {
+    ASSERT_EQ(::symlink("gone.md", (folder / "Untitled.md").c_str()), 0);
+    auto workspace = make();
+    workspace->openFolder(folder.path());
+    const auto made = workspace->createMarkdownFile(folder.path());
+    ASSERT_TRUE(std::holds_alternative<Workspace::NewFile>(made));
+    EXPECT_EQ(std::get<Workspace::NewFile>(made).path, folder / "Untitled 2.md");
+    EXPECT_EQ(workspace->selection(), folder / "Untitled 2.md");
+    EXPECT_FALSE(util::exists(folder / "gone.md"));
+}
+
+TEST_F(WorkspaceTest, createMarkdownFile_whereNoneCanBeMade_saysWhy) {
+    auto workspace = make();
+    const std::string gone = folder / "gone";
+    workspace->openFolder(gone);
+    const auto made = workspace->createMarkdownFile(gone);
+    ASSERT_TRUE(std::holds_alternative<std::string>(made));
+    EXPECT_EQ(std::get<std::string>(made), "A new file can’t be made in “gone”: No such file or directory.");
+    EXPECT_FALSE(workspace->selection());
+}
+
+TEST_F(WorkspaceTest, openExternal_ofNoFile_opensNothingAndSaysWhyUntilAFolderOpens) {
+    ASSERT_EQ(::mkfifo((folder / "pipe.md").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {{folder / "missing.md", "No such file or directory"},
+                                                         {folder / "pipe.md", "a pipe, not a file"}};
+    for (const auto& [path, reason] : cases) {
+        settings->setLastFolder(std::nullopt);
+        auto workspace = make();
+        workspace->openExternal({path});
+        ASSERT_TRUE(workspace->openFailure()) << path;
+        EXPECT_EQ(workspace->openFailure()->path, path);
+        EXPECT_EQ(workspace->openFailure()->reason, reason);
+        EXPECT_FALSE(workspace->rootFolder()) << path;
+        workspace->openFolder(folder.path());
+        EXPECT_FALSE(workspace->openFailure()) << path;
+    }
 }
 
 TEST_F(WorkspaceTest, openExternal_opensTheLastItemInOrBesideTheRoot) {
