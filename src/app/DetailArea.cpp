@@ -212,7 +212,7 @@ void DetailArea::showImage(const std::string& path) {
     } else {
         picture_.set_paintable(nullptr);
         picture_.set_visible(false);
-        imageInfo_.set_text("Can't display " + std::string(util::lastComponent(path)));
+        imageInfo_.set_text("Can't display " + util::displayName(path));
     }
 }
 

@@ -140,7 +140,7 @@ void Sidebar::rebuild() {
     syncing_ = true;
     stack_.set_visible_child(shownRoot_ ? "tree" : "none");
     search_.set_sensitive(shownRoot_.has_value());
-    header_.set_text(shownRoot_ ? std::string(util::lastComponent(*shownRoot_)) : "");
+    header_.set_text(shownRoot_ ? util::displayName(*shownRoot_) : "");
     header_.set_visible(shownQuery_.empty());
     store_->clear();
     if (shownQuery_.empty()) {
@@ -149,9 +149,10 @@ void Sidebar::rebuild() {
     } else {
         for (const FileNode& node : SidebarModel::searchResults(*workspace_, shownQuery_)) {
             auto row = *store_->append();
-            const std::string parent = workspace_->relativePath(util::parentPath(node.path));
+            const std::string parent =
+                util::displayText(workspace_->relativePath(util::parentPath(node.path)));
             row[columns_.icon] = iconFor(node.kind);
-            row[columns_.title] = Glib::Markup::escape_text(std::string(util::lastComponent(node.path))) +
+            row[columns_.title] = Glib::Markup::escape_text(util::displayName(node.path)) +
                                   "\n<small><span alpha=\"60%\">" + Glib::Markup::escape_text(parent) +
                                   "</span></small>";
             row[columns_.path] = node.path;

@@ -19,6 +19,22 @@
 
 namespace scrivlet {
 
+namespace {
+
+// The clipboard holds text, which is UTF-8: a path that is not is copied as its file URI, whose
+// escapes keep every byte.
+std::string pathAsText(const std::string& path) {
+    if (g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) {
+        return path;
+    }
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string text = uri ? uri : util::displayText(path);
+    g_free(uri);
+    return text;
+}
+
+} // namespace
+
 void Sidebar::setUpActions() {
     // A secondary click only opens the menu: the tree view never sees it, so it neither selects
     // nor opens the row under the pointer.
@@ -64,7 +80,8 @@ void Sidebar::setUpActions() {
     actions->add_action("new-file", [this] { newFile(menuPath_); });
     actions->add_action("rename", [this] { startRename(menuPath_); });
     actions->add_action("trash", [this] { moveToTrash(menuPath_); });
-    actions->add_action("copy-path", [this] { get_display()->get_clipboard()->set_text(menuPath_); });
+    actions->add_action("copy-path",
+                        [this] { get_display()->get_clipboard()->set_text(pathAsText(menuPath_)); });
     actions->add_action("undo-trash", [this] { undoTrash(); });
     actions->add_action("rename-selected",
                         [this] { onSelectedRow([this](const std::string& path) { startRename(path); }); });
@@ -159,7 +176,7 @@ void Sidebar::newFile(const std::string& besideOrIn) {
     const std::string folder = util::isFolder(besideOrIn) ? besideOrIn : util::parentPath(besideOrIn);
     const std::string made = workspace_->createMarkdownFile(folder);
     if (made.empty()) {
-        showToast("A new file can’t be made in “" + std::string(util::lastComponent(folder)) + "”.");
+        showToast("A new file can’t be made in “" + util::displayName(folder) + "”.");
         return;
     }
     startRename(made);
@@ -191,7 +208,7 @@ void Sidebar::startRename(const std::string& path) {
             view_.translate_coordinates(*this, x, y, atX, atY);
             renamePopover_.set_pointing_to(Gdk::Rectangle(static_cast<int>(atX), static_cast<int>(atY),
                                                           cell.get_width(), cell.get_height()));
-            const std::string name(util::lastComponent(path));
+            const std::string name = util::displayName(path);
             renameEntry_.set_text(name);
             renamePopover_.popup();
             // The name without its extension is selected, ready to be typed over.
@@ -205,9 +222,13 @@ void Sidebar::startRename(const std::string& path) {
 
 void Sidebar::commitRename() {
     const std::string path = renaming_;
-    const std::string name = renameEntry_.get_text();
+    std::string name = renameEntry_.get_text();
     if (path.empty()) {
         return;
+    }
+    // A name that is not UTF-8 shows in its display form; left as shown, it keeps its bytes.
+    if (name == util::displayName(path)) {
+        name = util::lastComponent(path);
     }
     // A refused name keeps the entry open with the reason, to be mended.
     if (auto problem = workspace_->rename(path, name)) {
@@ -228,7 +249,7 @@ void Sidebar::moveToTrash(const std::string& path) {
         return;
     }
     lastTrashed_ = std::get<Workspace::Trashed>(outcome);
-    showToast("“" + std::string(util::lastComponent(path)) + "” moved to the trash",
+    showToast("“" + util::displayName(path) + "” moved to the trash",
               !lastTrashed_->item.trashedPath.empty());
 }
 

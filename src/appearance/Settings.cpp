@@ -15,6 +15,28 @@ namespace scrivlet {
 
 namespace {
 
+// Stored strings are UTF-8; a path need not be. A path that is not is stored as its file URI,
+// which escapes the other bytes and which no absolute path can be mistaken for.
+std::string storedPath(const std::string& path) {
+    if (g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) {
+        return path;
+    }
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string out = uri ? uri : "";
+    g_free(uri);
+    return out;
+}
+
+std::string pathFromStored(const std::string& stored) {
+    if (!stored.starts_with("file:")) {
+        return stored;
+    }
+    gchar* path = g_filename_from_uri(stored.c_str(), nullptr, nullptr);
+    std::string out = path ? path : "";
+    g_free(path);
+    return out;
+}
+
 constexpr std::array<std::pair<Settings::Key, const char*>, 18> keyNames = {{
     {Settings::Key::viewMode, "view-mode"},
     {Settings::Key::theme, "theme"},
@@ -124,13 +146,20 @@ void Settings::setFlag(Key key, bool value) { store_->set_boolean(keyName(key), 
 std::vector<std::string> Settings::recentFolders() const {
     std::vector<std::string> out;
     for (const Glib::ustring& folder : store_->get_string_array(keyName(Key::recentFolders))) {
-        out.emplace_back(folder);
+        if (std::string path = pathFromStored(folder); !path.empty()) {
+            out.push_back(std::move(path));
+        }
     }
     return out;
 }
 
 void Settings::setRecentFolders(const std::vector<std::string>& folders) {
-    std::vector<Glib::ustring> values(folders.begin(), folders.end());
+    std::vector<Glib::ustring> values;
+    for (const std::string& folder : folders) {
+        if (std::string stored = storedPath(folder); !stored.empty()) {
+            values.emplace_back(std::move(stored));
+        }
+    }
     store_->set_string_array(keyName(Key::recentFolders), values);
 }
 
@@ -150,10 +179,31 @@ void Settings::setMaybeString(Key key, const std::optional<std::string>& value) 
     g_settings_set_value(store_->gobj(), keyName(key), g_variant_new_maybe(G_VARIANT_TYPE_STRING, inner));
 }
 
-std::optional<std::string> Settings::lastFolder() const { return maybeString(Key::lastFolder); }
-void Settings::setLastFolder(const std::optional<std::string>& folder) { setMaybeString(Key::lastFolder, folder); }
-std::optional<std::string> Settings::lastFile() const { return maybeString(Key::lastFile); }
-void Settings::setLastFile(const std::optional<std::string>& file) { setMaybeString(Key::lastFile, file); }
+std::optional<std::string> Settings::maybePath(Key key) const {
+    auto stored = maybeString(key);
+    if (!stored) {
+        return std::nullopt;
+    }
+    std::string path = pathFromStored(*stored);
+    return path.empty() ? std::nullopt : std::optional(std::move(path));
+}
+
+void Settings::setMaybePath(Key key, const std::optional<std::string>& path) {
+    setMaybeString(key, path ? std::optional(storedPath(*path)) : std::nullopt);
+}
+
+std::optional<std::string> Settings::lastFolder() const {
+    return maybePath(Key::lastFolder);
+}
+void Settings::setLastFolder(const std::optional<std::string>& folder) {
+    setMaybePath(Key::lastFolder, folder);
+}
+std::optional<std::string> Settings::lastFile() const {
+    return maybePath(Key::lastFile);
+}
+void Settings::setLastFile(const std::optional<std::string>& file) {
+    setMaybePath(Key::lastFile, file);
+}
 
 void Settings::reset(Key key) { store_->reset(keyName(key)); }
 

@@ -211,5 +211,57 @@ TEST_F(SidebarWindow, newFile_startsAnInlineRenameOfUntitled) {
     EXPECT_FALSE(util::exists(folder / "book/part/Other.md"));
 }
 
+// Names whose bytes are not UTF-8: each row shows its own name in display form, and what is done
+// with a row is done to that row's file, by its bytes.
+TEST_F(SidebarWindow, namesThatAreNotUtf8_showInDisplayFormAndActOnTheirOwnFile) {
+    const std::string book = folder / "b\xfeok";
+    const std::string odd = folder.write("b\xfeok/\xff.md", "odd");
+    const std::string neighbour = folder.write("b\xfeok/\xfe.md", "neighbour");
+    folder.write("b\xfeok/a.md", "a");
+    workspace->openFolder(book);
+    auto* header = findChild<Gtk::Label>(*sidebar, [](Gtk::Label& l) { return l.has_css_class("heading"); });
+    ASSERT_TRUE(header);
+    EXPECT_EQ(std::string(header->get_text()), "b\ufffdok");
+
+    // The row of each file, by the path it carries.
+    auto rowOf = [&](const std::string& path) {
+        std::optional<Gtk::TreeModel::iterator> found;
+        view->get_model()->foreach_iter([&](const Gtk::TreeModel::iterator& iter) {
+            std::string rowPath;
+            iter->get_value(2, rowPath);
+            if (rowPath == path) {
+                found = iter;
+            }
+            return found.has_value();
+        });
+        return found;
+    };
+    auto title = [&](const Gtk::TreeModel::iterator& iter) {
+        Glib::ustring markup;
+        iter->get_value(1, markup);
+        return std::string(markup);
+    };
+    ASSERT_EQ(rowCount(*view), 3);
+    for (const std::string& path : {odd, neighbour}) {
+        const auto row = rowOf(path);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(title(*row), "\ufffd");
+    }
+
+    view->get_selection()->select(*rowOf(odd));
+    EXPECT_EQ(workspace->selection(), odd);
+    ASSERT_TRUE(workspace->document());
+    EXPECT_EQ(workspace->document()->text(), "odd");
+    sidebar->activate_action("sidebar.trash-selected");
+    EXPECT_FALSE(util::exists(odd));
+    EXPECT_EQ(test::readFile(neighbour), "neighbour");
+    ASSERT_TRUE(spinUntil([&] { return rowCount(*view) == 2; }, 5));
+
+    // The filter's list: the full name, and the folder below it.
+    search->set_text("md");
+    const std::string shown = "\ufffd.md\n<small><span alpha=\"60%\">b\ufffdok</span></small>";
+    EXPECT_TRUE(spinUntil([&] { return rowOf(neighbour) && title(*rowOf(neighbour)) == shown; }, 10));
+}
+
 } // namespace
 } // namespace scrivlet
