@@ -191,6 +191,12 @@ void MainWindow::addActions() {
             editor->findBar().previous();
         }
     });
+    // Gives the keyboard to the editor, where one shows the open document.
+    add_action("focus-editor", [this] {
+        if (EditorPane* editor = detail_.editor(); editor && editor->widget().get_visible()) {
+            editor->textView().grab_focus();
+        }
+    });
     add_action("next-note", [this] {
         if (EditorPane* editor = detail_.editor()) {
             editor->textView().grab_focus();

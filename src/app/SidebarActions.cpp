@@ -82,7 +82,6 @@ void Sidebar::setUpActions() {
     actions->add_action("trash", [this] { moveToTrash(menuPath_); });
     actions->add_action("copy-path",
                         [this] { get_display()->get_clipboard()->set_text(pathAsText(menuPath_)); });
-    actions->add_action("undo-trash", [this] { undoTrash(); });
     actions->add_action("rename-selected",
                         [this] { onSelectedRow([this](const std::string& path) { startRename(path); }); });
     actions->add_action("trash-selected",
@@ -248,30 +247,31 @@ void Sidebar::moveToTrash(const std::string& path) {
         showToast(*failure);
         return;
     }
-    lastTrashed_ = std::get<Workspace::Trashed>(outcome);
-    showToast("“" + util::displayName(path) + "” moved to the trash",
-              !lastTrashed_->item.trashedPath.empty());
+    // Each toast's Undo puts back the item it names, whatever was moved after it.
+    std::function<void()> undo;
+    if (auto trashed = std::get<Workspace::Trashed>(outcome); !trashed.item.trashedPath.empty()) {
+        undo = [this, trashed] {
+            if (auto failure = workspace_->restoreFromTrash(trashed)) {
+                showToast(*failure);
+            }
+        };
+    }
+    showToast("“" + util::displayName(path) + "” moved to the trash", std::move(undo));
 }
 
-void Sidebar::undoTrash() {
-    if (!lastTrashed_) {
-        return;
-    }
-    const Workspace::Trashed trashed = *lastTrashed_;
-    lastTrashed_.reset();
-    if (auto failure = workspace_->restoreFromTrash(trashed)) {
-        showToast(*failure);
-    }
-}
-
-void Sidebar::showToast(const std::string& title, bool withUndo) {
+void Sidebar::showToast(const std::string& title, std::function<void()> undo) {
     // A toast's title is markup; file names are not.
     gchar* escaped = g_markup_escape_text(title.c_str(), -1);
     AdwToast* toast = adw_toast_new(escaped);
     g_free(escaped);
-    if (withUndo) {
+    if (undo) {
         adw_toast_set_button_label(toast, "Undo");
-        adw_toast_set_action_name(toast, "sidebar.undo-trash");
+        using Undo = std::function<void()>;
+        g_signal_connect_data(
+            toast, "button-clicked",
+            G_CALLBACK(+[](AdwToast*, gpointer data) { (*static_cast<Undo*>(data))(); }),
+            new Undo(std::move(undo)), +[](gpointer data, GClosure*) { delete static_cast<Undo*>(data); },
+            GConnectFlags(0));
     }
     adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(toasts_), toast);
 }

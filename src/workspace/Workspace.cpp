@@ -415,11 +415,17 @@ std::variant<Workspace::Trashed, std::string> Workspace::moveToTrash(const std::
         return name + " can’t be moved to the trash: " + *failure + ".";
     }
     Trashed trashed{std::get<Trash::Item>(outcome), holdsSelection ? selection_ : std::nullopt};
-    if (holdsSelection || holdsDocument) {
+    const bool holdsShown = holdsDocument || (image_ && isWithin(*image_, path)) ||
+                            (openFailure_ && isWithin(openFailure_->path, path));
+    if (holdsShown) {
         selection_.reset();
         image_.reset();
         openFailure_.reset();
         setDocument(nullptr);
+    } else if (holdsSelection) {
+        // A folder chosen in the sidebar went; what it did not hold stays open and selected.
+        selection_ = document_ ? std::optional(document_->path()) : image_;
+        changed_.emit();
     }
     reloadTree();
     return trashed;

@@ -168,6 +168,16 @@ TEST_F(RenameAndTrashTest, moveToTrash_aFolder_isRestoredWholeButNeverOverANewIt
     EXPECT_EQ(test::readFile(book / "part/Chapter 4.md"), "four");
 }
 
+TEST_F(RenameAndTrashTest, moveToTrash_theChosenFolder_keepsTheFileOpenElsewhere) {
+    workspace->select(book / "notes.txt");
+    workspace->document()->editorDidChange("notes, edited");
+    workspace->select(book / "part"); // a folder chosen in the sidebar opens nothing
+    ASSERT_TRUE(std::holds_alternative<Workspace::Trashed>(workspace->moveToTrash(book / "part")));
+    ASSERT_TRUE(workspace->document());
+    EXPECT_EQ(workspace->document()->text(), "notes, edited");
+    EXPECT_EQ(workspace->selection(), book / "notes.txt");
+}
+
 TEST_F(RenameAndTrashTest, aNameThatIsNotUtf8_isRenamedTrashedAndPutBackByItsBytes) {
     const std::string odd = book.write("part/\xff.md", "odd words");
     book.write("part/\xfe.md", "its neighbour");
