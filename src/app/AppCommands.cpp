@@ -124,10 +124,10 @@ void AppCommands::addActions() {
         }
     });
     add("show-in-files", [this] { showInFiles(); });
-    auto openRecent = Gio::SimpleAction::create("open-recent", Glib::VARIANT_TYPE_STRING);
+    // The folder's path as bytes: a folder name need not be UTF-8.
+    auto openRecent = Gio::SimpleAction::create("open-recent", Glib::VARIANT_TYPE_BYTESTRING);
     openRecent->signal_activate().connect([this](const Glib::VariantBase& value) {
-        workspace_->openFolder(
-            Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw());
+        workspace_->openFolder(Glib::VariantBase::cast_dynamic<Glib::Variant<std::string>>(value).get());
     });
     actions_.add_action(openRecent);
     byName_["open-recent"] = openRecent;
@@ -257,8 +257,8 @@ void AppCommands::refreshRecent() {
     }
     auto list = Gio::Menu::create();
     for (const std::string& folder : folders) {
-        auto item = Gio::MenuItem::create(std::string(util::lastComponent(folder)), "");
-        item->set_action_and_target("app.open-recent", Glib::Variant<Glib::ustring>::create(folder));
+        auto item = Gio::MenuItem::create(util::displayName(folder), "");
+        item->set_action_and_target("app.open-recent", Glib::Variant<std::string>::create(folder));
         list->append_item(item);
     }
     recent_->append_section(list);

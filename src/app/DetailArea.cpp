@@ -1,7 +1,6 @@
 #include "app/DetailArea.h"
 
 #include <gdkmm/texture.h>
-#include <glibmm/main.h>
 #include <gtkmm/image.h>
 #include <sys/resource.h>
 
@@ -212,7 +211,7 @@ void DetailArea::showImage(const std::string& path) {
     } else {
         picture_.set_paintable(nullptr);
         picture_.set_visible(false);
-        imageInfo_.set_text("Can't display " + std::string(util::lastComponent(path)));
+        imageInfo_.set_text("Can't display " + util::displayName(path));
     }
 }
 
@@ -249,12 +248,6 @@ PreviewInputs DetailArea::previewInputs(bool plain) const {
     return inputs;
 }
 
-void DetailArea::focusEditor() {
-    if (editor_) {
-        editor_->textView().grab_focus();
-    }
-}
-
 void DetailArea::showDocument() {
     shownImage_.reset();
     const auto& document = workspace_->document();
@@ -262,7 +255,8 @@ void DetailArea::showDocument() {
     const bool plain = fileKindOf(document->path()) != FileKind::markdown;
 
     // Another document builds the panes anew; the same one moved or renamed keeps them.
-    if (document.get() != shownDocument_) {
+    const bool focusNewEditor = document.get() != shownDocument_;
+    if (focusNewEditor) {
         shownDocument_ = document.get();
         gtk_paned_set_start_child(split_.gobj(), nullptr);
         gtk_paned_set_end_child(split_.gobj(), nullptr);
@@ -275,8 +269,6 @@ void DetailArea::showDocument() {
         });
         barModel_.setDocument(document);
         split_.set_start_child(editor_->widget());
-        // The writer can type at once; the slot goes with this area if it goes first.
-        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &DetailArea::focusEditor));
     }
     // The web view starts a process of its own: it is made only when a mode shows it.
     if (!previewWidget() && mode != ViewMode::write) {
@@ -313,6 +305,11 @@ void DetailArea::showDocument() {
         }
     }
     stack_.set_visible_child("document");
+    if (focusNewEditor) {
+        // The writer can type at once: keys already on their way go into the text, not to
+        // whatever had the keyboard while the file was loading.
+        editor_->textView().grab_focus();
+    }
 }
 
 } // namespace scrivlet

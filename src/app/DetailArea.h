@@ -41,7 +41,6 @@ private:
     void showDocument();
     void showImage(const std::string& path);
     void showEmpty();
-    void focusEditor();
     PreviewInputs previewInputs(bool plain) const;
     // The preview pane's widget, or the note saying why there is none; null when neither is made.
     Gtk::Widget* previewWidget();

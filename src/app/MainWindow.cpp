@@ -194,6 +194,12 @@ void MainWindow::addActions() {
             editor->findBar().previous();
         }
     });
+    // Gives the keyboard to the editor, where one shows the open document.
+    add_action("focus-editor", [this] {
+        if (EditorPane* editor = detail_.editor(); editor && editor->widget().get_visible()) {
+            editor->textView().grab_focus();
+        }
+    });
     add_action("next-note", [this] {
         if (EditorPane* editor = detail_.editor()) {
             editor->textView().grab_focus();
@@ -251,7 +257,7 @@ void MainWindow::saveAs(std::function<void()> saved) {
     }
     auto chooser = Gtk::FileChooserNative::create("Save As", *this, Gtk::FileChooser::Action::SAVE, "_Save", "_Cancel");
     chooser->set_modal(true);
-    chooser->set_current_name(std::string(util::lastComponent(document->path())));
+    chooser->set_current_name(util::displayName(document->path()));
     for (const std::string& folder : {util::parentPath(document->path()), util::homeFolder()}) {
         if (util::isFolder(folder)) {
             chooser->set_current_folder(Gio::File::create_for_path(folder));

@@ -9,6 +9,8 @@
 #include <gtkmm/button.h>
 #include <gtkmm/cellrendererpixbuf.h>
 #include <gtkmm/cellrenderertext.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollerlegacy.h>
 
 #include "app/SidebarModel.h"
 #include "util/Paths.h"
@@ -77,6 +79,7 @@ Sidebar::Sidebar(std::shared_ptr<Workspace> workspace)
     view_.append_column(*column_);
     view_.get_selection()->signal_changed().connect([this] { onSelectionChanged(); });
     view_.set_activate_on_single_click(true);
+    setUpChoosing();
     view_.signal_row_expanded().connect([this](const Gtk::TreeModel::iterator& iter, const Gtk::TreeModel::Path&) {
         state_.setExpanded((*iter)[columns_.path], true);
     });
@@ -144,7 +147,7 @@ void Sidebar::rebuild() {
     syncing_ = true;
     stack_.set_visible_child(shownRoot_ ? "tree" : "none");
     search_.set_sensitive(shownRoot_.has_value());
-    header_.set_text(shownRoot_ ? std::string(util::lastComponent(*shownRoot_)) : "");
+    header_.set_text(shownRoot_ ? util::displayName(*shownRoot_) : "");
     header_.set_visible(shownQuery_.empty());
     store_->clear();
     if (shownQuery_.empty()) {
@@ -153,9 +156,10 @@ void Sidebar::rebuild() {
     } else {
         for (const FileNode& node : SidebarModel::searchResults(*workspace_, shownQuery_)) {
             auto row = *store_->append();
-            const std::string parent = workspace_->relativePath(util::parentPath(node.path));
+            const std::string parent =
+                util::displayText(workspace_->relativePath(util::parentPath(node.path)));
             row[columns_.icon] = iconFor(node.kind);
-            row[columns_.title] = Glib::Markup::escape_text(std::string(util::lastComponent(node.path))) +
+            row[columns_.title] = Glib::Markup::escape_text(util::displayName(node.path)) +
                                   "\n<small><span alpha=\"60%\">" + Glib::Markup::escape_text(parent) +
                                   "</span></small>";
             row[columns_.path] = node.path;
@@ -289,8 +293,56 @@ void Sidebar::onSelectionChanged() {
     }
     if (auto iter = view_.get_selection()->get_selected()) {
         const std::string path = (*iter)[columns_.path];
+        // The editor of a newly opened file takes the keyboard; browsing with the keys takes it
+        // back, so the next key moves on through the tree.
+        const bool browsing = view_.has_focus() && !pointerDown_;
         workspace_->select(path);
+        if (browsing) {
+            view_.grab_focus();
+        }
     }
+}
+
+void Sidebar::setUpChoosing() {
+    auto pointer = Gtk::EventControllerLegacy::create();
+    pointer->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    pointer->signal_event().connect(
+        [this](const Glib::RefPtr<const Gdk::Event>& event) {
+            if (event->get_event_type() == Gdk::Event::Type::BUTTON_PRESS) {
+                pointerDown_ = true;
+            } else if (event->get_event_type() == Gdk::Event::Type::BUTTON_RELEASE) {
+                pointerDown_ = false;
+            }
+            return false;
+        },
+        false);
+    view_.add_controller(pointer);
+    // A single click or Return on a file: the writer is going to write in it.
+    view_.signal_row_activated().connect([this](const Gtk::TreeModel::Path& row, Gtk::TreeViewColumn*) {
+        if (!(*store_->get_iter(row))[columns_.isFolder]) {
+            activate_action("win.focus-editor");
+        }
+    });
+    auto typing = Gtk::EventControllerKey::create();
+    typing->signal_key_pressed().connect(
+        [this](guint keyval, guint, Gdk::ModifierType state) { return typeIntoFilter(keyval, state); },
+        false);
+    view_.add_controller(typing);
+}
+
+bool Sidebar::typeIntoFilter(guint keyval, Gdk::ModifierType state) {
+    const auto commands = Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
+                          Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::META_MASK;
+    const gunichar typed = gdk_keyval_to_unicode(keyval);
+    if (!shownRoot_ || (state & commands) != Gdk::ModifierType{} || !g_unichar_isgraph(typed)) {
+        return false;
+    }
+    char bytes[6];
+    const int length = g_unichar_to_utf8(typed, bytes);
+    search_.grab_focus();
+    search_.set_text(search_.get_text() + std::string(bytes, static_cast<size_t>(length)));
+    search_.set_position(-1);
+    return true;
 }
 
 } // namespace scrivlet

@@ -25,6 +25,12 @@ namespace scrivlet {
 // a context menu per entry (also on the keyboard: Menu or Shift+F10, F2 renames inline, Delete
 // moves to the trash with an undo toast), and an offer to open a folder when none is open. Its
 // toasts show in the toast overlay of the window it is in.
+//
+// The keyboard follows what the writer does: a file chosen with the pointer, or with Return,
+// hands it to the editor ("win.focus-editor") so typing goes into the text at once; moving
+// through the tree with the arrow keys opens each file and keeps the keyboard in the tree, where
+// the menu's keys act on the selected row. Text typed while the tree has the keyboard goes into
+// the filter, never nowhere.
 class Sidebar final : public Gtk::Box {
 public:
     // Shows the file or folder selected in the desktop's file manager, or else opens the folder
@@ -63,6 +69,9 @@ private:
     void restoreExpansion();
     void showSelection();
     void onSelectionChanged();
+    void setUpChoosing();
+    // A character typed while the tree has the keyboard starts or extends the filter.
+    bool typeIntoFilter(guint keyval, Gdk::ModifierType state);
     std::optional<Gtk::TreeModel::iterator> rowFor(const std::string& path);
 
     // SidebarActions.cpp: the context menu and what it offers.
@@ -74,8 +83,8 @@ private:
     void startRename(const std::string& path);
     void commitRename();
     void moveToTrash(const std::string& path);
-    void undoTrash();
-    void showToast(const std::string& title, bool withUndo = false);
+    // `undo`, when given, is what the toast's Undo button does.
+    void showToast(const std::string& title, std::function<void()> undo = {});
     std::optional<std::string> selectedPath();
 
     std::shared_ptr<Workspace> workspace_;
@@ -97,11 +106,12 @@ private:
     std::string shownQuery_;
     std::optional<std::string> shownRoot_;
     bool syncing_ = false;
+    // A pointer button is down on the tree: the selection it makes is a choice by pointer.
+    bool pointerDown_ = false;
     // The inline rename under way: the item, empty when none.
     Gtk::Popover renamePopover_;
     Gtk::Entry renameEntry_;
     std::string renaming_;
-    std::optional<Workspace::Trashed> lastTrashed_;
 };
 
 } // namespace scrivlet

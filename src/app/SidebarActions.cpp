@@ -20,6 +20,22 @@
 
 namespace scrivlet {
 
+namespace {
+
+// The clipboard holds text, which is UTF-8: a path that is not is copied as its file URI, whose
+// escapes keep every byte.
+std::string pathAsText(const std::string& path) {
+    if (g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) {
+        return path;
+    }
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string text = uri ? uri : util::displayText(path);
+    g_free(uri);
+    return text;
+}
+
+} // namespace
+
 void Sidebar::setUpActions() {
     // A secondary click only opens the menu: the tree view never sees it, so it neither selects
     // nor opens the row under the pointer.
@@ -65,8 +81,8 @@ void Sidebar::setUpActions() {
     actions->add_action("new-file", [this] { newFile(menuPath_); });
     actions->add_action("rename", [this] { startRename(menuPath_); });
     actions->add_action("trash", [this] { moveToTrash(menuPath_); });
-    actions->add_action("copy-path", [this] { get_display()->get_clipboard()->set_text(menuPath_); });
-    actions->add_action("undo-trash", [this] { undoTrash(); });
+    actions->add_action("copy-path",
+                        [this] { get_display()->get_clipboard()->set_text(pathAsText(menuPath_)); });
     actions->add_action("rename-selected",
                         [this] { onSelectedRow([this](const std::string& path) { startRename(path); }); });
     actions->add_action("trash-selected",
@@ -192,7 +208,7 @@ void Sidebar::startRename(const std::string& path) {
             view_.translate_coordinates(*this, x, y, atX, atY);
             renamePopover_.set_pointing_to(Gdk::Rectangle(static_cast<int>(atX), static_cast<int>(atY),
                                                           cell.get_width(), cell.get_height()));
-            const std::string name(util::lastComponent(path));
+            const std::string name = util::displayName(path);
             renameEntry_.set_text(name);
             renamePopover_.popup();
             // The name without its extension is selected, ready to be typed over.
@@ -206,9 +222,13 @@ void Sidebar::startRename(const std::string& path) {
 
 void Sidebar::commitRename() {
     const std::string path = renaming_;
-    const std::string name = renameEntry_.get_text();
+    std::string name = renameEntry_.get_text();
     if (path.empty()) {
         return;
+    }
+    // A name that is not UTF-8 shows in its display form; left as shown, it keeps its bytes.
+    if (name == util::displayName(path)) {
+        name = util::lastComponent(path);
     }
     // A refused name keeps the entry open with the reason, to be mended.
     if (auto problem = workspace_->rename(path, name)) {
@@ -228,32 +248,33 @@ void Sidebar::moveToTrash(const std::string& path) {
         showToast(*failure);
         return;
     }
-    lastTrashed_ = std::get<Workspace::Trashed>(outcome);
-    showToast("“" + std::string(util::lastComponent(path)) + "” moved to the trash",
-              !lastTrashed_->item.trashedPath.empty());
+    // Each toast's Undo puts back the item it names, whatever was moved after it.
+    std::function<void()> undo;
+    if (auto trashed = std::get<Workspace::Trashed>(outcome); !trashed.item.trashedPath.empty()) {
+        undo = [this, trashed] {
+            if (auto failure = workspace_->restoreFromTrash(trashed)) {
+                showToast(*failure);
+            }
+        };
+    }
+    showToast("“" + util::displayName(path) + "” moved to the trash", std::move(undo));
 }
 
-void Sidebar::undoTrash() {
-    if (!lastTrashed_) {
-        return;
-    }
-    const Workspace::Trashed trashed = *lastTrashed_;
-    lastTrashed_.reset();
-    if (auto failure = workspace_->restoreFromTrash(trashed)) {
-        showToast(*failure);
-    }
-}
-
-void Sidebar::showToast(const std::string& title, bool withUndo) {
+void Sidebar::showToast(const std::string& title, std::function<void()> undo) {
     // Across the window: the column is too narrow for a reason.
     GtkWidget* overlay = gtk_widget_get_ancestor(GTK_WIDGET(gobj()), ADW_TYPE_TOAST_OVERLAY);
     if (!overlay) {
         return;
     }
     AdwToast* toast = Toasts::create(title);
-    if (withUndo) {
+    if (undo) {
         adw_toast_set_button_label(toast, "Undo");
-        adw_toast_set_action_name(toast, "sidebar.undo-trash");
+        using Undo = std::function<void()>;
+        g_signal_connect_data(
+            toast, "button-clicked",
+            G_CALLBACK(+[](AdwToast*, gpointer data) { (*static_cast<Undo*>(data))(); }),
+            new Undo(std::move(undo)), +[](gpointer data, GClosure*) { delete static_cast<Undo*>(data); },
+            GConnectFlags(0));
     }
     adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(overlay), toast);
 }

@@ -7,7 +7,7 @@
 namespace scrivlet::SidebarModel {
 
 std::string rowTitle(const FileNode& node) {
-    const std::string name(util::lastComponent(node.path));
+    const std::string name = util::displayName(node.path);
     if (node.kind == FileKind::markdown) {
         const size_t dot = name.rfind('.');
         if (dot != std::string::npos && util::lowercased(name.substr(dot + 1)) == "md") {

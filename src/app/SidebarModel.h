@@ -14,7 +14,8 @@ namespace SidebarModel {
 
 // Files whose path below the root contains `query`, case-insensitively, in tree order.
 std::vector<FileNode> searchResults(const Workspace& workspace, const std::string& query);
-// The title of a tree row: a Markdown file whose extension is "md" in any case without it.
+// The title of a tree row, in the display form of file names: a Markdown file whose extension is
+// "md" in any case without it.
 std::string rowTitle(const FileNode& node);
 
 } // namespace SidebarModel

@@ -88,6 +88,11 @@ void ThemeStyle::apply() {
     style += std::string(".scrivlet-quiet-bar button.warning { color: ") +
              (adw_style_manager_get_dark(adw_style_manager_get_default()) ? "#ffa348" : "#c64600") + "; }\n";
     style += ".scrivlet-bar-dot { padding: 0 7px; color: " + color(ColorField::text, 0.3) + "; }\n";
+    // The sidebar's selected row takes the accent colour while the keys go to the tree, and stays
+    // a quiet grey while they go elsewhere (to the editor).
+    style +=
+        ".scrivlet-sidebar treeview.view:selected:focus-within { background-color: alpha(@accent_bg_color, "
+        "0.25); }\n";
     if (const auto sidebar = colorsOf(theme).sidebar) {
         style += ".scrivlet-sidebar, .scrivlet-sidebar treeview { background-color: " +
                  css(StyleManager::toGdk(Rgba::fromRGB(*sidebar))) + "; }\n";

@@ -12,8 +12,8 @@ namespace scrivlet::WindowText {
 
 std::string title(const Workspace& workspace) {
     if (const auto& document = workspace.document()) {
-        std::string name(util::lastComponent(document->path()));
-        if (fileKindOf(name) == FileKind::markdown) {
+        std::string name = util::displayName(document->path());
+        if (fileKindOf(document->path()) == FileKind::markdown) {
             if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
                 name.resize(dot);
             }
@@ -21,10 +21,10 @@ std::string title(const Workspace& workspace) {
         return document->isDirty() ? name + " \u2022" : name;
     }
     if (const auto& image = workspace.imagePath()) {
-        return std::string(util::lastComponent(*image));
+        return util::displayName(*image);
     }
     if (const auto& root = workspace.rootFolder()) {
-        return std::string(util::lastComponent(*root));
+        return util::displayName(*root);
     }
     return "scrivlet";
 }
@@ -32,11 +32,11 @@ std::string title(const Workspace& workspace) {
 std::string subtitle(const Workspace& workspace) {
     const std::optional<std::string> file =
         workspace.document() ? std::optional(workspace.document()->path()) : workspace.imagePath();
-    return file ? workspace.relativePath(util::parentPath(*file)) : std::string();
+    return file ? util::displayText(workspace.relativePath(util::parentPath(*file))) : std::string();
 }
 
 std::string imageInfo(const std::string& path, int width, int height) {
-    std::string line(util::lastComponent(path));
+    std::string line = util::displayName(path);
     if (width > 0 && height > 0) {
         line += "  \u00b7  " + std::to_string(width) + " \u00d7 " + std::to_string(height) + " px";
     }
@@ -50,7 +50,10 @@ std::string imageInfo(const std::string& path, int width, int height) {
 
 namespace {
 
-std::string quoted(std::string_view name) { return "\u201c" + std::string(name) + "\u201d"; }
+// A file's name as the writer reads it, in quotes.
+std::string quoted(const std::string& path) {
+    return "\u201c" + util::displayName(path) + "\u201d";
+}
 
 } // namespace
 
@@ -59,7 +62,7 @@ std::optional<Banner> banner(const Workspace& workspace) {
     if (!document) {
         return std::nullopt;
     }
-    const std::string name = quoted(util::lastComponent(document->path()));
+    const std::string name = quoted(document->path());
     if (const auto& error = document->saveError()) {
         return Banner{"Your changes to " + name + " could not be saved: " + *error +
                           ". They are still here; save them elsewhere to keep them.",
@@ -70,8 +73,10 @@ std::optional<Banner> banner(const Workspace& workspace) {
                       Banner::Action::none, "", false};
     }
     if (const auto& copy = document->keptCopy()) {
-        return Banner{"Another program changed " + name + " while you were writing. Your text was saved; the other "
-                      "version is kept beside it as " + quoted(util::lastComponent(*copy)) + ".",
+        return Banner{"Another program changed " + name +
+                          " while you were writing. Your text was saved; the other "
+                          "version is kept beside it as " +
+                          quoted(*copy) + ".",
                       Banner::Tone::information, Banner::Action::openKeptCopy, "Open It", true};
     }
     return std::nullopt;
@@ -82,12 +87,12 @@ std::optional<std::string> openFailure(const Workspace& workspace) {
     if (!failure || workspace.document()) {
         return std::nullopt;
     }
-    return quoted(util::lastComponent(failure->path)) + " can't be opened: " + failure->reason + ".";
+    return quoted(failure->path) + " can't be opened: " + failure->reason + ".";
 }
 
 std::string unsavedHeading(const Workspace& workspace) {
     const auto& document = workspace.document();
-    return document ? "Save Changes to " + quoted(util::lastComponent(document->path())) + "?" : "Unsaved Changes";
+    return document ? "Save Changes to " + quoted(document->path()) + "?" : "Unsaved Changes";
 }
 
 std::string unsavedBody(const Workspace& workspace) {

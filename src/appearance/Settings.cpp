@@ -18,6 +18,28 @@ namespace scrivlet {
 
 namespace {
 
+// Stored strings are UTF-8; a path need not be. A path that is not is stored as its file URI,
+// which escapes the other bytes and which no absolute path can be mistaken for.
+std::string storedPath(const std::string& path) {
+    if (g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) {
+        return path;
+    }
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string out = uri ? uri : "";
+    g_free(uri);
+    return out;
+}
+
+std::string pathFromStored(const std::string& stored) {
+    if (!stored.starts_with("file:")) {
+        return stored;
+    }
+    gchar* path = g_filename_from_uri(stored.c_str(), nullptr, nullptr);
+    std::string out = path ? path : "";
+    g_free(path);
+    return out;
+}
+
 constexpr std::array<std::pair<Settings::Key, const char*>, 18> keyNames = {{
     {Settings::Key::viewMode, "view-mode"},
     {Settings::Key::theme, "theme"},
@@ -132,15 +154,21 @@ bool Settings::repair(Key key) {
     }
     case Key::recentFolders: {
         const auto usable = recentFolders();
-        if (usable == storedStrings(*store_, name) || !store_->is_writable(name)) {
+        std::vector<std::string> storedForm;
+        for (const std::string& folder : usable) {
+            storedForm.push_back(storedPath(folder));
+        }
+        if (storedForm == storedStrings(*store_, name) || !store_->is_writable(name)) {
             return false;
         }
         setRecentFolders(usable);
         return true;
     }
     case Key::lastFolder:
-    case Key::lastFile:
-        return resetUnless(maybeString(key) == (key == Key::lastFolder ? lastFolder() : lastFile()));
+    case Key::lastFile: {
+        const auto path = key == Key::lastFolder ? lastFolder() : lastFile();
+        return resetUnless(maybeString(key) == (path ? std::optional(storedPath(*path)) : std::nullopt));
+    }
     default:
         return false;
     }
@@ -186,10 +214,11 @@ void Settings::setFlag(Key key, bool value) { store_->set_boolean(keyName(key), 
 
 std::vector<std::string> Settings::recentFolders() const {
     std::vector<std::string> out;
-    for (std::string& folder : storedStrings(*store_, keyName(Key::recentFolders))) {
+    for (const std::string& stored : storedStrings(*store_, keyName(Key::recentFolders))) {
         if (out.size() == maxRecentFolders) {
             break;
         }
+        std::string folder = pathFromStored(stored);
         if (isUsablePath(folder) && std::find(out.begin(), out.end(), folder) == out.end()) {
             out.push_back(std::move(folder));
         }
@@ -198,7 +227,12 @@ std::vector<std::string> Settings::recentFolders() const {
 }
 
 void Settings::setRecentFolders(const std::vector<std::string>& folders) {
-    std::vector<Glib::ustring> values(folders.begin(), folders.end());
+    std::vector<Glib::ustring> values;
+    for (const std::string& folder : folders) {
+        if (std::string stored = storedPath(folder); !stored.empty()) {
+            values.emplace_back(std::move(stored));
+        }
+    }
     store_->set_string_array(keyName(Key::recentFolders), values);
 }
 
@@ -218,16 +252,31 @@ void Settings::setMaybeString(Key key, const std::optional<std::string>& value) 
     g_settings_set_value(store_->gobj(), keyName(key), g_variant_new_maybe(G_VARIANT_TYPE_STRING, inner));
 }
 
+std::optional<std::string> Settings::maybePath(Key key) const {
+    auto stored = maybeString(key);
+    if (!stored) {
+        return std::nullopt;
+    }
+    std::string path = pathFromStored(*stored);
+    return isUsablePath(path) ? std::optional(std::move(path)) : std::nullopt;
+}
+
+void Settings::setMaybePath(Key key, const std::optional<std::string>& path) {
+    setMaybeString(key, path ? std::optional(storedPath(*path)) : std::nullopt);
+}
+
 std::optional<std::string> Settings::lastFolder() const {
-    auto folder = maybeString(Key::lastFolder);
-    return folder && isUsablePath(*folder) ? folder : std::nullopt;
+    return maybePath(Key::lastFolder);
 }
-void Settings::setLastFolder(const std::optional<std::string>& folder) { setMaybeString(Key::lastFolder, folder); }
+void Settings::setLastFolder(const std::optional<std::string>& folder) {
+    setMaybePath(Key::lastFolder, folder);
+}
 std::optional<std::string> Settings::lastFile() const {
-    auto file = maybeString(Key::lastFile);
-    return file && isUsablePath(*file) ? file : std::nullopt;
+    return maybePath(Key::lastFile);
 }
-void Settings::setLastFile(const std::optional<std::string>& file) { setMaybeString(Key::lastFile, file); }
+void Settings::setLastFile(const std::optional<std::string>& file) {
+    setMaybePath(Key::lastFile, file);
+}
 
 void Settings::reset(Key key) { store_->reset(keyName(key)); }
 

@@ -102,6 +102,9 @@ private:
     std::string string(Key key) const;
     std::optional<std::string> maybeString(Key key) const;
     void setMaybeString(Key key, const std::optional<std::string>& value);
+    // A path, stored so that one whose bytes are not UTF-8 comes back unchanged.
+    std::optional<std::string> maybePath(Key key) const;
+    void setMaybePath(Key key, const std::optional<std::string>& path);
 
     Glib::RefPtr<Gio::Settings> store_;
     std::map<Key, sigc::signal<void()>> signals_;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <glib.h>
+
 #include "util/UnicodeText.h"
 
 namespace scrivlet::util {
@@ -77,6 +79,17 @@ std::string_view lastComponent(std::string_view path) {
     }
     const size_t slash = path.rfind('/');
     return slash == std::string_view::npos || path == "/" ? path : path.substr(slash + 1);
+}
+
+std::string displayText(std::string_view path) {
+    gchar* shown = g_filename_display_name(std::string(path).c_str());
+    std::string out = shown;
+    g_free(shown);
+    return out;
+}
+
+std::string displayName(std::string_view path) {
+    return displayText(lastComponent(path));
 }
 
 std::string percentEncodePath(std::string_view path) {

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-// Helpers for absolute file-system paths held as UTF-8 strings.
+// Helpers for absolute file-system paths. Paths are the file system's bytes, which are UTF-8 on
+// a modern desktop but need not be: a name with other bytes is still a name, opened by its bytes,
+// and only its display form (below) is text.
 namespace scrivlet::util {
 
 // Resolves "." and ".." components lexically; symbolic links are not resolved.
@@ -18,6 +20,12 @@ std::string parentPath(std::string_view path);
 
 // The last component of a path ("/a/b.md" → "b.md").
 std::string_view lastComponent(std::string_view path);
+
+// The path, or a part of it, as text for the writer: the platform's display form of file names
+// (valid UTF-8 as it is; other bytes replaced by U+FFFD). Never a path to open.
+std::string displayText(std::string_view path);
+// The last component in its display form.
+std::string displayName(std::string_view path);
 
 // Percent-encodes a path for use as a URL path; "/" and the URL path characters stay.
 std::string percentEncodePath(std::string_view path);

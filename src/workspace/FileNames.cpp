@@ -10,7 +10,7 @@ namespace {
 constexpr size_t maxNameBytes = 255;
 
 std::string quoted(const std::string& name) {
-    return "“" + name + "”";
+    return "“" + util::displayText(name) + "”";
 }
 
 } // namespace

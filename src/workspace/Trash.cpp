@@ -63,9 +63,17 @@ std::optional<std::string> recordedPath(const std::string& infoFile, const InfoF
     }
     const size_t start = at + 6;
     const size_t end = text->find('\n', start);
-    auto path = util::percentDecode(std::string_view(*text).substr(start, end - start));
-    if (path && !folder.pathsRelativeTo.empty() && !path->starts_with("/")) {
-        path = util::appendPath(folder.pathsRelativeTo, *path);
+    // The path's bytes, escaped: a name need not be UTF-8.
+    const std::string escaped =
+        text->substr(start, end == std::string::npos ? std::string::npos : end - start);
+    gchar* bytes = g_uri_unescape_string(escaped.c_str(), nullptr);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    std::string path = bytes;
+    g_free(bytes);
+    if (!folder.pathsRelativeTo.empty() && !path.starts_with("/")) {
+        path = util::appendPath(folder.pathsRelativeTo, path);
     }
     return path;
 }

@@ -453,7 +453,7 @@ std::optional<std::string> Workspace::rename(const std::string& path, const std:
     }
     // Never over another item, even one that appeared since the check.
     if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-        return errno == EEXIST ? "“" + newName + "” already exists in this folder."
+        return errno == EEXIST ? "“" + util::displayText(newName) + "” already exists in this folder."
                                : "It can’t be renamed: " + std::string(std::strerror(errno)) + ".";
     }
     relocate(path, target);
@@ -465,7 +465,7 @@ std::variant<Workspace::Trashed, std::string> Workspace::moveToTrash(const std::
     const bool holdsSelection = selection_ && isWithin(*selection_, path);
     const bool holdsDocument = document_ && isWithin(document_->path(), path);
     // The writer's last edits go to disk first, so that what the trash holds is whole.
-    const std::string name = "“" + std::string(util::lastComponent(path)) + "”";
+    const std::string name = "“" + util::displayName(path) + "”";
     if (holdsDocument && !document_->save()) {
         return name + " stays where it is: its unsaved edits could not be saved.";
     }
@@ -474,11 +474,17 @@ std::variant<Workspace::Trashed, std::string> Workspace::moveToTrash(const std::
         return name + " can’t be moved to the trash: " + *failure + ".";
     }
     Trashed trashed{std::get<Trash::Item>(outcome), holdsSelection ? selection_ : std::nullopt};
-    if (holdsSelection || holdsDocument) {
+    const bool holdsShown = holdsDocument || (image_ && isWithin(*image_, path)) ||
+                            (openFailure_ && isWithin(openFailure_->path, path));
+    if (holdsShown) {
         selection_.reset();
         image_.reset();
         openFailure_.reset();
         setDocument(nullptr);
+    } else if (holdsSelection) {
+        // A folder chosen in the sidebar went; what it did not hold stays open and selected.
+        selection_ = document_ ? std::optional(document_->path()) : image_;
+        changed_.emit();
     }
     reloadTree();
     return trashed;
@@ -486,8 +492,7 @@ std::variant<Workspace::Trashed, std::string> Workspace::moveToTrash(const std::
 
 std::optional<std::string> Workspace::restoreFromTrash(const Trashed& trashed) {
     if (auto failure = Trash::restore(trashed.item)) {
-        return "“" + std::string(util::lastComponent(trashed.item.originalPath)) + "” can’t be put back: " +
-               *failure + ".";
+        return "“" + util::displayName(trashed.item.originalPath) + "” can’t be put back: " + *failure + ".";
     }
     reloadTree();
     if (trashed.selection && util::exists(*trashed.selection)) {

@@ -216,6 +216,23 @@ std::shared_ptr<Settings> settingsInFile(const std::string& file) {
     return std::make_shared<Settings>(Glib::wrap(store));
 }
 
+TEST(OpenRecent, aFolderNameThatIsNotUtf8_isListedInDisplayFormAndOpensByItsBytes) {
+    test::TempFolder home;
+    const std::string odd = home.makeFolder("B\xffook");
+    App app(Settings::open(true));
+    app.workspace->openFolder(odd);
+    app.workspace->openFolder(home.makeFolder("Essays"));
+    auto folders = app.commands->recentMenu()->get_item_link(0, Gio::MenuModel::Link::SECTION);
+    ASSERT_EQ(folders->get_n_items(), 2);
+    const auto label =
+        folders->get_item_attribute(1, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
+    EXPECT_EQ(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get(), "B\ufffdook");
+    const auto target =
+        folders->get_item_attribute(1, Gio::MenuModel::Attribute::TARGET, Glib::VARIANT_TYPE_BYTESTRING);
+    app.actions->activate_action("open-recent", target);
+    EXPECT_EQ(app.workspace->rootFolder(), odd);
+}
+
 TEST(OpenRecent, clearMenuSurvivesARestart) {
     test::TempFolder home;
     const std::string file = home.makeFolder(".config/scrivlet") + "/settings.ini";
@@ -236,7 +253,7 @@ TEST(OpenRecent, clearMenuSurvivesARestart) {
     {
         App second(settingsInFile(file));
         ASSERT_EQ(second.workspace->recentFolders(), (std::vector<std::string>{essays, book}));
-        second.actions->activate_action("open-recent", Glib::Variant<Glib::ustring>::create(book));
+        second.actions->activate_action("open-recent", Glib::Variant<std::string>::create(book));
         EXPECT_EQ(second.workspace->rootFolder(), book);
         second.run("clear-recent");
         EXPECT_EQ(second.commands->recentMenu()->get_n_items(), 0);

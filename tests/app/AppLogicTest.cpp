@@ -92,5 +92,39 @@ TEST_F(WindowTextTest, sidebarSearchAndTitles) {
     EXPECT_EQ(SidebarModel::rowTitle({folder / "draft.md", FileKind::folder, std::vector<FileNode>{}}), "draft.md");
 }
 
+// Names whose bytes are not UTF-8 are shown in the platform's display form (U+FFFD for each such
+// byte) and still opened, remembered and restored by their bytes.
+TEST_F(WindowTextTest, namesThatAreNotUtf8_showInDisplayFormAndOpenByTheirBytes) {
+    const std::string book = folder / "b\xfeok";
+    const std::string odd = folder.write("b\xfeok/\xff.md", "odd words");
+    const std::string inner = folder.write("b\xfeok/part\xfd/ch.md", "inner");
+    const std::string picture = folder.write("b\xfeok/cover\xfc.png", "png");
+    workspace->openFolder(book);
+    EXPECT_EQ(WindowText::title(*workspace), "b\ufffdok");
+    ASSERT_EQ(workspace->allFiles().size(), 3u);
+
+    workspace->select(odd);
+    ASSERT_TRUE(workspace->document());
+    EXPECT_EQ(workspace->document()->text(), "odd words");
+    EXPECT_EQ(WindowText::title(*workspace), "\ufffd");
+    EXPECT_EQ(WindowText::subtitle(*workspace), "b\ufffdok");
+    EXPECT_EQ(WindowText::unsavedHeading(*workspace), "Save Changes to \u201c\ufffd.md\u201d?");
+    workspace->select(inner);
+    EXPECT_EQ(WindowText::subtitle(*workspace), "part\ufffd");
+    workspace->select(picture);
+    EXPECT_EQ(WindowText::title(*workspace), "cover\ufffd.png");
+    EXPECT_EQ(SidebarModel::rowTitle({odd, FileKind::markdown, std::nullopt}), "\ufffd");
+    EXPECT_EQ(SidebarModel::rowTitle({inner, FileKind::markdown, std::nullopt}), "ch");
+
+    // The next start opens the same folder and file again, by their bytes.
+    workspace->select(odd);
+    EXPECT_EQ(settings->lastFolder(), book);
+    EXPECT_EQ(settings->lastFile(), odd);
+    EXPECT_EQ(settings->recentFolders(), std::vector<std::string>{book});
+    auto restored = Workspace::create(*settings, scheduler);
+    EXPECT_EQ(restored->rootFolder(), book);
+    EXPECT_EQ(restored->selection(), odd);
+}
+
 } // namespace
 } // namespace scrivlet

@@ -256,5 +256,94 @@ TEST_F(SidebarWindow, newFile_startsAnInlineRenameOfUntitled) {
     EXPECT_FALSE(util::exists(folder / "book/part/Other.md"));
 }
 
+// Two items moved to the trash one after the other: each toast's Undo puts back the item that
+// toast names.
+TEST_F(SidebarWindow, undoOnEachToast_putsBackTheItemItNames) {
+    const std::string first = folder.write("book/first.md", "1");
+    const std::string second = folder.write("book/second.md", "2");
+    folder.write("book/third.md", "3");
+    workspace->openFolder(folder / "book");
+    for (const std::string& path : {first, second}) {
+        workspace->select(path);
+        sidebar->activate_action("sidebar.trash-selected");
+        ASSERT_FALSE(util::exists(path));
+    }
+    // The toasts show one at a time, in order: the shown one's title and its Undo button.
+    auto toastTitle = [&] {
+        auto* label = findChild<Gtk::Label>(*sidebar, [](Gtk::Label& l) {
+            return l.get_mapped() &&
+                   std::string(l.get_text()).find("moved to the trash") != std::string::npos;
+        });
+        return label ? std::string(label->get_text()) : std::string();
+    };
+    auto undo = [&] {
+        return findChild<Gtk::Button>(
+            *sidebar, [](Gtk::Button& b) { return b.get_mapped() && b.get_label() == "Undo"; });
+    };
+    ASSERT_TRUE(
+        spinUntil([&] { return undo() && toastTitle() == "\u201cfirst.md\u201d moved to the trash"; }, 10));
+    g_signal_emit_by_name(undo()->gobj(), "clicked");
+    EXPECT_TRUE(spinUntil([&] { return util::exists(first); }, 5));
+    EXPECT_FALSE(util::exists(second)) << "the other item stays in the trash";
+
+    ASSERT_TRUE(
+        spinUntil([&] { return undo() && toastTitle() == "\u201csecond.md\u201d moved to the trash"; }, 10));
+    g_signal_emit_by_name(undo()->gobj(), "clicked");
+    EXPECT_TRUE(spinUntil([&] { return util::exists(second); }, 5));
+    EXPECT_EQ(test::readFile(first), "1");
+}
+
+// Names whose bytes are not UTF-8: each row shows its own name in display form, and what is done
+// with a row is done to that row's file, by its bytes.
+TEST_F(SidebarWindow, namesThatAreNotUtf8_showInDisplayFormAndActOnTheirOwnFile) {
+    const std::string book = folder / "b\xfeok";
+    const std::string odd = folder.write("b\xfeok/\xff.md", "odd");
+    const std::string neighbour = folder.write("b\xfeok/\xfe.md", "neighbour");
+    folder.write("b\xfeok/a.md", "a");
+    workspace->openFolder(book);
+    auto* header = findChild<Gtk::Label>(*sidebar, [](Gtk::Label& l) { return l.has_css_class("heading"); });
+    ASSERT_TRUE(header);
+    EXPECT_EQ(std::string(header->get_text()), "b\ufffdok");
+
+    // The row of each file, by the path it carries.
+    auto rowOf = [&](const std::string& path) {
+        std::optional<Gtk::TreeModel::iterator> found;
+        view->get_model()->foreach_iter([&](const Gtk::TreeModel::iterator& iter) {
+            std::string rowPath;
+            iter->get_value(2, rowPath);
+            if (rowPath == path) {
+                found = iter;
+            }
+            return found.has_value();
+        });
+        return found;
+    };
+    auto title = [&](const Gtk::TreeModel::iterator& iter) {
+        Glib::ustring markup;
+        iter->get_value(1, markup);
+        return std::string(markup);
+    };
+    ASSERT_EQ(rowCount(*view), 3);
+    for (const std::string& path : {odd, neighbour}) {
+        const auto row = rowOf(path);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(title(*row), "\ufffd");
+    }
+
+    view->get_selection()->select(*rowOf(odd));
+    EXPECT_EQ(workspace->selection(), odd);
+    ASSERT_TRUE(workspace->document());
+    EXPECT_EQ(workspace->document()->text(), "odd");
+    sidebar->activate_action("sidebar.trash-selected");
+    EXPECT_FALSE(util::exists(odd));
+    EXPECT_EQ(test::readFile(neighbour), "neighbour");
+    ASSERT_TRUE(spinUntil([&] { return rowCount(*view) == 2; }, 5));
+
+    // The filter's list: the full name, and the folder below it.
+    search->set_text("md");
+    const std::string shown = "\ufffd.md\n<small><span alpha=\"60%\">b\ufffdok</span></small>";
+    EXPECT_TRUE(spinUntil([&] { return rowOf(neighbour) && title(*rowOf(neighbour)) == shown; }, 10));
+}
+
 } // namespace
 } // namespace scrivlet

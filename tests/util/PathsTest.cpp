@@ -20,6 +20,12 @@ TEST(Paths, percentDecode_rejectsMalformedEscapes) {
     EXPECT_FALSE(percentDecode("%FF"));
 }
 
+TEST(Paths, displayName_replacesBytesThatAreNotUtf8) {
+    EXPECT_EQ(displayName("/book/Chapter \u00e9.md"), "Chapter \u00e9.md");
+    EXPECT_EQ(displayName("/b\xfeok/a\xff.md"), "a\ufffd.md");
+    EXPECT_EQ(displayText("part\xfd/ch.md"), "part\ufffd/ch.md");
+}
+
 TEST(Paths, components) {
     EXPECT_EQ(parentPath("/a/b.md"), "/a");
     EXPECT_EQ(parentPath("/b.md"), "/");

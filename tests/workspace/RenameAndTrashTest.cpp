@@ -168,6 +168,42 @@ TEST_F(RenameAndTrashTest, moveToTrash_aFolder_isRestoredWholeButNeverOverANewIt
     EXPECT_EQ(test::readFile(book / "part/Chapter 4.md"), "four");
 }
 
+TEST_F(RenameAndTrashTest, moveToTrash_theChosenFolder_keepsTheFileOpenElsewhere) {
+    workspace->select(book / "notes.txt");
+    workspace->document()->editorDidChange("notes, edited");
+    workspace->select(book / "part"); // a folder chosen in the sidebar opens nothing
+    ASSERT_TRUE(std::holds_alternative<Workspace::Trashed>(workspace->moveToTrash(book / "part")));
+    ASSERT_TRUE(workspace->document());
+    EXPECT_EQ(workspace->document()->text(), "notes, edited");
+    EXPECT_EQ(workspace->selection(), book / "notes.txt");
+}
+
+TEST_F(RenameAndTrashTest, aNameThatIsNotUtf8_isRenamedTrashedAndPutBackByItsBytes) {
+    const std::string odd = book.write("part/\xff.md", "odd words");
+    book.write("part/\xfe.md", "its neighbour");
+    workspace->reloadTree();
+    workspace->select(odd);
+
+    auto outcome = workspace->moveToTrash(odd);
+    ASSERT_TRUE(std::holds_alternative<Workspace::Trashed>(outcome)) << std::get<std::string>(outcome);
+    const auto trashed = std::get<Workspace::Trashed>(outcome);
+    EXPECT_FALSE(util::exists(odd));
+    EXPECT_EQ(test::readFile(book / "part/\xfe.md"), "its neighbour");
+    ASSERT_FALSE(trashed.item.trashedPath.empty()) << "the trash record is found again";
+    EXPECT_FALSE(workspace->restoreFromTrash(trashed));
+    EXPECT_EQ(test::readFile(odd), "odd words");
+    EXPECT_EQ(workspace->selection(), odd);
+
+    // Kept as shown, the name keeps its bytes; a new name renames that file and no other.
+    EXPECT_FALSE(workspace->rename(odd, "\xff.md"));
+    EXPECT_FALSE(workspace->rename(odd, "Chapter Five.md"));
+    EXPECT_EQ(test::readFile(book / "part/Chapter Five.md"), "odd words");
+    EXPECT_EQ(test::readFile(book / "part/\xfe.md"), "its neighbour");
+    EXPECT_EQ(workspace->selection(), book / "part/Chapter Five.md");
+    EXPECT_EQ(*workspace->rename(book / "part/Chapter Five.md", "\xfe.md"),
+              "“\ufffd.md” already exists in this folder.");
+}
+
 TEST_F(RenameAndTrashTest, moveToTrash_editsThatCannotBeSaved_keepTheFileWhereItIs) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root writes into read-only folders";
