@@ -110,7 +110,10 @@ void MarkdownDocument::scheduleAutosave() {
         firstUnsavedEdit_ = now;
     }
     // A pause of 1.5 s saves; steady typing saves all the same once the oldest edit is 10 s old.
-    const double delay = std::clamp(*firstUnsavedEdit_ + autosaveMaxDelay - now, 0.0, autosaveDelay);
+    scheduleSave(std::clamp(*firstUnsavedEdit_ + autosaveMaxDelay - now, 0.0, autosaveDelay));
+}
+
+void MarkdownDocument::scheduleSave(double delay) {
     std::weak_ptr<MarkdownDocument> weak = weak_from_this();
     autosave_ = scheduler_.schedule(delay, [weak] {
         if (auto document = weak.lock()) {
@@ -145,6 +148,7 @@ bool MarkdownDocument::save() {
     // Edits that came back to what the file holds need no write.
     if (text_ == diskText_ && FileSystem::modDate(path_) == lastKnownModDate_) {
         firstUnsavedEdit_.reset();
+        saveError_.reset();
         setDirty(false);
         return true;
     }
@@ -155,10 +159,15 @@ bool MarkdownDocument::save() {
         failure = saveFailureReason(path_, *written);
     }
     if (failure) {
-        util::logWarning("scrivlet: save failed for " + path_ + ": " + *failure);
+        // Retries that fail for the same reason add nothing to the log.
+        if (failure != saveError_) {
+            util::logWarning("scrivlet: save failed for " + path_ + ": " + *failure);
+        }
         saveError_ = failure;
-        // Steady typing retries at most every 10 s.
+        // Tried again without the writer's help once the cause is gone (space freed, folder
+        // back); steady typing retries at most as often.
         firstUnsavedEdit_ = scheduler_.now();
+        scheduleSave(retryDelay);
         changed_.emit();
         return false;
     }

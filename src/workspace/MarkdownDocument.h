@@ -17,11 +17,12 @@ namespace scrivlet {
 // latest 10 s after the first unsaved one, however steady the typing. It takes over the file's
 // content when another program changes it, unless there are unsaved edits: unsaved edits always
 // win, and the other program's version is kept in a copy beside the file before it is
-// overwritten. Main thread only.
+// overwritten. While saving fails, the save is tried again every 10 s. Main thread only.
 class MarkdownDocument final : public std::enable_shared_from_this<MarkdownDocument> {
 public:
     static constexpr double autosaveDelay = 1.5;
     static constexpr double autosaveMaxDelay = 10;
+    static constexpr double retryDelay = 10;
 
     // None when the file cannot be read, is not UTF-8 or holds a NUL byte; `why` then says why.
     static std::shared_ptr<MarkdownDocument> load(const std::string& path, Scheduler& scheduler,
@@ -62,8 +63,8 @@ public:
     // Takes the editor's text now; called before the editor goes away.
     void settleText() const;
     // Writes the text if there are unsaved edits; cancels a pending autosave. A failure is
-    // logged and kept in `saveError`, and the edits stay unsaved. Returns false only when a write
-    // failed.
+    // logged and kept in `saveError`, the edits stay unsaved and the save is tried again in
+    // `retryDelay` seconds. Returns false only when a write failed.
     bool save();
     // Writes the text to `path` and makes that the document's file. The reason on failure.
     std::optional<std::string> saveAs(const std::string& path);
@@ -76,6 +77,7 @@ public:
 private:
     MarkdownDocument(std::string path, std::string text, Scheduler& scheduler);
     void scheduleAutosave();
+    void scheduleSave(double delay);
     void setText(std::string text);
     void setDirty(bool dirty);
     void rememberDiskState(std::string diskText);

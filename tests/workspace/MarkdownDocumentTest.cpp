@@ -237,6 +237,32 @@ TEST_F(DocumentTest, save_intoReadOnlyFolder_logsOneLineAndStaysDirty) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Nothing the writer does is needed once the cause is gone: the save is tried again every 10 s
+// while it fails, and the error goes with the first success. The same reason is logged once.
+TEST_F(DocumentTest, save_failing_isTriedAgainEvery10sUntilItSucceeds) {
+    const std::string part = folder.makeFolder("part");
+    path = folder.write("part/ch.md", "v0");
+    auto doc = MarkdownDocument::load(path, scheduler);
+    doc->editorDidChange("v1");
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::rmdir(part.c_str()), 0);
+    test::capturedLog().clear();
+    scheduler.advance(1.5); // the autosave fails
+    ASSERT_EQ(doc->saveError(), "its folder was moved or deleted");
+    scheduler.advance(10); // so does the first retry
+    EXPECT_TRUE(doc->saveError());
+    EXPECT_EQ(test::capturedLog().size(), 1u);
+
+    folder.makeFolder("part");
+    scheduler.advance(9.9);
+    EXPECT_FALSE(util::exists(path));
+    scheduler.advance(0.2);
+    EXPECT_EQ(test::readFile(path), "v1");
+    EXPECT_FALSE(doc->isDirty());
+    EXPECT_FALSE(doc->saveError());
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
 TEST_F(DocumentTest, reload_followsOutsideChangesOnlyWhenClean) {
     auto doc = open("v0");
     int signals = 0;
