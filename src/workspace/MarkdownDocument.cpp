@@ -86,6 +86,7 @@ void MarkdownDocument::editorDidChange(const std::string& text) {
     if (isReadOnly_ || text == this->text()) {
         return;
     }
+    recoveryCopyCurrent_ = false;
     setText(text);
     setDirty(true);
     scheduleAutosave();
@@ -96,6 +97,7 @@ void MarkdownDocument::editorDidChange(std::function<std::string()> source) {
         return;
     }
     pendingText_ = std::move(source);
+    recoveryCopyCurrent_ = false;
     changed_.emit();
     if (!isDirty_) {
         setDirty(true);
@@ -149,6 +151,7 @@ bool MarkdownDocument::save() {
     if (text_ == diskText_ && FileSystem::modDate(path_) == lastKnownModDate_) {
         firstUnsavedEdit_.reset();
         saveError_.reset();
+        forgetRecoveryCopy();
         setDirty(false);
         return true;
     }
@@ -164,6 +167,7 @@ bool MarkdownDocument::save() {
             util::logWarning("scrivlet: save failed for " + path_ + ": " + *failure);
         }
         saveError_ = failure;
+        keepRecoveryCopy();
         // Tried again without the writer's help once the cause is gone (space freed, folder
         // back); steady typing retries at most as often.
         firstUnsavedEdit_ = scheduler_.now();
@@ -174,8 +178,66 @@ bool MarkdownDocument::save() {
     rememberDiskState(text_);
     firstUnsavedEdit_.reset();
     saveError_.reset();
+    forgetRecoveryCopy();
     setDirty(false);
     return true;
+}
+
+void MarkdownDocument::keepRecoveryCopy() {
+    if (!recovery_ || recoveryCopyCurrent_) {
+        return;
+    }
+    if (recoveryId_.empty()) {
+        recoveryId_ = RecoveryStore::newId();
+    }
+    if (auto failure = recovery_->write(recoveryId_, path_, lastKnownModDate_, text_)) {
+        util::logWarning("scrivlet: the unsaved text of " + path_ + " could not be kept for recovery: " + *failure);
+        return;
+    }
+    recoveryCopyCurrent_ = true;
+}
+
+void MarkdownDocument::forgetRecoveryCopy() {
+    if (recovery_ && !recoveryId_.empty()) {
+        recovery_->remove(recoveryId_);
+    }
+    recoveryId_.clear();
+    recoveryCopyCurrent_ = false;
+}
+
+bool MarkdownDocument::adoptRecovered(const RecoveryStore::Entry& entry) {
+    if (isReadOnly_ || (isDirty_ && !save())) {
+        return false;
+    }
+    if (entry.text == text()) {
+        if (recovery_) {
+            recovery_->remove(entry.id);
+        }
+        return true;
+    }
+    // The file changed after the copy was made (another editor, an earlier restore): that
+    // version is kept beside it before the recovered text is saved over it.
+    if (const auto onDisk = FileSystem::modDate(path_); path_ == entry.originalPath && onDisk && onDisk != entry.fileDate) {
+        keptCopy_ = FileSystem::keepCopyBeside(path_, timeStamp());
+        if (!keptCopy_) {
+            return false;
+        }
+    }
+    forgetRecoveryCopy();
+    recoveryId_ = entry.id;
+    setText(entry.text);
+    ++revision_;
+    setDirty(true);
+    scheduleAutosave();
+    return true;
+}
+
+void MarkdownDocument::discardUnsavedEdits() {
+    scheduler_.cancel(autosave_);
+    autosave_ = Scheduler::noTask;
+    firstUnsavedEdit_.reset();
+    forgetRecoveryCopy();
+    setDirty(false);
 }
 
 std::optional<std::string> MarkdownDocument::saveAs(const std::string& path) {
@@ -190,6 +252,7 @@ std::optional<std::string> MarkdownDocument::saveAs(const std::string& path) {
     isReadOnly_ = false;
     firstUnsavedEdit_.reset();
     saveError_.reset();
+    forgetRecoveryCopy();
     setDirty(false);
     return std::nullopt;
 }
