@@ -260,6 +260,8 @@ std::optional<std::string> MarkdownDocument::saveAs(const std::string& path) {
 void MarkdownDocument::moveTo(const std::string& path) {
     path_ = path;
     fileId_ = FileSystem::fileId(path_);
+    // A recovery copy names the file where it is now, from the next one on.
+    recoveryCopyCurrent_ = false;
     changed_.emit();
 }
 
