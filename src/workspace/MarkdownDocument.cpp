@@ -191,7 +191,8 @@ void MarkdownDocument::keepRecoveryCopy() {
         recoveryId_ = RecoveryStore::newId();
     }
     if (auto failure = recovery_->write(recoveryId_, path_, lastKnownModDate_, text_)) {
-        util::logWarning("scrivlet: the unsaved text of " + path_ + " could not be kept for recovery: " + *failure);
+        util::logWarning("scrivlet: the unsaved text of " + path_ +
+                         " could not be kept for recovery: " + *failure);
         return;
     }
     recoveryCopyCurrent_ = true;
@@ -217,7 +218,8 @@ bool MarkdownDocument::adoptRecovered(const RecoveryStore::Entry& entry) {
     }
     // The file changed after the copy was made (another editor, an earlier restore): that
     // version is kept beside it before the recovered text is saved over it.
-    if (const auto onDisk = FileSystem::modDate(path_); path_ == entry.originalPath && onDisk && onDisk != entry.fileDate) {
+    if (const auto onDisk = FileSystem::modDate(path_);
+        path_ == entry.originalPath && onDisk && onDisk != entry.fileDate) {
         keptCopy_ = FileSystem::keepCopyBeside(path_, timeStamp());
         if (!keptCopy_) {
             return false;

@@ -93,7 +93,9 @@ std::optional<RecoveryStore::Entry> parse(std::string id, std::string_view bytes
 
 } // namespace
 
-std::string RecoveryStore::defaultFolder() { return util::appendPath(g_get_user_data_dir(), "scrivlet/recovery"); }
+std::string RecoveryStore::defaultFolder() {
+    return util::appendPath(g_get_user_data_dir(), "scrivlet/recovery");
+}
 
 std::string RecoveryStore::newId() {
     gchar* uuid = g_uuid_string_random();

@@ -118,7 +118,8 @@ void Workspace::discardUnsavedEdits() {
 }
 
 bool Workspace::openRecovered(const std::string& id) {
-    const auto found = std::find_if(recovered_.begin(), recovered_.end(), [&](const auto& e) { return e.id == id; });
+    const auto found =
+        std::find_if(recovered_.begin(), recovered_.end(), [&](const auto& e) { return e.id == id; });
     if (found == recovered_.end()) {
         return false;
     }
@@ -145,7 +146,7 @@ bool Workspace::openRecovered(const std::string& id) {
         adopted = !file.empty() && document_ && document_->path() == file && document_->adoptRecovered(entry);
     }
     if (adopted) {
-        recovered_.erase(std::find_if(recovered_.begin(), recovered_.end(), [&](const auto& e) { return e.id == id; }));
+        std::erase_if(recovered_, [&](const auto& e) { return e.id == id; });
         changed_.emit();
     }
     return adopted;

@@ -27,7 +27,8 @@ TEST_F(RecoveryStoreTest, write_listsEachDocumentWithItsPathDateAndText) {
     // Any name a file can have, a line break included, comes back as it was.
     ASSERT_FALSE(store.write(two, "/book/odd\nname=%41 \u66f8.md", std::nullopt, ""));
     // The same id again replaces its copy: one file per document, however often its save fails.
-    ASSERT_FALSE(store.write(one, "/book/Chapter One.md", FileSystem::ModDate{1700000000, 5}, "first words, more"));
+    ASSERT_FALSE(
+        store.write(one, "/book/Chapter One.md", FileSystem::ModDate{1700000000, 5}, "first words, more"));
     const time_t after = ::time(nullptr);
 
     auto entries = store.list();
@@ -81,16 +82,16 @@ TEST_F(RecoveryStoreTest, list_passesOverWhatIsNotAWholeCopy) {
     auto copyNamed = [&](std::string_view content) {
         folder.write("data/scrivlet/recovery/" + RecoveryStore::newId() + ".recovery", content);
     };
-    copyNamed(whole.substr(0, whole.size() - 3));  // cut short
-    copyNamed(whole + "more");                     // longer than it says
-    copyNamed("");                                 // empty
-    copyNamed("not a copy at all\n\ntext");        // foreign
+    copyNamed(whole.substr(0, whole.size() - 3)); // cut short
+    copyNamed(whole + "more"); // longer than it says
+    copyNamed(""); // empty
+    copyNamed("not a copy at all\n\ntext"); // foreign
     std::string relative = whole;
     relative.replace(relative.find("path=/"), 6, "path=");
-    copyNamed(relative);                           // no absolute path
+    copyNamed(relative); // no absolute path
     std::string latin1 = whole;
     latin1.replace(latin1.find("kept words"), 10, "kept w\xf6rds");
-    copyNamed(latin1);                             // text that is not UTF-8
+    copyNamed(latin1); // text that is not UTF-8
     // Names that are not ours are never read, and no id can name a file elsewhere.
     folder.write("data/scrivlet/recovery/notes.recovery", whole);
     folder.write("data/scrivlet/recovery/" + good + ".txt", whole);
