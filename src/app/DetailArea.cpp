@@ -16,7 +16,8 @@ namespace scrivlet {
 DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings, Scheduler& scheduler,
                        ChromeState& chrome)
     : Gtk::Box(Gtk::Orientation::VERTICAL), workspace_(std::move(workspace)), settings_(settings),
-      scheduler_(scheduler), chrome_(chrome), barModel_(settings, chrome, scheduler), bar_(barModel_, chrome) {
+      scheduler_(scheduler), chrome_(chrome), barModel_(settings, chrome, scheduler), bar_(barModel_, chrome),
+      recoveryBar_(workspace_) {
     add_css_class("scrivlet-content");
     set_hexpand(true);
     set_vexpand(true);
@@ -56,7 +57,14 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings,
     split_.set_shrink_end_child(false);
     split_.set_wide_handle(false);
 
+    // A long file name wraps, between characters where it must, so the button stays in reach.
     bannerText_.set_wrap(true);
+    bannerText_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    // A hyphen at such a break would read as part of the name.
+    Pango::AttrList noHyphens;
+    auto hyphens = Pango::Attribute::create_attr_insert_hyphens(false);
+    noHyphens.insert(hyphens);
+    bannerText_.set_attributes(noHyphens);
     bannerText_.set_xalign(0);
     bannerText_.set_hexpand(true);
     bannerAction_.set_valign(Gtk::Align::CENTER);
@@ -72,6 +80,7 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings,
     banner_.set_child(bannerBox_);
     banner_.set_transition_type(Gtk::RevealerTransitionType::SLIDE_DOWN);
     append(banner_);
+    append(recoveryBar_);
 
     stack_.add(empty_, "empty");
     stack_.add(imageBox_, "image");

@@ -14,6 +14,7 @@
 #include <gtkmm/stack.h>
 
 #include "app/QuietBar.h"
+#include "app/RecoveryBar.h"
 #include "appearance/Settings.h"
 #include "editor/EditorPane.h"
 #include "preview/PreviewPane.h"
@@ -70,6 +71,7 @@ private:
     Gtk::Label bannerText_;
     Gtk::Button bannerAction_;
     Gtk::Button bannerClose_;
+    RecoveryBar recoveryBar_;
     // Empty state.
     Gtk::Box empty_{Gtk::Orientation::VERTICAL, 14};
     Gtk::Label emptyText_;

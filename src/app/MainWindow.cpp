@@ -218,6 +218,7 @@ bool MainWindow::on_close_request() {
         return Gtk::ApplicationWindow::on_close_request();
     }
     confirmUnsaved("Close Without Saving", [this] {
+        workspace_->discardUnsavedEdits();
         closeConfirmed_ = true;
         close();
     });

@@ -34,7 +34,8 @@ void ScrivletApplication::on_startup() {
     registerPackagedFonts();
     settings_ = Settings::open();
     // Changes on disk are read on a thread of their own, so a large folder never holds the window.
-    workspace_ = Workspace::create(*settings_, scheduler_, std::make_shared<ThreadTreeWorker>());
+    workspace_ = Workspace::create(*settings_, scheduler_, std::make_shared<ThreadTreeWorker>(),
+                                   RecoveryStore(RecoveryStore::defaultFolder()));
     workspace_->showOpenPanel = [this] { showOpenPanel(); };
     style_ = std::make_unique<ThemeStyle>(*settings_);
     if (auto resources = resourcesDirectory()) {
@@ -51,10 +52,13 @@ void ScrivletApplication::on_startup() {
         }
     });
     addActions();
-    // A logout or `kill` ends the app the orderly way, so the open document is saved first.
+    // A logout or `kill` ends the app the orderly way, from the main loop: the open document is
+    // saved first, and text that cannot be saved is kept for recovery before the app ends.
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        g_unix_signal_add(signal, +[](gpointer self) -> gboolean {
-            static_cast<ScrivletApplication*>(self)->quit();
+        g_unix_signal_add(signal, +[](gpointer data) -> gboolean {
+            auto* self = static_cast<ScrivletApplication*>(data);
+            self->workspace_->applicationWillQuit();
+            self->quit();
             return G_SOURCE_CONTINUE;
         }, this);
     }
@@ -70,6 +74,24 @@ void ScrivletApplication::addActions() {
             quit();
         }
     });
+    // The newest text an earlier run could not save: put back, or dropped.
+    auto openRecovered = add_action("open-recovered", [this] {
+        if (const auto& offers = workspace_->recoveredTexts(); !offers.empty()) {
+            workspace_->openRecovered(offers.front().id);
+        }
+    });
+    auto discardRecovered = add_action("discard-recovered", [this] {
+        if (const auto& offers = workspace_->recoveredTexts(); !offers.empty()) {
+            workspace_->discardRecovered(offers.front().id);
+        }
+    });
+    auto offered = [this, openRecovered, discardRecovered] {
+        const bool any = !workspace_->recoveredTexts().empty();
+        openRecovered->set_enabled(any);
+        discardRecovered->set_enabled(any);
+    };
+    workspace_->signalChanged().connect(offered);
+    offered();
     for (const auto& shortcut : AppCommands::shortcuts()) {
         std::vector<Glib::ustring> accelerators(shortcut.accelerators.begin(), shortcut.accelerators.end());
         set_accels_for_action(shortcut.action, accelerators);

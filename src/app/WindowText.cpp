@@ -82,6 +82,23 @@ std::optional<Banner> banner(const Workspace& workspace) {
     return std::nullopt;
 }
 
+std::optional<std::string> recoveryOffer(const Workspace& workspace) {
+    const auto& offers = workspace.recoveredTexts();
+    if (offers.empty()) {
+        return std::nullopt;
+    }
+    const auto& newest = offers.front();
+    GDateTime* saved = g_date_time_new_from_unix_local(newest.savedAt);
+    gchar* date = saved ? g_date_time_format(saved, "%-d %B %Y, %H:%M") : nullptr;
+    std::string offer = "Recovered text of " + quoted(newest.originalPath) + " from " +
+                        (date ? date : "an earlier session") + ". It could not be saved before scrivlet ended.";
+    g_free(date);
+    if (saved) {
+        g_date_time_unref(saved);
+    }
+    return offer;
+}
+
 std::optional<std::string> openFailure(const Workspace& workspace) {
     const auto& failure = workspace.openFailure();
     if (!failure || workspace.document()) {

@@ -35,6 +35,10 @@ struct Banner {
 // beside the file. None when all is well.
 std::optional<Banner> banner(const Workspace& workspace);
 
+// The offer of a text an earlier run could not save: "Recovered text of “name” from date."; none
+// when there is nothing to offer.
+std::optional<std::string> recoveryOffer(const Workspace& workspace);
+
 // What the detail area says when the selected file could not be opened; none when it could.
 std::optional<std::string> openFailure(const Workspace& workspace);
 

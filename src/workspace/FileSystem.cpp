@@ -64,6 +64,36 @@ std::string reason(int error) { return std::strerror(error); }
 
 bool isAlphanumeric(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// The longest file name, in bytes, that the file system holding `folder` takes.
+size_t nameLimit(const std::string& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
+// The longest start of `text` of at most `bytes` bytes that ends between two UTF-8 characters;
+// at least its first character.
+std::string_view utf8Prefix(std::string_view text, size_t bytes) {
+    if (text.size() <= bytes) {
+        return text;
+    }
+    auto continues = [&](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    size_t end = bytes;
+    while (end > 0 && continues(end)) {
+        --end;
+    }
+    if (end == 0) {
+        for (end = 1; end < text.size() && continues(end); ++end) {
+        }
+    }
+    return text.substr(0, end);
+}
+
+// `stem` + `tail` as one file name within `limit` bytes: the stem is shortened when needed.
+std::string fittedName(std::string_view stem, std::string_view tail, size_t limit) {
+    const size_t room = limit > tail.size() ? limit - tail.size() : 1;
+    return std::string(utf8Prefix(stem, room)).append(tail);
+}
+
 void removeStaleTemporariesBelow(const std::string& folder, time_t before, int depth, int& removed) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
@@ -137,12 +167,19 @@ std::optional<std::string> keepCopyBeside(const std::string& path, const std::st
     const size_t dot = name.rfind('.');
     const bool hasExtension = dot != std::string::npos && dot > 0;
     const std::string stem = hasExtension ? name.substr(0, dot) : name;
-    const std::string extension = hasExtension ? name.substr(dot) : std::string();
+    std::string extension = hasExtension ? name.substr(dot) : std::string();
+    // A name near the file system's limit gives up the end of its stem so that the copy's name
+    // fits; an extension that would leave no room for the stem is left out.
+    const size_t limit = nameLimit(folder);
+    const std::string marker = ".outside-edit-" + stamp;
+    if (marker.size() + std::string_view("-99").size() + extension.size() >= limit) {
+        extension.clear();
+    }
     std::string bytes;
     bool haveBytes = false;
     for (int n = 1; n < 100; ++n) {
-        const std::string candidate = util::appendPath(
-            folder, stem + ".outside-edit-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + extension);
+        const std::string tail = marker + (n > 1 ? "-" + std::to_string(n) : "") + extension;
+        const std::string candidate = util::appendPath(folder, fittedName(stem, tail, limit));
         if (::link(path.c_str(), candidate.c_str()) == 0) {
             return candidate;
         }
@@ -180,8 +217,12 @@ std::optional<std::string> writeAtomically(const std::string& path, std::string_
         return std::string("the file is read-only");
     }
     const std::string folder = util::parentPath(path);
-    // Hidden, so that the file tree never shows it while it exists.
-    std::string temporary = util::appendPath(folder, "." + std::string(util::lastComponent(path)) + ".scrivlet-XXXXXX");
+    // Hidden, so that the file tree never shows it while it exists. The target's name is
+    // shortened when the additions would make it longer than the file system takes.
+    std::string temporary = util::appendPath(
+        folder, fittedName("." + std::string(util::lastComponent(path)),
+                           std::string(temporaryMarker) + std::string(temporarySuffixLength, 'X'),
+                           nameLimit(folder)));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         return reason(errno);

@@ -37,8 +37,9 @@ bool isWritable(const std::string& path);
 
 // Keeps what is in the file at `path` now under a new name beside it, "<stem>.outside-edit-
 // <stamp><extension>" (made unique with "-2", "-3"…), so that it sorts next to the original and
-// says what it is. A hard link where the file system allows one, else a copy. Returns the new
-// path, or none when nothing could be kept.
+// says what it is; a name near the file system's limit is shortened at the end of its stem. A
+// hard link where the file system allows one, else a copy. Returns the new path, or none when
+// nothing could be kept.
 std::optional<std::string> keepCopyBeside(const std::string& path, const std::string& stamp);
 
 // The name the atomic write gives its temporary file for `path`, and whether a file name is one
@@ -51,8 +52,9 @@ int removeStaleTemporaries(const std::string& folder, double minimumAge = 60);
 
 // Writes `contents` to `path` so that the file always holds either its old or its complete new
 // content: a temporary file in the same folder is written, flushed to disk and renamed over the
-// target. The target's permission bits are kept; a missing target is created. A target without
-// write permission is never replaced. On failure the result is the reason, in words.
+// target. Every name the file system takes can be written: the temporary file's name is
+// shortened when needed. The target's permission bits are kept; a missing target is created. A
+// target without write permission is never replaced. On failure the result is the reason, in words.
 std::optional<std::string> writeAtomically(const std::string& path, std::string_view contents);
 
 } // namespace scrivlet::FileSystem

@@ -86,6 +86,7 @@ void MarkdownDocument::editorDidChange(const std::string& text) {
     if (isReadOnly_ || text == this->text()) {
         return;
     }
+    recoveryCopyCurrent_ = false;
     setText(text);
     setDirty(true);
     scheduleAutosave();
@@ -96,6 +97,7 @@ void MarkdownDocument::editorDidChange(std::function<std::string()> source) {
         return;
     }
     pendingText_ = std::move(source);
+    recoveryCopyCurrent_ = false;
     changed_.emit();
     if (!isDirty_) {
         setDirty(true);
@@ -110,7 +112,10 @@ void MarkdownDocument::scheduleAutosave() {
         firstUnsavedEdit_ = now;
     }
     // A pause of 1.5 s saves; steady typing saves all the same once the oldest edit is 10 s old.
-    const double delay = std::clamp(*firstUnsavedEdit_ + autosaveMaxDelay - now, 0.0, autosaveDelay);
+    scheduleSave(std::clamp(*firstUnsavedEdit_ + autosaveMaxDelay - now, 0.0, autosaveDelay));
+}
+
+void MarkdownDocument::scheduleSave(double delay) {
     std::weak_ptr<MarkdownDocument> weak = weak_from_this();
     autosave_ = scheduler_.schedule(delay, [weak] {
         if (auto document = weak.lock()) {
@@ -145,6 +150,8 @@ bool MarkdownDocument::save() {
     // Edits that came back to what the file holds need no write.
     if (text_ == diskText_ && FileSystem::modDate(path_) == lastKnownModDate_) {
         firstUnsavedEdit_.reset();
+        saveError_.reset();
+        forgetRecoveryCopy();
         setDirty(false);
         return true;
     }
@@ -155,18 +162,84 @@ bool MarkdownDocument::save() {
         failure = saveFailureReason(path_, *written);
     }
     if (failure) {
-        util::logWarning("scrivlet: save failed for " + path_ + ": " + *failure);
+        // Retries that fail for the same reason add nothing to the log.
+        if (failure != saveError_) {
+            util::logWarning("scrivlet: save failed for " + path_ + ": " + *failure);
+        }
         saveError_ = failure;
-        // Steady typing retries at most every 10 s.
+        keepRecoveryCopy();
+        // Tried again without the writer's help once the cause is gone (space freed, folder
+        // back); steady typing retries at most as often.
         firstUnsavedEdit_ = scheduler_.now();
+        scheduleSave(retryDelay);
         changed_.emit();
         return false;
     }
     rememberDiskState(text_);
     firstUnsavedEdit_.reset();
     saveError_.reset();
+    forgetRecoveryCopy();
     setDirty(false);
     return true;
+}
+
+void MarkdownDocument::keepRecoveryCopy() {
+    if (!recovery_ || recoveryCopyCurrent_) {
+        return;
+    }
+    if (recoveryId_.empty()) {
+        recoveryId_ = RecoveryStore::newId();
+    }
+    if (auto failure = recovery_->write(recoveryId_, path_, lastKnownModDate_, text_)) {
+        util::logWarning("scrivlet: the unsaved text of " + path_ +
+                         " could not be kept for recovery: " + *failure);
+        return;
+    }
+    recoveryCopyCurrent_ = true;
+}
+
+void MarkdownDocument::forgetRecoveryCopy() {
+    if (recovery_ && !recoveryId_.empty()) {
+        recovery_->remove(recoveryId_);
+    }
+    recoveryId_.clear();
+    recoveryCopyCurrent_ = false;
+}
+
+bool MarkdownDocument::adoptRecovered(const RecoveryStore::Entry& entry) {
+    if (isReadOnly_ || (isDirty_ && !save())) {
+        return false;
+    }
+    if (entry.text == text()) {
+        if (recovery_) {
+            recovery_->remove(entry.id);
+        }
+        return true;
+    }
+    // The file changed after the copy was made (another editor, an earlier restore): that
+    // version is kept beside it before the recovered text is saved over it.
+    if (const auto onDisk = FileSystem::modDate(path_);
+        path_ == entry.originalPath && onDisk && onDisk != entry.fileDate) {
+        keptCopy_ = FileSystem::keepCopyBeside(path_, timeStamp());
+        if (!keptCopy_) {
+            return false;
+        }
+    }
+    forgetRecoveryCopy();
+    recoveryId_ = entry.id;
+    setText(entry.text);
+    ++revision_;
+    setDirty(true);
+    scheduleAutosave();
+    return true;
+}
+
+void MarkdownDocument::discardUnsavedEdits() {
+    scheduler_.cancel(autosave_);
+    autosave_ = Scheduler::noTask;
+    firstUnsavedEdit_.reset();
+    forgetRecoveryCopy();
+    setDirty(false);
 }
 
 std::optional<std::string> MarkdownDocument::saveAs(const std::string& path) {
@@ -181,6 +254,7 @@ std::optional<std::string> MarkdownDocument::saveAs(const std::string& path) {
     isReadOnly_ = false;
     firstUnsavedEdit_.reset();
     saveError_.reset();
+    forgetRecoveryCopy();
     setDirty(false);
     return std::nullopt;
 }
@@ -188,6 +262,8 @@ std::optional<std::string> MarkdownDocument::saveAs(const std::string& path) {
 void MarkdownDocument::moveTo(const std::string& path) {
     path_ = path;
     fileId_ = FileSystem::fileId(path_);
+    // A recovery copy names the file where it is now, from the next one on.
+    recoveryCopyCurrent_ = false;
     changed_.emit();
 }
 

@@ -10,6 +10,7 @@
 #include "util/FileText.h"
 #include "util/Scheduler.h"
 #include "workspace/FileSystem.h"
+#include "workspace/RecoveryStore.h"
 
 namespace scrivlet {
 
@@ -17,11 +18,13 @@ namespace scrivlet {
 // latest 10 s after the first unsaved one, however steady the typing. It takes over the file's
 // content when another program changes it, unless there are unsaved edits: unsaved edits always
 // win, and the other program's version is kept in a copy beside the file before it is
-// overwritten. Main thread only.
+// overwritten. While saving fails, the save is tried again every 10 s and the unsaved text is
+// kept in the recovery store, until it is saved or discarded. Main thread only.
 class MarkdownDocument final : public std::enable_shared_from_this<MarkdownDocument> {
 public:
     static constexpr double autosaveDelay = 1.5;
     static constexpr double autosaveMaxDelay = 10;
+    static constexpr double retryDelay = 10;
 
     // None when the file cannot be read, is not UTF-8 or holds a NUL byte; `why` then says why.
     static std::shared_ptr<MarkdownDocument> load(const std::string& path, Scheduler& scheduler,
@@ -62,8 +65,8 @@ public:
     // Takes the editor's text now; called before the editor goes away.
     void settleText() const;
     // Writes the text if there are unsaved edits; cancels a pending autosave. A failure is
-    // logged and kept in `saveError`, and the edits stay unsaved. Returns false only when a write
-    // failed.
+    // logged and kept in `saveError`, the edits stay unsaved, a copy goes to the recovery store
+    // and the save is tried again in `retryDelay` seconds. Returns false only when a write failed.
     bool save();
     // Writes the text to `path` and makes that the document's file. The reason on failure.
     std::optional<std::string> saveAs(const std::string& path);
@@ -73,9 +76,24 @@ public:
     void reloadIfChangedOnDisk();
     void dismissKeptCopy();
 
+    // Where copies of unsaved text go while saving fails.
+    void keepRecoveryCopiesIn(const RecoveryStore& store) { recovery_ = store; }
+    // Takes a recovered text as unsaved edits, to be saved like any edit; its copy in the store
+    // goes once the text is saved or discarded. When the file changed since the copy was made,
+    // that version is kept beside it first. False, with nothing changed, when the text cannot be
+    // taken: the file is read-only, the document holds edits that cannot be saved, or the
+    // file's version could not be kept.
+    bool adoptRecovered(const RecoveryStore::Entry& entry);
+    // The writer chose to lose the unsaved edits: their recovery copy goes and nothing is saved
+    // any more. The document is about to be let go.
+    void discardUnsavedEdits();
+
 private:
     MarkdownDocument(std::string path, std::string text, Scheduler& scheduler);
     void scheduleAutosave();
+    void scheduleSave(double delay);
+    void keepRecoveryCopy();
+    void forgetRecoveryCopy();
     void setText(std::string text);
     void setDirty(bool dirty);
     void rememberDiskState(std::string diskText);
@@ -100,6 +118,11 @@ private:
     Scheduler::TaskId autosave_ = Scheduler::noTask;
     // When the oldest unsaved edit was made (the scheduler's clock).
     std::optional<double> firstUnsavedEdit_;
+    std::optional<RecoveryStore> recovery_;
+    // The document's copy in the recovery store; empty while it has none.
+    std::string recoveryId_;
+    // The recovery copy holds the current text.
+    bool recoveryCopyCurrent_ = false;
     sigc::signal<void()> changed_;
 };
 

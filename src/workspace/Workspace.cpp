@@ -42,14 +42,16 @@ void copyIfMissing(const std::string& from, const std::string& to) {
 } // namespace
 
 std::shared_ptr<Workspace> Workspace::create(Settings& settings, Scheduler& scheduler,
-                                             std::shared_ptr<TreeWorker> treeWorker) {
-    auto workspace = std::shared_ptr<Workspace>(new Workspace(settings, scheduler, std::move(treeWorker)));
+                                             std::shared_ptr<TreeWorker> treeWorker, std::optional<RecoveryStore> recovery) {
+    auto workspace = std::shared_ptr<Workspace>(
+        new Workspace(settings, scheduler, std::move(treeWorker), std::move(recovery)));
     workspace->start();
     return workspace;
 }
 
-Workspace::Workspace(Settings& settings, Scheduler& scheduler, std::shared_ptr<TreeWorker> treeWorker)
-    : settings_(settings), scheduler_(scheduler), treeWorker_(std::move(treeWorker)) {}
+Workspace::Workspace(Settings& settings, Scheduler& scheduler, std::shared_ptr<TreeWorker> treeWorker,
+                     std::optional<RecoveryStore> recovery)
+    : settings_(settings), scheduler_(scheduler), recovery_(std::move(recovery)), treeWorker_(std::move(treeWorker)) {}
 
 std::string Workspace::welcomeFolder() {
     const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
@@ -59,6 +61,9 @@ std::string Workspace::welcomeFolder() {
 
 void Workspace::start() {
     recentFolders_ = settings_.recentFolders();
+    if (recovery_) {
+        recovered_ = recovery_->list();
+    }
     if (!settings_.flag(Settings::Key::welcomeShown)) {
         settings_.setFlag(Settings::Key::welcomeShown, true);
         std::weak_ptr<Workspace> weak = weak_from_this();
@@ -92,6 +97,9 @@ bool Workspace::mayReplaceDocument(std::function<void()> retry) {
         std::weak_ptr<Workspace> weak = weak_from_this();
         askToDiscardUnsaved([weak, retry = std::move(retry)] {
             if (auto self = weak.lock()) {
+                if (self->document_) {
+                    self->document_->discardUnsavedEdits();
+                }
                 self->setDocument(nullptr);
                 retry();
             }
@@ -103,8 +111,64 @@ bool Workspace::mayReplaceDocument(std::function<void()> retry) {
 void Workspace::applicationDeactivated() { saveDocument(); }
 
 bool Workspace::applicationWillQuit() {
+    // A save that fails has kept the text in the recovery store.
     saveDocument();
     return !document_ || !document_->isDirty();
+}
+
+void Workspace::discardUnsavedEdits() {
+    if (document_) {
+        document_->discardUnsavedEdits();
+    }
+}
+
+bool Workspace::openRecovered(const std::string& id) {
+    const auto found =
+        std::find_if(recovered_.begin(), recovered_.end(), [&](const auto& e) { return e.id == id; });
+    if (found == recovered_.end()) {
+        return false;
+    }
+    // The open document's own edits come first; when they cannot be saved, nothing moves.
+    if (document_ && !document_->save()) {
+        return false;
+    }
+    const RecoveryStore::Entry entry = *found;
+    bool adopted = false;
+    if (util::isRegularFile(entry.originalPath)) {
+        openExternal({entry.originalPath});
+        adopted = document_ && document_->path() == entry.originalPath && document_->adoptRecovered(entry);
+    }
+    if (!adopted) {
+        std::string folder = util::parentPath(entry.originalPath);
+        if (!util::isFolder(folder)) {
+            folder = welcomeFolder();
+            g_mkdir_with_parents(folder.c_str(), 0755);
+        }
+        if (root_ != folder) {
+            openFolder(folder);
+        }
+        std::string file;
+        if (root_ == folder) {
+            const auto made = createMarkdownFile(folder);
+            if (const auto* newFile = std::get_if<NewFile>(&made)) {
+                file = newFile->path;
+            }
+        }
+        adopted = !file.empty() && document_ && document_->path() == file && document_->adoptRecovered(entry);
+    }
+    if (adopted) {
+        std::erase_if(recovered_, [&](const auto& e) { return e.id == id; });
+        changed_.emit();
+    }
+    return adopted;
+}
+
+void Workspace::discardRecovered(const std::string& id) {
+    if (recovery_) {
+        recovery_->remove(id);
+    }
+    std::erase_if(recovered_, [&](const auto& e) { return e.id == id; });
+    changed_.emit();
 }
 
 void Workspace::select(const std::optional<std::string>& path) {
@@ -159,6 +223,9 @@ void Workspace::open(const std::optional<std::string>& path) {
         util::ReadError why;
         auto document = MarkdownDocument::load(*path, scheduler_, &why);
         if (document) {
+            if (recovery_) {
+                document->keepRecoveryCopiesIn(*recovery_);
+            }
             settings_.setLastFile(*path);
         } else {
             openFailure_ = OpenFailure{*path, why.reason};

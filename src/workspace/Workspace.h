@@ -15,6 +15,7 @@
 #include "workspace/DirectoryWatcher.h"
 #include "workspace/FileNode.h"
 #include "workspace/MarkdownDocument.h"
+#include "workspace/RecoveryStore.h"
 #include "workspace/Trash.h"
 #include "workspace/TreeWorker.h"
 
@@ -30,9 +31,12 @@ public:
     // Restores the last folder and file; on the very first start, opens the welcome document
     // one main-loop pass later unless something was handed over from outside by then.
     // `treeWorker` reads the tree after changes on disk; by default at once, on the main thread.
+    // With a recovery store, unsaved text that cannot be saved is kept there, and the copies an
+    // earlier run left are offered.
     static std::shared_ptr<Workspace>
     create(Settings& settings, Scheduler& scheduler,
-           std::shared_ptr<TreeWorker> treeWorker = std::make_shared<InlineTreeWorker>());
+           std::shared_ptr<TreeWorker> treeWorker = std::make_shared<InlineTreeWorker>(),
+           std::optional<RecoveryStore> recovery = std::nullopt);
 
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
@@ -102,6 +106,19 @@ public:
     void applicationDeactivated();
     bool applicationWillQuit();
 
+    // The writer chose to lose the open document's unsaved edits (closing without saving).
+    void discardUnsavedEdits();
+
+    // Text that an earlier run could not save, newest first, until it is opened or discarded.
+    const std::vector<RecoveryStore::Entry>& recoveredTexts() const { return recovered_; }
+    // Puts a recovered text where the writer can save it: into its file, as unsaved edits, when
+    // the file is still there and can take them; else into a new Untitled document in the file's
+    // folder, or in the documents folder when that is gone too. Its copy stays in the store until
+    // the text is saved. False when the open document's unsaved edits stood in the way.
+    bool openRecovered(const std::string& id);
+    // Removes a recovered text for good.
+    void discardRecovered(const std::string& id);
+
     // Saves the open document under another name and opens it there. The reason on failure.
     std::optional<std::string> saveDocumentAs(const std::string& path);
 
@@ -116,7 +133,8 @@ public:
     static std::string welcomeFolder();
 
 private:
-    Workspace(Settings& settings, Scheduler& scheduler, std::shared_ptr<TreeWorker> treeWorker);
+    Workspace(Settings& settings, Scheduler& scheduler, std::shared_ptr<TreeWorker> treeWorker,
+              std::optional<RecoveryStore> recovery);
     void start();
     // `remember`: the folder goes to the front of the recent folders.
     void openFolder(const std::string& folder, bool remember);
@@ -142,6 +160,8 @@ private:
 
     Settings& settings_;
     Scheduler& scheduler_;
+    std::optional<RecoveryStore> recovery_;
+    std::vector<RecoveryStore::Entry> recovered_;
     bool openedExternally_ = false;
     std::optional<std::string> externalTextFile_;
     std::optional<std::string> root_;

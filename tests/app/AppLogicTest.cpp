@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include "app/AppArguments.h"
 #include "app/SidebarModel.h"
 #include "app/WindowText.h"
@@ -60,6 +62,21 @@ TEST_F(WindowTextTest, titleAndSubtitleFollowTheWorkspace) {
     EXPECT_EQ(WindowText::title(*workspace), "main.py");
     workspace->select(folder / "book/cover.png");
     EXPECT_EQ(WindowText::title(*workspace), "cover.png");
+}
+
+TEST_F(WindowTextTest, recoveryOffer_namesTheNewestCopyAndItsDay) {
+    EXPECT_FALSE(WindowText::recoveryOffer(*workspace));
+    RecoveryStore store(folder / "recovery");
+    ASSERT_FALSE(store.write(RecoveryStore::newId(), "/book/Chapter One.md", std::nullopt, "words"));
+    auto withCopy = Workspace::create(*settings, scheduler, std::make_shared<InlineTreeWorker>(), store);
+    const auto offer = WindowText::recoveryOffer(*withCopy);
+    ASSERT_TRUE(offer);
+    GDateTime* now = g_date_time_new_now_local();
+    const std::string year = std::to_string(g_date_time_get_year(now));
+    g_date_time_unref(now);
+    EXPECT_TRUE(offer->starts_with("Recovered text of \u201cChapter One.md\u201d from ")) << *offer;
+    EXPECT_NE(offer->find(" " + year + ", "), std::string::npos) << *offer;
+    EXPECT_TRUE(offer->ends_with(". It could not be saved before scrivlet ended.")) << *offer;
 }
 
 TEST_F(WindowTextTest, imageInfo) {

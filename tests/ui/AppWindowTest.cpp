@@ -17,6 +17,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowText.h"
 
+#include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/searchentry.h>
@@ -199,6 +200,45 @@ TEST_F(AppWindow, failedSave_isShownAndClosingAsksFirst) {
     EXPECT_TRUE(window->get_visible());
     EXPECT_EQ(workspace->document()->text(), "More. The end.");
     EXPECT_EQ(test::readFile(file), "The end.");
+}
+
+// The shown button labelled `label`, if there is one.
+Gtk::Button* shownButton(Gtk::Widget& root, const std::string& label) {
+    for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* button = dynamic_cast<Gtk::Button*>(child);
+            button && button->is_drawable() && std::string(button->get_label()) == label) {
+            return button;
+        }
+        if (auto* found = shownButton(*child, label)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// A name near the file system's limit, with nowhere to break a line, wraps in the banner: at the
+// default size with the sidebar shown, the window keeps its width and Save As… stays inside it.
+TEST_F(AppWindow, failedSave_longNameWrapsAndSaveAsStaysInReach) {
+    const std::string file = folder.write(std::string(240, 'n') + ".md", "The end.");
+    workspace->openFolder(folder.path());
+    workspace->select(file);
+    ASSERT_TRUE(window->sidebar().get_visible());
+    ASSERT_TRUE(spinUntil([&] { return window->get_width() > 0; }, 5));
+    const int width = window->get_width();
+    window->detail().editor()->textView().get_buffer()->insert_interactive_at_cursor("More. ");
+    ::chmod(file.c_str(), 0444);
+    workspace->document()->save();
+    ASSERT_TRUE(WindowText::banner(*workspace));
+    Gtk::Button* saveAs = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (saveAs = shownButton(*window, "Save As\u2026")) != nullptr; }, 5));
+    auto inside = [&]() -> bool {
+        graphene_rect_t bounds;
+        return gtk_widget_compute_bounds(GTK_WIDGET(saveAs->gobj()), GTK_WIDGET(window->gobj()), &bounds) &&
+               bounds.size.width > 0 && bounds.origin.x >= 0 &&
+               bounds.origin.x + bounds.size.width <= static_cast<float>(window->get_width());
+    };
+    EXPECT_TRUE(spinUntil(inside, 5));
+    EXPECT_EQ(window->get_width(), width);
 }
 
 TEST_F(AppWindow, fileThatCannotBeOpened_saysWhyInThePane) {

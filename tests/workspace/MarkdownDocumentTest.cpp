@@ -12,6 +12,7 @@
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
 #include "util/Paths.h"
+#include "util/UnicodeText.h"
 #include "workspace/MarkdownDocument.h"
 
 namespace scrivlet {
@@ -236,6 +237,32 @@ TEST_F(DocumentTest, save_intoReadOnlyFolder_logsOneLineAndStaysDirty) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Nothing the writer does is needed once the cause is gone: the save is tried again every 10 s
+// while it fails, and the error goes with the first success. The same reason is logged once.
+TEST_F(DocumentTest, save_failing_isTriedAgainEvery10sUntilItSucceeds) {
+    const std::string part = folder.makeFolder("part");
+    path = folder.write("part/ch.md", "v0");
+    auto doc = MarkdownDocument::load(path, scheduler);
+    doc->editorDidChange("v1");
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::rmdir(part.c_str()), 0);
+    test::capturedLog().clear();
+    scheduler.advance(1.5); // the autosave fails
+    ASSERT_EQ(doc->saveError(), "its folder was moved or deleted");
+    scheduler.advance(10); // so does the first retry
+    EXPECT_TRUE(doc->saveError());
+    EXPECT_EQ(test::capturedLog().size(), 1u);
+
+    folder.makeFolder("part");
+    scheduler.advance(9.9);
+    EXPECT_FALSE(util::exists(path));
+    scheduler.advance(0.2);
+    EXPECT_EQ(test::readFile(path), "v1");
+    EXPECT_FALSE(doc->isDirty());
+    EXPECT_FALSE(doc->saveError());
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
 TEST_F(DocumentTest, reload_followsOutsideChangesOnlyWhenClean) {
     auto doc = open("v0");
     int signals = 0;
@@ -299,6 +326,43 @@ TEST_F(DocumentTest, save_keepsTheVersionAnotherProgramWroteMeanwhile) {
     doc->save();
     EXPECT_FALSE(doc->keptCopy());
     EXPECT_EQ(test::readFile(path), "still more");
+}
+
+// The temporary file and the kept copy add to the name; names the file system takes must still
+// save, and so must the other program's version, cut between characters where a cut is needed.
+TEST_F(DocumentTest, save_namesAtTheFileSystemsLimit_saveAndKeepTheOutsideVersion) {
+    std::string cjk;
+    for (int i = 0; i < 80; ++i) {
+        cjk += "\u66f8";
+    }
+    std::string accents;
+    for (int i = 0; i < 126; ++i) {
+        accents += "\u00e9";
+    }
+    const std::string names[] = {std::string(252, 'a') + ".md", cjk + ".md", accents + ".md",
+                                 "x." + std::string(250, 'e'), std::string(255, 'n')};
+    for (const std::string& name : names) {
+        ASSERT_LE(name.size(), 255u);
+        TempFolder box;
+        path = box.write(name, "v0");
+        auto doc = MarkdownDocument::load(path, scheduler);
+        ASSERT_TRUE(doc) << name;
+        doc->editorDidChange("v1");
+        EXPECT_TRUE(doc->save()) << name << ": " << doc->saveError().value_or("");
+        EXPECT_EQ(test::readFile(path), "v1");
+
+        rewriteOutside(path, "theirs");
+        doc->editorDidChange("v2");
+        EXPECT_TRUE(doc->save()) << name << ": " << doc->saveError().value_or("");
+        EXPECT_EQ(test::readFile(path), "v2");
+        ASSERT_TRUE(doc->keptCopy()) << name;
+        EXPECT_EQ(test::readFile(*doc->keptCopy()), "theirs");
+        const std::string kept(util::lastComponent(*doc->keptCopy()));
+        EXPECT_LE(kept.size(), 255u);
+        EXPECT_TRUE(util::isValidUtf8(kept)) << kept;
+        EXPECT_EQ(kept.substr(0, 1), name.substr(0, 1));
+        EXPECT_NE(kept.find(".outside-edit-"), std::string::npos) << kept;
+    }
 }
 
 TEST_F(DocumentTest, readOnlyFile_isNeverReplaced) {

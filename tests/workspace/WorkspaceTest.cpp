@@ -289,6 +289,138 @@ TEST_F(WorkspaceTest, editsThatCouldNotBeSaved_areNeverDroppedWithoutAsking) {
     EXPECT_EQ(test::readFile(one), "one");
 }
 
+class RecoveryTest : public WorkspaceTest {
+protected:
+    std::shared_ptr<Workspace> makeWithStore() { return Workspace::create(*settings, scheduler, std::make_shared<InlineTreeWorker>(), store); }
+    // A copy as a run that could not save would have left it.
+    std::string leaveCopy(const std::string& original, const std::string& text) {
+        const std::string id = RecoveryStore::newId();
+        EXPECT_FALSE(store.write(id, original, FileSystem::modDate(original), text));
+        return id;
+    }
+    TempFolder data;
+    RecoveryStore store{data / "recovery"};
+};
+
+TEST_F(RecoveryTest, failingSave_keepsOneCurrentCopyUntilTheTextIsSaved) {
+    const std::string doc = folder.write("ch.md", "v0");
+    auto workspace = makeWithStore();
+    workspace->openFolder(folder.path());
+    workspace->select(doc);
+    ::chmod(doc.c_str(), 0444); // saving fails from now on
+    workspace->document()->editorDidChange("unsaved 1");
+    scheduler.advance(2);
+    ASSERT_EQ(store.list().size(), 1u);
+    workspace->document()->editorDidChange("unsaved 2");
+    EXPECT_FALSE(workspace->applicationWillQuit());
+    const auto copies = store.list();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].originalPath, doc);
+    EXPECT_EQ(copies[0].text, "unsaved 2");
+    EXPECT_EQ(copies[0].fileDate, workspace->document()->lastKnownModDate());
+
+    ::chmod(doc.c_str(), 0644);
+    scheduler.advance(10);
+    EXPECT_EQ(test::readFile(doc), "unsaved 2");
+    EXPECT_TRUE(store.list().empty());
+}
+
+TEST_F(RecoveryTest, discardingTheUnsavedEdits_removesTheirCopy) {
+    const std::string one = folder.write("one.md", "one");
+    const std::string two = folder.write("two.md", "two");
+    auto workspace = makeWithStore();
+    workspace->askToDiscardUnsaved = [](std::function<void()> discard) { discard(); };
+    workspace->openFolder(folder.path());
+    workspace->select(one);
+    ::chmod(one.c_str(), 0444);
+    workspace->document()->editorDidChange("thrown away");
+    workspace->select(two);
+    EXPECT_EQ(workspace->selection(), two);
+    EXPECT_TRUE(store.list().empty());
+
+    // Closing without saving.
+    ::chmod(two.c_str(), 0444);
+    workspace->document()->editorDidChange("thrown away too");
+    EXPECT_FALSE(workspace->applicationWillQuit());
+    workspace->discardUnsavedEdits();
+    EXPECT_TRUE(workspace->applicationWillQuit());
+    EXPECT_TRUE(store.list().empty());
+}
+
+TEST_F(RecoveryTest, open_putsTheTextIntoItsFileAsUnsavedEdits) {
+    const std::string doc = folder.write("ch.md", "old words");
+    const std::string id = leaveCopy(doc, "recovered words");
+    settings->setLastFolder(folder.path());
+    settings->setLastFile(doc);
+    auto workspace = makeWithStore();
+    ASSERT_EQ(workspace->recoveredTexts().size(), 1u);
+    EXPECT_EQ(workspace->recoveredTexts()[0].originalPath, doc);
+
+    ASSERT_TRUE(workspace->openRecovered(id));
+    EXPECT_TRUE(workspace->recoveredTexts().empty());
+    EXPECT_EQ(workspace->selection(), doc);
+    const auto& document = workspace->document();
+    EXPECT_EQ(document->text(), "recovered words");
+    EXPECT_TRUE(document->isDirty());
+    EXPECT_EQ(document->revision(), 1); // the editor loads it
+    EXPECT_FALSE(document->keptCopy());
+    EXPECT_EQ(store.list().size(), 1u); // until it is saved
+    scheduler.advance(2);
+    EXPECT_EQ(test::readFile(doc), "recovered words");
+    EXPECT_TRUE(store.list().empty());
+}
+
+TEST_F(RecoveryTest, open_fileChangedSinceTheCopy_keepsThatVersionBesideIt) {
+    const std::string doc = folder.write("ch.md", "old words");
+    const std::string id = leaveCopy(doc, "recovered words");
+    const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+    std::ofstream(doc, std::ios::trunc) << "written in another editor";
+    ::utimensat(AT_FDCWD, doc.c_str(), later, 0);
+    auto workspace = makeWithStore();
+    ASSERT_TRUE(workspace->openRecovered(id));
+    ASSERT_TRUE(workspace->document()->keptCopy());
+    EXPECT_EQ(test::readFile(*workspace->document()->keptCopy()), "written in another editor");
+    scheduler.advance(2);
+    EXPECT_EQ(test::readFile(doc), "recovered words");
+}
+
+TEST_F(RecoveryTest, open_fileGone_becomesANewUntitledDocument) {
+    const std::string gone = folder.write("book/gone.md", "x");
+    const std::string id = leaveCopy(gone, "words of a deleted file");
+    ::unlink(gone.c_str());
+    const std::string lost = folder.write("lost/ch.md", "x");
+    const std::string lostId = leaveCopy(lost, "words of a deleted folder");
+    ::unlink(lost.c_str());
+    ::rmdir((folder / "lost").c_str());
+    auto workspace = makeWithStore();
+    ASSERT_EQ(workspace->recoveredTexts().size(), 2u);
+
+    ASSERT_TRUE(workspace->openRecovered(id));
+    EXPECT_EQ(workspace->selection(), folder / "book/Untitled.md");
+    EXPECT_EQ(workspace->document()->text(), "words of a deleted file");
+    scheduler.advance(2);
+    EXPECT_EQ(test::readFile(folder / "book/Untitled.md"), "words of a deleted file");
+
+    ASSERT_TRUE(workspace->openRecovered(lostId));
+    const std::string untitled = util::appendPath(Workspace::welcomeFolder(), "Untitled.md");
+    EXPECT_EQ(workspace->selection(), untitled);
+    scheduler.advance(2);
+    EXPECT_EQ(test::readFile(untitled), "words of a deleted folder");
+    EXPECT_TRUE(store.list().empty());
+    EXPECT_TRUE(workspace->recoveredTexts().empty());
+}
+
+TEST_F(RecoveryTest, discard_removesTheCopyAndLeavesTheFile) {
+    const std::string doc = folder.write("ch.md", "old words");
+    const std::string id = leaveCopy(doc, "recovered words");
+    auto workspace = makeWithStore();
+    workspace->discardRecovered(id);
+    EXPECT_TRUE(workspace->recoveredTexts().empty());
+    EXPECT_TRUE(store.list().empty());
+    EXPECT_EQ(test::readFile(doc), "old words");
+    EXPECT_FALSE(workspace->openRecovered(id));
+}
+
 TEST_F(WorkspaceTest, select_fileThatCannotBeOpened_saysWhy) {
     const std::string nul = folder.write("nul.md", std::string("a\0b", 3));
     const std::string good = folder.write("good.md", "fine");
