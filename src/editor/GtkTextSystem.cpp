@@ -5,7 +5,10 @@
 
 #include <adwaita.h>
 #include <glibmm/main.h>
+#include <gdkmm/frameclock.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
 #include <giomm/menu.h>
 #include <giomm/menuitem.h>
 #include <giomm/simpleactiongroup.h>
@@ -59,6 +62,22 @@ float caretWidth(GtkSettings* settings, int height) {
     return static_cast<float>(std::floor(height * aspect + 1.0));
 }
 
+// The empty last line holds no character a paragraph tag could cover: it takes the line height
+// of the text from the view's style instead, so the first character typed on it leaves its height
+// (and the view's scroll offset) as they were. Line height is inherited: the popovers on the view
+// (the slash menu, the context menu) keep their own.
+void useLineHeightStyle(Gtk::Widget& view) {
+    static Glib::RefPtr<Gtk::CssProvider> style;
+    if (style) {
+        return;
+    }
+    style = Gtk::CssProvider::create();
+    style->load_from_data("textview.scrivlet-editor { line-height: 1.5; }\n"
+                          "textview.scrivlet-editor.plain { line-height: 1.3; }\n"
+                          "textview.scrivlet-editor popover { line-height: normal; }\n");
+    Gtk::StyleContext::add_provider_for_display(view.get_display(), style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 } // namespace
 
 EditorTextView::EditorTextView() {
@@ -103,10 +122,12 @@ EditorTextView::EditorTextView() {
     focusIn_ = focus->signal_enter().connect([this] { blink_->activity(); });
     focusOut_ = focus->signal_leave().connect([this] { blink_->focusLost(); });
     add_controller(focus);
-    // A caret moved for the writer (find, the slash menu, a jump, undo) shows at once too.
+    // A caret moved for the writer (find, the slash menu, a jump, undo) shows at once too, and
+    // the view follows the caret from then on rather than the text it had at its top.
     caretMoved_ = get_buffer()->signal_mark_set().connect(
         [this](const Gtk::TextIter&, const Glib::RefPtr<Gtk::TextMark>& mark) {
             if (mark == get_buffer()->get_insert()) {
+                anchored_ = false;
                 blink_->activity();
             }
         });
@@ -415,6 +436,7 @@ GtkTextSystem::GtkTextSystem(EditorTextView& view)
         }
     };
     tags_.setLeftMargin(EditorTextView::sideMargin);
+    useLineHeightStyle(view_);
     connections_.push_back(view_.property_vadjustment().signal_changed().connect([this] { watchScrolling(); }));
     // Before GTK's own handlers, while the iterators still point into the old text.
     connections_.push_back(buffer_->signal_insert().connect(
@@ -529,6 +551,7 @@ GtkTextSystem::GtkTextSystem(EditorTextView& view)
 
 GtkTextSystem::~GtkTextSystem() {
     view_.afterDraw = nullptr;
+    centerAfterLayout_.disconnect();
     view_.onTextWidth = nullptr;
     unflash_.disconnect();
     visibleIdle_.disconnect();
@@ -722,7 +745,14 @@ void GtkTextSystem::watchScrolling() {
     }
 }
 
-void GtkTextSystem::setAppearance(const EditorConfig& config) { tags_.setAppearance(config); }
+void GtkTextSystem::setAppearance(const EditorConfig& config) {
+    tags_.setAppearance(config);
+    if (config.plainText) {
+        view_.add_css_class("plain");
+    } else {
+        view_.remove_css_class("plain");
+    }
+}
 
 bool GtkTextSystem::keyPressed(guint key, Gdk::ModifierType state) {
     if (!delegate_ || composing_) {
@@ -774,11 +804,38 @@ void GtkTextSystem::centerCaret() {
     }
     // The room above and below follows the view's height, which may have changed.
     setTypewriter(typewriter_);
-    Gdk::Rectangle caret;
-    view_.get_iter_location(buffer_->get_insert()->get_iter(), caret);
-    const auto adjustment = scrolled->get_vadjustment();
-    adjustment->set_value(
-        TypewriterMath::centeredScrollOffset(caret.get_y(), caret.get_height(), adjustment->get_page_size()));
+    centerCaretNow();
+    // Lines above the caret that GTK has not laid out yet count with a guessed height, and GTK
+    // may still scroll after this (keeping the caret on screen, the animation of Page Down): the
+    // caret is centred once more when the window has laid out the frame, after GTK's own
+    // scrolling and before anything is drawn.
+    const auto clock = view_.get_frame_clock();
+    if (!clock || centerAfterLayout_.connected()) {
+        return;
+    }
+    centerAfterLayout_ = clock->signal_layout().connect([this] {
+        centerAfterLayout_.disconnect();
+        centerCaretNow();
+    });
+    clock->request_phase(Gdk::FrameClock::Phase::LAYOUT);
+}
+
+void GtkTextSystem::centerCaretNow() {
+    const auto adjustment = view_.get_vadjustment();
+    if (!adjustment || adjustment->get_page_size() <= 0) {
+        return;
+    }
+    GdkRectangle caret;
+    gtk_text_view_get_cursor_locations(view_.gobj(), nullptr, &caret, nullptr);
+    // From the top of the scrolled content, which begins with the room above the text.
+    int x = 0;
+    int y = 0;
+    view_.buffer_to_window_coords(Gtk::TextWindowType::WIDGET, caret.x, caret.y, x, y);
+    const double top = adjustment->get_value() + y;
+    const double offset = TypewriterMath::centeredScrollOffset(top, caret.height, adjustment->get_page_size());
+    if (std::abs(offset - adjustment->get_value()) >= 1) {
+        adjustment->set_value(offset);
+    }
 }
 
 void GtkTextSystem::revealSelection() {

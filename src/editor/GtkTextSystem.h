@@ -113,6 +113,8 @@ private:
     void selectionMoved();
     // Puts the dimming back on a stretch whose tags were just replaced.
     void redim(const Gtk::TextIter& from, const Gtk::TextIter& to);
+    // Scrolls the middle of the caret's line to the middle of the view, as the text is laid out now.
+    void centerCaretNow();
     bool keyPressed(guint key, Gdk::ModifierType state);
     // The styler's line decorations over the visible text: quote bars, rules and pictures.
     void drawDecorations(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
@@ -152,6 +154,8 @@ private:
     bool selectionPending_ = false;
     bool dimming_ = false;
     bool typewriter_ = false;
+    // The caret is centred again once the window has laid out the frame.
+    sigc::connection centerAfterLayout_;
     // An input method is composing: its keys are its own.
     bool composing_ = false;
     sigc::connection unflash_;

@@ -180,9 +180,12 @@ void StyleTags::styleParagraph(const std::string& name, const ParagraphStyle& st
     if (tag->property_pixels_below_lines() != below) {
         tag->property_pixels_below_lines() = below;
     }
-    // A tag's left margin replaces the view's, so the view's is added in.
-    if ((indent || hanging) && tag->property_left_margin() != leftMargin_ + indent + hanging) {
-        tag->property_left_margin() = leftMargin_ + indent + hanging;
+    // A tag's left margin replaces the view's, so the view's is added in. A negative indent hangs
+    // the lines after the first by its width (the first starts at the margin): a list item's
+    // marker starts at the column's edge and its wrapped lines line up under its text.
+    if ((indent || hanging) &&
+        (tag->property_left_margin() != leftMargin_ + indent || tag->property_indent() != -hanging)) {
+        tag->property_left_margin() = leftMargin_ + indent;
         tag->property_indent() = -hanging;
     }
 }
