@@ -78,9 +78,27 @@ void useLineHeightStyle(Gtk::Widget& view) {
     Gtk::StyleContext::add_provider_for_display(view.get_display(), style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
+// GTK draws the layer under the text only through a class function, which gtkmm does not wrap:
+// the editor's views take it; any other text view keeps GTK's own.
+void (*gtkSnapshotLayer)(GtkTextView*, GtkTextViewLayer, GtkSnapshot*) = nullptr;
+
+void snapshotLayer(GtkTextView* view, GtkTextViewLayer layer, GtkSnapshot* snapshot) {
+    if (gtkSnapshotLayer) {
+        gtkSnapshotLayer(view, layer, snapshot);
+    }
+    auto* editor = dynamic_cast<EditorTextView*>(Glib::wrap(view));
+    if (editor && layer == GTK_TEXT_VIEW_LAYER_BELOW_TEXT && editor->belowText) {
+        editor->belowText(snapshot);
+    }
+}
+
 } // namespace
 
 EditorTextView::EditorTextView() {
+    if (auto* type = GTK_TEXT_VIEW_CLASS(G_OBJECT_GET_CLASS(gobj())); type->snapshot_layer != snapshotLayer) {
+        gtkSnapshotLayer = type->snapshot_layer;
+        type->snapshot_layer = snapshotLayer;
+    }
     blink_ = std::make_unique<CaretBlink>(blinkClock_, caretTiming(), [this](bool on) {
         caretOn_ = on;
         queue_draw();
@@ -310,6 +328,39 @@ void GtkTextSystem::drawHighlights(const Glib::RefPtr<Gtk::Snapshot>& snapshot, 
     }
 }
 
+void GtkTextSystem::drawCodeTint(GtkSnapshot* snapshot) {
+    Gdk::Rectangle visible;
+    view_.get_visible_rect(visible);
+    // The column's left edge in the text's coordinates, where the layer is drawn.
+    int left = 0;
+    int ignored = 0;
+    view_.window_to_buffer_coords(Gtk::TextWindowType::WIDGET, view_.get_left_margin(), 0, left, ignored);
+    const int width = view_.get_width() - view_.get_left_margin() - view_.get_right_margin();
+    const Gdk::RGBA tint = StyleManager::resolve(Palette::color(ColorField::codeBackground));
+    Gtk::TextIter line;
+    int top = 0;
+    view_.get_line_at_y(line, visible.get_y(), top);
+    while (true) {
+        int y = 0;
+        int height = 0;
+        view_.get_line_yrange(line, y, height);
+        if (y > visible.get_y() + visible.get_height()) {
+            break;
+        }
+        for (const auto& tag : line.get_tags()) {
+            if (tags_.isCodeParagraph(tag)) {
+                const graphene_rect_t rect = GRAPHENE_RECT_INIT(static_cast<float>(left), static_cast<float>(y),
+                                                                static_cast<float>(width), static_cast<float>(height));
+                gtk_snapshot_append_color(snapshot, tint.gobj(), &rect);
+                break;
+            }
+        }
+        if (!line.forward_line()) {
+            break;
+        }
+    }
+}
+
 void GtkTextSystem::drawDecorations(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     Gdk::Rectangle visible;
     view_.get_visible_rect(visible);
@@ -430,6 +481,7 @@ GtkTextSystem::GtkTextSystem(EditorTextView& view)
     : view_(view), buffer_(view.get_buffer()), tags_(buffer_, view.get_pango_context()),
       pictures_([this] { view_.queue_draw(); }) {
     view_.afterDraw = [this](const Glib::RefPtr<Gtk::Snapshot>& snapshot) { drawDecorations(snapshot); };
+    view_.belowText = [this](GtkSnapshot* snapshot) { drawCodeTint(snapshot); };
     view_.onTextWidth = [this](int width) {
         if (delegate_) {
             delegate_->contentWidthChanged(width);
@@ -551,6 +603,7 @@ GtkTextSystem::GtkTextSystem(EditorTextView& view)
 
 GtkTextSystem::~GtkTextSystem() {
     view_.afterDraw = nullptr;
+    view_.belowText = nullptr;
     centerAfterLayout_.disconnect();
     view_.onTextWidth = nullptr;
     unflash_.disconnect();

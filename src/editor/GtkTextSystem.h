@@ -27,6 +27,8 @@ public:
 
     // Draws over the text after the view has drawn it.
     std::function<void(const Glib::RefPtr<Gtk::Snapshot>&)> afterDraw;
+    // Draws under the text, over the view's background, in the text's own coordinates.
+    std::function<void(GtkSnapshot*)> belowText;
     // The width of the text (the view less its side margins) changed.
     std::function<void(int)> onTextWidth;
 
@@ -119,6 +121,8 @@ private:
     // The styler's line decorations over the visible text: quote bars, rules and pictures.
     void drawDecorations(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
     void drawHighlights(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const Gdk::Rectangle& visible);
+    // The tint of code block lines across the column, under their text.
+    void drawCodeTint(GtkSnapshot* snapshot);
     void drawPicture(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const LineDecoration& picture,
                      const Gtk::TextIter& line, int lineY, int lineHeight);
     Gtk::ScrolledWindow* scroller() const;

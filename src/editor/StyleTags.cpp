@@ -136,8 +136,9 @@ void StyleTags::styleParagraph(const std::string& name, const ParagraphStyle& st
     switch (style.role) {
     case ParagraphRole::plain: lineHeight = 1.3; break;
     case ParagraphRole::code:
+        // The tint across the column is drawn by the view (GTK's paragraph background runs on
+        // to the width of the widest line it has laid out, past the column when the view narrows).
         lineHeight = 1.35;
-        tag->property_paragraph_background_rgba() = colorNow(StyleColor::of(ColorField::codeBackground));
         break;
     case ParagraphRole::quote: indent = quoteIndent; break;
     case ParagraphRole::rule:
@@ -323,6 +324,11 @@ std::optional<LineDecoration> StyleTags::decorationOf(const Glib::RefPtr<Gtk::Te
     return decoration;
 }
 
+bool StyleTags::isCodeParagraph(const Glib::RefPtr<Gtk::TextTag>& tag) const {
+    const auto it = paragraphTags_.find(tag->property_name().get_value().raw());
+    return it != paragraphTags_.end() && it->second.role == ParagraphRole::code;
+}
+
 void StyleTags::setAppearance(const EditorConfig& config) {
     const bool facesChanged = config.family != config_.family || config.scaleHeadings != config_.scaleHeadings;
     const bool sizeChanged = config.fontSize != config_.fontSize;
@@ -351,11 +357,6 @@ void StyleTags::setAppearance(const EditorConfig& config) {
 void StyleTags::recolor() {
     for (const auto& [name, color] : colorTags_) {
         styleColor(name, color.first, color.second);
-    }
-    for (const auto& [name, style] : paragraphTags_) {
-        if (style.role == ParagraphRole::code) {
-            styleParagraph(name, style);
-        }
     }
     if (link_) {
         styleLink();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "WebPage.h"
 #include "app/MainWindow.h"
 #include "app/ThemeStyle.h"
+#include "appearance/Palette.h"
+#include "appearance/StyleManager.h"
 #include "support/TempFolder.h"
 
 namespace scrivlet {
@@ -136,6 +140,30 @@ protected:
         g_object_unref(controllers);
         settle();
         return handled;
+    }
+    // Whether the pixel at (x, y) of the view, as drawn now, is within a hair of `color`.
+    std::function<bool(int, int)> pixelsOf(const Gdk::RGBA& color) {
+        GdkPaintable* paintable = gtk_widget_paintable_new(GTK_WIDGET(view().gobj()));
+        GtkSnapshot* snapshot = gtk_snapshot_new();
+        gdk_paintable_snapshot(paintable, snapshot, view().get_width(), view().get_height());
+        GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+        GdkTexture* texture =
+            gsk_renderer_render_texture(gtk_native_get_renderer(view().get_native()->gobj()), node, nullptr);
+        const int width = gdk_texture_get_width(texture);
+        const int height = gdk_texture_get_height(texture);
+        auto data = std::make_shared<std::vector<guchar>>(static_cast<size_t>(width) * height * 4);
+        gdk_texture_download(texture, data->data(), static_cast<size_t>(width) * 4);
+        g_object_unref(texture);
+        gsk_render_node_unref(node);
+        g_object_unref(paintable);
+        return [=](int x, int y) {
+            if (x < 0 || y < 0 || x >= width || y >= height) {
+                return false;
+            }
+            const guchar* p = &(*data)[(static_cast<size_t>(y) * width + x) * 4]; // B, G, R, A
+            auto near = [](guchar value, float wanted) { return std::abs(value / 255.0f - wanted) < 0.02f; };
+            return near(p[2], color.get_red()) && near(p[1], color.get_green()) && near(p[0], color.get_blue());
+        };
     }
     // Where the character at `iter` is drawn, in the view's coordinates.
     Gdk::Rectangle drawnAt(const Gtk::TextIter& iter) {
@@ -314,6 +342,26 @@ TEST_F(EditorLayout, listItems_startAtTheColumnEdgeAndWrapUnderTheirText) {
     }
 }
 
+TEST_F(EditorLayout, codeBlockTint_spansTheColumnEvenlyAfterWriteThenSplit) {
+    const std::string code = "```\nlet a = 1;\n\nlet longer = 'a line of code long enough to wrap in the narrow column of the "
+                             "split view, and on and on';\n```\n";
+    open(longChapter() + code);
+    settings->setViewMode(ViewMode::split);
+    ASSERT_TRUE(spinUntil([&] { return window->detail().preview() && window->detail().preview()->coordinator().pageReady(); }, 20));
+    moveCursor(GTK_MOVEMENT_BUFFER_ENDS, 1);
+    waitUntilStill();
+    const auto tinted = pixelsOf(StyleManager::resolve(Palette::color(ColorField::codeBackground)));
+    const int left = view().get_left_margin();
+    const int right = view().get_width() - view().get_right_margin();
+    const int first = buffer()->get_line_count() - 6;
+    for (int line = first; line < first + 5; ++line) {
+        SCOPED_TRACE(line);
+        const Gdk::Rectangle at = drawnAt(buffer()->get_iter_at_line(line));
+        const int y = at.get_y() + 2;
+        EXPECT_TRUE(tinted(left, y) && tinted(right - 1, y)) << "the tint fills the column";
+        EXPECT_FALSE(tinted(left - 1, y) || tinted(right, y)) << "and stops at its edges";
+    }
+}
+
 } // namespace
 } // namespace scrivlet
-
