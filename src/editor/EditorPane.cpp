@@ -34,12 +34,8 @@ EditorPane::EditorPane(Scheduler& scheduler)
         adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(toasts_), adw_toast_new(escaped));
         g_free(escaped);
     };
-    // The menu sits beside the "/" it opened at: once the text moves under it, it closes.
-    scrollSync_.onScrolled = [this] {
-        if (coordinator_.slash().isOpen()) {
-            coordinator_.slash().close();
-        }
-    };
+    // The menu sits beside the "/" it opened at, while that shows.
+    scrollSync_.onScrolled = [this] { slashPanel_.textScrolled(); };
 }
 
 void EditorPane::refreshNotice() {

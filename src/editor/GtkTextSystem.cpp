@@ -5,7 +5,10 @@
 
 #include <adwaita.h>
 #include <glibmm/main.h>
+#include <gdkmm/frameclock.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
 #include <giomm/menu.h>
 #include <giomm/menuitem.h>
 #include <giomm/simpleactiongroup.h>
@@ -59,9 +62,43 @@ float caretWidth(GtkSettings* settings, int height) {
     return static_cast<float>(std::floor(height * aspect + 1.0));
 }
 
+// The empty last line holds no character a paragraph tag could cover: it takes the line height
+// of the text from the view's style instead, so the first character typed on it leaves its height
+// (and the view's scroll offset) as they were. Line height is inherited: the popovers on the view
+// (the slash menu, the context menu) keep their own.
+void useLineHeightStyle(Gtk::Widget& view) {
+    static Glib::RefPtr<Gtk::CssProvider> style;
+    if (style) {
+        return;
+    }
+    style = Gtk::CssProvider::create();
+    style->load_from_data("textview.scrivlet-editor { line-height: 1.5; }\n"
+                          "textview.scrivlet-editor.plain { line-height: 1.3; }\n"
+                          "textview.scrivlet-editor popover { line-height: normal; }\n");
+    Gtk::StyleContext::add_provider_for_display(view.get_display(), style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+// GTK draws the layer under the text only through a class function, which gtkmm does not wrap:
+// the editor's views take it; any other text view keeps GTK's own.
+void (*gtkSnapshotLayer)(GtkTextView*, GtkTextViewLayer, GtkSnapshot*) = nullptr;
+
+void snapshotLayer(GtkTextView* view, GtkTextViewLayer layer, GtkSnapshot* snapshot) {
+    if (gtkSnapshotLayer) {
+        gtkSnapshotLayer(view, layer, snapshot);
+    }
+    auto* editor = dynamic_cast<EditorTextView*>(Glib::wrap(view));
+    if (editor && layer == GTK_TEXT_VIEW_LAYER_BELOW_TEXT && editor->belowText) {
+        editor->belowText(snapshot);
+    }
+}
+
 } // namespace
 
 EditorTextView::EditorTextView() {
+    if (auto* type = GTK_TEXT_VIEW_CLASS(G_OBJECT_GET_CLASS(gobj())); type->snapshot_layer != snapshotLayer) {
+        gtkSnapshotLayer = type->snapshot_layer;
+        type->snapshot_layer = snapshotLayer;
+    }
     blink_ = std::make_unique<CaretBlink>(blinkClock_, caretTiming(), [this](bool on) {
         caretOn_ = on;
         queue_draw();
@@ -103,10 +140,12 @@ EditorTextView::EditorTextView() {
     focusIn_ = focus->signal_enter().connect([this] { blink_->activity(); });
     focusOut_ = focus->signal_leave().connect([this] { blink_->focusLost(); });
     add_controller(focus);
-    // A caret moved for the writer (find, the slash menu, a jump, undo) shows at once too.
+    // A caret moved for the writer (find, the slash menu, a jump, undo) shows at once too, and
+    // the view follows the caret from then on rather than the text it had at its top.
     caretMoved_ = get_buffer()->signal_mark_set().connect(
         [this](const Gtk::TextIter&, const Glib::RefPtr<Gtk::TextMark>& mark) {
             if (mark == get_buffer()->get_insert()) {
+                anchored_ = false;
                 blink_->activity();
             }
         });
@@ -289,6 +328,39 @@ void GtkTextSystem::drawHighlights(const Glib::RefPtr<Gtk::Snapshot>& snapshot, 
     }
 }
 
+void GtkTextSystem::drawCodeTint(GtkSnapshot* snapshot) {
+    Gdk::Rectangle visible;
+    view_.get_visible_rect(visible);
+    // The column's left edge in the text's coordinates, where the layer is drawn.
+    int left = 0;
+    int ignored = 0;
+    view_.window_to_buffer_coords(Gtk::TextWindowType::WIDGET, view_.get_left_margin(), 0, left, ignored);
+    const int width = view_.get_width() - view_.get_left_margin() - view_.get_right_margin();
+    const Gdk::RGBA tint = StyleManager::resolve(Palette::color(ColorField::codeBackground));
+    Gtk::TextIter line;
+    int top = 0;
+    view_.get_line_at_y(line, visible.get_y(), top);
+    while (true) {
+        int y = 0;
+        int height = 0;
+        view_.get_line_yrange(line, y, height);
+        if (y > visible.get_y() + visible.get_height()) {
+            break;
+        }
+        for (const auto& tag : line.get_tags()) {
+            if (tags_.isCodeParagraph(tag)) {
+                const graphene_rect_t rect = GRAPHENE_RECT_INIT(static_cast<float>(left), static_cast<float>(y),
+                                                                static_cast<float>(width), static_cast<float>(height));
+                gtk_snapshot_append_color(snapshot, tint.gobj(), &rect);
+                break;
+            }
+        }
+        if (!line.forward_line()) {
+            break;
+        }
+    }
+}
+
 void GtkTextSystem::drawDecorations(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     Gdk::Rectangle visible;
     view_.get_visible_rect(visible);
@@ -409,12 +481,14 @@ GtkTextSystem::GtkTextSystem(EditorTextView& view)
     : view_(view), buffer_(view.get_buffer()), tags_(buffer_, view.get_pango_context()),
       pictures_([this] { view_.queue_draw(); }) {
     view_.afterDraw = [this](const Glib::RefPtr<Gtk::Snapshot>& snapshot) { drawDecorations(snapshot); };
+    view_.belowText = [this](GtkSnapshot* snapshot) { drawCodeTint(snapshot); };
     view_.onTextWidth = [this](int width) {
         if (delegate_) {
             delegate_->contentWidthChanged(width);
         }
     };
     tags_.setLeftMargin(EditorTextView::sideMargin);
+    useLineHeightStyle(view_);
     connections_.push_back(view_.property_vadjustment().signal_changed().connect([this] { watchScrolling(); }));
     // Before GTK's own handlers, while the iterators still point into the old text.
     connections_.push_back(buffer_->signal_insert().connect(
@@ -529,6 +603,8 @@ GtkTextSystem::GtkTextSystem(EditorTextView& view)
 
 GtkTextSystem::~GtkTextSystem() {
     view_.afterDraw = nullptr;
+    view_.belowText = nullptr;
+    centerAfterLayout_.disconnect();
     view_.onTextWidth = nullptr;
     unflash_.disconnect();
     visibleIdle_.disconnect();
@@ -722,7 +798,14 @@ void GtkTextSystem::watchScrolling() {
     }
 }
 
-void GtkTextSystem::setAppearance(const EditorConfig& config) { tags_.setAppearance(config); }
+void GtkTextSystem::setAppearance(const EditorConfig& config) {
+    tags_.setAppearance(config);
+    if (config.plainText) {
+        view_.add_css_class("plain");
+    } else {
+        view_.remove_css_class("plain");
+    }
+}
 
 bool GtkTextSystem::keyPressed(guint key, Gdk::ModifierType state) {
     if (!delegate_ || composing_) {
@@ -774,11 +857,38 @@ void GtkTextSystem::centerCaret() {
     }
     // The room above and below follows the view's height, which may have changed.
     setTypewriter(typewriter_);
-    Gdk::Rectangle caret;
-    view_.get_iter_location(buffer_->get_insert()->get_iter(), caret);
-    const auto adjustment = scrolled->get_vadjustment();
-    adjustment->set_value(
-        TypewriterMath::centeredScrollOffset(caret.get_y(), caret.get_height(), adjustment->get_page_size()));
+    centerCaretNow();
+    // Lines above the caret that GTK has not laid out yet count with a guessed height, and GTK
+    // may still scroll after this (keeping the caret on screen, the animation of Page Down): the
+    // caret is centred once more when the window has laid out the frame, after GTK's own
+    // scrolling and before anything is drawn.
+    const auto clock = view_.get_frame_clock();
+    if (!clock || centerAfterLayout_.connected()) {
+        return;
+    }
+    centerAfterLayout_ = clock->signal_layout().connect([this] {
+        centerAfterLayout_.disconnect();
+        centerCaretNow();
+    });
+    clock->request_phase(Gdk::FrameClock::Phase::LAYOUT);
+}
+
+void GtkTextSystem::centerCaretNow() {
+    const auto adjustment = view_.get_vadjustment();
+    if (!adjustment || adjustment->get_page_size() <= 0) {
+        return;
+    }
+    GdkRectangle caret;
+    gtk_text_view_get_cursor_locations(view_.gobj(), nullptr, &caret, nullptr);
+    // From the top of the scrolled content, which begins with the room above the text.
+    int x = 0;
+    int y = 0;
+    view_.buffer_to_window_coords(Gtk::TextWindowType::WIDGET, caret.x, caret.y, x, y);
+    const double top = adjustment->get_value() + y;
+    const double offset = TypewriterMath::centeredScrollOffset(top, caret.height, adjustment->get_page_size());
+    if (std::abs(offset - adjustment->get_value()) >= 1) {
+        adjustment->set_value(offset);
+    }
 }
 
 void GtkTextSystem::revealSelection() {

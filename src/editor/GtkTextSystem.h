@@ -27,6 +27,8 @@ public:
 
     // Draws over the text after the view has drawn it.
     std::function<void(const Glib::RefPtr<Gtk::Snapshot>&)> afterDraw;
+    // Draws under the text, over the view's background, in the text's own coordinates.
+    std::function<void(GtkSnapshot*)> belowText;
     // The width of the text (the view less its side margins) changed.
     std::function<void(int)> onTextWidth;
 
@@ -113,10 +115,14 @@ private:
     void selectionMoved();
     // Puts the dimming back on a stretch whose tags were just replaced.
     void redim(const Gtk::TextIter& from, const Gtk::TextIter& to);
+    // Scrolls the middle of the caret's line to the middle of the view, as the text is laid out now.
+    void centerCaretNow();
     bool keyPressed(guint key, Gdk::ModifierType state);
     // The styler's line decorations over the visible text: quote bars, rules and pictures.
     void drawDecorations(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
     void drawHighlights(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const Gdk::Rectangle& visible);
+    // The tint of code block lines across the column, under their text.
+    void drawCodeTint(GtkSnapshot* snapshot);
     void drawPicture(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const LineDecoration& picture,
                      const Gtk::TextIter& line, int lineY, int lineHeight);
     Gtk::ScrolledWindow* scroller() const;
@@ -152,6 +158,8 @@ private:
     bool selectionPending_ = false;
     bool dimming_ = false;
     bool typewriter_ = false;
+    // The caret is centred again once the window has laid out the frame.
+    sigc::connection centerAfterLayout_;
     // An input method is composing: its keys are its own.
     bool composing_ = false;
     sigc::connection unflash_;

@@ -136,8 +136,9 @@ void StyleTags::styleParagraph(const std::string& name, const ParagraphStyle& st
     switch (style.role) {
     case ParagraphRole::plain: lineHeight = 1.3; break;
     case ParagraphRole::code:
+        // The tint across the column is drawn by the view (GTK's paragraph background runs on
+        // to the width of the widest line it has laid out, past the column when the view narrows).
         lineHeight = 1.35;
-        tag->property_paragraph_background_rgba() = colorNow(StyleColor::of(ColorField::codeBackground));
         break;
     case ParagraphRole::quote: indent = quoteIndent; break;
     case ParagraphRole::rule:
@@ -180,9 +181,12 @@ void StyleTags::styleParagraph(const std::string& name, const ParagraphStyle& st
     if (tag->property_pixels_below_lines() != below) {
         tag->property_pixels_below_lines() = below;
     }
-    // A tag's left margin replaces the view's, so the view's is added in.
-    if ((indent || hanging) && tag->property_left_margin() != leftMargin_ + indent + hanging) {
-        tag->property_left_margin() = leftMargin_ + indent + hanging;
+    // A tag's left margin replaces the view's, so the view's is added in. A negative indent hangs
+    // the lines after the first by its width (the first starts at the margin): a list item's
+    // marker starts at the column's edge and its wrapped lines line up under its text.
+    if ((indent || hanging) &&
+        (tag->property_left_margin() != leftMargin_ + indent || tag->property_indent() != -hanging)) {
+        tag->property_left_margin() = leftMargin_ + indent;
         tag->property_indent() = -hanging;
     }
 }
@@ -320,6 +324,11 @@ std::optional<LineDecoration> StyleTags::decorationOf(const Glib::RefPtr<Gtk::Te
     return decoration;
 }
 
+bool StyleTags::isCodeParagraph(const Glib::RefPtr<Gtk::TextTag>& tag) const {
+    const auto it = paragraphTags_.find(tag->property_name().get_value().raw());
+    return it != paragraphTags_.end() && it->second.role == ParagraphRole::code;
+}
+
 void StyleTags::setAppearance(const EditorConfig& config) {
     const bool facesChanged = config.family != config_.family || config.scaleHeadings != config_.scaleHeadings;
     const bool sizeChanged = config.fontSize != config_.fontSize;
@@ -348,11 +357,6 @@ void StyleTags::setAppearance(const EditorConfig& config) {
 void StyleTags::recolor() {
     for (const auto& [name, color] : colorTags_) {
         styleColor(name, color.first, color.second);
-    }
-    for (const auto& [name, style] : paragraphTags_) {
-        if (style.role == ParagraphRole::code) {
-            styleParagraph(name, style);
-        }
     }
     if (link_) {
         styleLink();

@@ -49,6 +49,9 @@ public:
     // has no look of its own.
     Glib::RefPtr<Gtk::TextTag> decoration(const LineDecoration& decoration);
 
+    // Whether a tag is the paragraph look of code block lines, under which the view draws the
+    // code tint.
+    bool isCodeParagraph(const Glib::RefPtr<Gtk::TextTag>& tag) const;
     // What a decoration tag asks the view to draw, if it is one.
     std::optional<LineDecoration> decorationOf(const Glib::RefPtr<Gtk::TextTag>& tag) const;
 

@@ -1,6 +1,7 @@
 #include "slash/SlashPanel.h"
 
 #include <gdkmm/display.h>
+#include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/filefilter.h>
@@ -98,6 +99,7 @@ SlashPanel::~SlashPanel() {
     controller_.model().onItemsChanged = nullptr;
     controller_.model().onSelectedChanged = nullptr;
     chooserAnswer_.disconnect();
+    followScroll_.disconnect();
     if (chooser_) {
         chooser_->hide();
     }
@@ -208,27 +210,35 @@ void SlashPanel::reselect() {
     }
 }
 
-void SlashPanel::showPanel(int64_t slashLocation, int height) {
+Gdk::Rectangle SlashPanel::drawnAt(int64_t location) const {
     const LineTable& lines = text_.lines();
-    const int64_t line = lines.lineAt(slashLocation);
-    const auto buffer = view_.get_buffer();
-    const Gtk::TextIter at = buffer->get_iter_at_line_offset(static_cast<int>(line),
-                                                             static_cast<int>(lines.characterColumn(line, slashLocation)));
+    const int64_t line = lines.lineAt(location);
+    const Gtk::TextIter at = view_.get_buffer()->get_iter_at_line_offset(
+        static_cast<int>(line), static_cast<int>(lines.characterColumn(line, location)));
     Gdk::Rectangle character;
     view_.get_iter_location(at, character);
     int x = 0;
     int y = 0;
     view_.buffer_to_window_coords(Gtk::TextWindowType::WIDGET, character.get_x(), character.get_y(), x, y);
+    return {x, y, character.get_width(), character.get_height()};
+}
+
+bool SlashPanel::pointAt(int64_t location) {
+    const Gdk::Rectangle character = drawnAt(location);
     // The popover centres on what it points to: a rectangle as wide as the panel, starting 6
     // pixels left of the slash, lines the panel up with the slash.
     // Each change moves or resizes the popover's surface: only real changes are made.
-    const Gdk::Rectangle anchor(x - 6, y, width, std::max(character.get_height(), 1));
+    const Gdk::Rectangle anchor(character.get_x() - 6, character.get_y(), width, std::max(character.get_height(), 1));
     Gdk::Rectangle shown;
-    bool changed = false;
-    if (!popover_.get_pointing_to(shown) || !(shown == anchor)) {
-        popover_.set_pointing_to(anchor);
-        changed = true;
+    if (popover_.get_pointing_to(shown) && shown == anchor) {
+        return false;
     }
+    popover_.set_pointing_to(anchor);
+    return true;
+}
+
+void SlashPanel::showPanel(int64_t slashLocation, int height) {
+    bool changed = pointAt(slashLocation);
     int shownWidth = 0;
     int shownHeight = 0;
     scroller_.get_size_request(shownWidth, shownHeight);
@@ -241,6 +251,37 @@ void SlashPanel::showPanel(int64_t slashLocation, int height) {
         popover_.popup();
     } else if (changed) {
         // The text view does not lay out a popover it does not know of: it is told itself.
+        popover_.present();
+    }
+}
+
+void SlashPanel::textScrolled() {
+    if (!controller_.isOpen() || followScroll_.connected()) {
+        return;
+    }
+    // Scrolls come while the view lays out; the popover is moved once that is done, before the
+    // frame is drawn.
+    followScroll_ = Glib::signal_idle().connect(
+        [this] {
+            followSlash();
+            return false;
+        },
+        G_PRIORITY_HIGH_IDLE + 10);
+}
+
+void SlashPanel::followSlash() {
+    const auto location = controller_.slashLocation();
+    if (!location) {
+        return;
+    }
+    // Small moves are the editor's own (keeping the caret in view, typewriter scrolling) and
+    // leave the slash in view; the writer scrolling it away is done with the menu.
+    const Gdk::Rectangle slash = drawnAt(*location);
+    if (slash.get_y() + slash.get_height() <= 0 || slash.get_y() >= view_.get_height()) {
+        controller_.close();
+        return;
+    }
+    if (popover_.get_visible() && pointAt(*location)) {
         popover_.present();
     }
 }

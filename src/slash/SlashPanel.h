@@ -33,6 +33,9 @@ public:
 
     void showPanel(int64_t slashLocation, int height) override;
     void hidePanel() override;
+    // The text scrolled under the open menu: the panel follows its slash while the slash shows,
+    // and the menu closes once the slash has left the view.
+    void textScrolled();
     void chooseImage(const std::optional<std::string>& folder,
                      std::function<void(std::optional<std::string>)> done) override;
     void explain(const std::string& message) override;
@@ -47,6 +50,12 @@ private:
     struct Row;
     void rebuild();
     void reselect();
+    // Where the character at `location` is drawn, in the view's coordinates.
+    Gdk::Rectangle drawnAt(int64_t location) const;
+    // Points the popover at the slash at `location`; true when that moved it.
+    bool pointAt(int64_t location);
+    // Moves the panel with its slash, or closes the menu when the slash is out of view.
+    void followSlash();
     // The pointer moved to (x, y) of the list's scroller.
     void pointerMoved(double x, double y);
 
@@ -65,6 +74,7 @@ private:
     std::optional<std::pair<double, double>> pointer_;
     Glib::RefPtr<Gtk::FileChooserNative> chooser_;
     sigc::connection chooserAnswer_;
+    sigc::connection followScroll_;
 };
 
 } // namespace scrivlet

@@ -223,7 +223,7 @@ TEST_F(SlashMenuWindow, scrollingTheEditorClosesTheMenu) {
     ASSERT_TRUE(spinUntil([&] { return adjustment->get_upper() - adjustment->get_page_size() > 300; }, 5));
     ASSERT_TRUE(pane.coordinator().slash().isOpen()) << "laying the text out scrolls nothing";
     adjustment->set_value(adjustment->get_value() + 300);
-    EXPECT_FALSE(pane.coordinator().slash().isOpen());
+    EXPECT_TRUE(spinUntil([&] { return !pane.coordinator().slash().isOpen(); }, 5)) << "the slash left the view";
     EXPECT_TRUE(spinUntil([&] { return !pane.slashPanel().popover().get_visible(); }, 5));
     EXPECT_NE(text().find("Paragraph 0.\n\n/Paragraph 1."), std::string::npos) << "the slash stays";
 }
