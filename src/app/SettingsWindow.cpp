@@ -55,8 +55,15 @@ std::string SettingsWindow::sizeText(double size) {
     return std::to_string(static_cast<long long>(std::lround(size))) + " pt";
 }
 
+SettingsWindow* SettingsWindow::shown_ = nullptr;
+
 Gtk::Window& SettingsWindow::open(Settings& settings, Gtk::Window* parent) {
+    if (shown_ && &shown_->settings_ == &settings) {
+        shown_->window_->present();
+        return *shown_->window_;
+    }
     auto* self = new SettingsWindow(settings);
+    shown_ = self;
     self->build();
     if (parent) {
         self->window_->set_transient_for(*parent);
@@ -74,6 +81,9 @@ Gtk::Window& SettingsWindow::open(Settings& settings, Gtk::Window* parent) {
 SettingsWindow::SettingsWindow(Settings& settings) : settings_(settings) {}
 
 SettingsWindow::~SettingsWindow() {
+    if (shown_ == this) {
+        shown_ = nullptr;
+    }
     for (auto& connection : connections_) {
         connection.disconnect();
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include <gtkmm/application.h>
 #include <gtkmm/builder.h>
@@ -163,6 +164,28 @@ TEST_F(ShellWindow, settingsSliderWritesWholePointsWithinItsBounds) {
     settings->setFontSize(20);
     EXPECT_EQ(scales[0]->get_value(), 20);
     preferences.close();
+}
+
+TEST_F(ShellWindow, preferencesAndAboutOpenOnceAndComeForwardWhenAskedAgain) {
+    auto toplevels = [] { return Gtk::Window::list_toplevels().size(); };
+    const auto before = toplevels();
+    for (const auto& [name, show] :
+         {std::pair<const char*, std::function<Gtk::Window&()>>{
+              "Preferences", [&]() -> Gtk::Window& { return SettingsWindow::open(*settings, window.get()); }},
+          {"About", [&]() -> Gtk::Window& { return AppWindows::showAbout(window.get()); }}}) {
+        Gtk::Window& first = show();
+        ASSERT_TRUE(spinUntil([&] { return first.get_mapped(); }, 5)) << name;
+        Gtk::Window& second = show();
+        EXPECT_EQ(&second, &first) << name;
+        EXPECT_EQ(toplevels(), before + 1) << name;
+        first.close();
+        ASSERT_TRUE(spinUntil([&] { return toplevels() == before; }, 5)) << name << " closes";
+        Gtk::Window& again = show();
+        EXPECT_TRUE(spinUntil([&] { return again.get_mapped(); }, 5)) << name << " opens again after closing";
+        EXPECT_EQ(toplevels(), before + 1) << name;
+        again.close();
+        ASSERT_TRUE(spinUntil([&] { return toplevels() == before; }, 5)) << name;
+    }
 }
 
 TEST(ShortcutsWindow, listsEveryShortcut) {
