@@ -241,8 +241,11 @@ void SettingsWindow::build() {
     }
     adw_preferences_page_add(ADW_PREFERENCES_PAGE(page), ADW_PREFERENCES_GROUP(writing));
 
-    // Updates: checked only when the writer asks, or at start-up when turned on here.
+    // Updates: checked only when the writer asks, or at start-up when turned on here; offered
+    // only when the build or the distribution names a feed.
     GtkWidget* updates = adw_preferences_group_new();
+    follow(Settings::Key::updateFeed,
+           [this, updates] { gtk_widget_set_visible(updates, !settings_.updateFeed().empty()); });
     adw_preferences_group_set_title(ADW_PREFERENCES_GROUP(updates), "Updates");
     adw_preferences_group_set_description(ADW_PREFERENCES_GROUP(updates),
                                           "Only tells you about a newer version; nothing is downloaded.");

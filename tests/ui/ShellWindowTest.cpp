@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include <adwaita.h>
 #include <gtkmm/application.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/label.h>
@@ -186,6 +187,23 @@ TEST_F(ShellWindow, preferencesAndAboutOpenOnceAndComeForwardWhenAskedAgain) {
         again.close();
         ASSERT_TRUE(spinUntil([&] { return toplevels() == before; }, 5)) << name;
     }
+}
+
+TEST_F(ShellWindow, updatePreferencesShowOnlyWithAFeedAddress) {
+    Gtk::Window& preferences = SettingsWindow::open(*settings, window.get());
+    std::vector<Gtk::Widget*> widgets;
+    collect(preferences, widgets);
+    const auto group = std::find_if(widgets.begin(), widgets.end(), [](Gtk::Widget* widget) {
+        return ADW_IS_PREFERENCES_GROUP(widget->gobj()) &&
+               std::string(adw_preferences_group_get_title(ADW_PREFERENCES_GROUP(widget->gobj()))) == "Updates";
+    });
+    ASSERT_NE(group, widgets.end());
+    EXPECT_FALSE((*group)->is_drawable()) << "no feed address: nothing to check against";
+    settings->setUpdateFeed("https://example.org/latest.ini");
+    EXPECT_TRUE(spinUntil([&] { return (*group)->is_drawable(); }, 5));
+    settings->setUpdateFeed("");
+    EXPECT_TRUE(spinUntil([&] { return !(*group)->is_drawable(); }, 5));
+    preferences.close();
 }
 
 TEST(ShortcutsWindow, listsEveryShortcut) {
