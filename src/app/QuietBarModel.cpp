@@ -119,6 +119,11 @@ std::vector<QuietBarModel::Item> QuietBarModel::items() const {
     return out;
 }
 
+QuietBarModel::Item QuietBarModel::fontMenu() const {
+    return {Kind::fontMenu, std::string(displayName(settings_.fontFamily())),
+            "Font: the quick picks and a random font (more in View › Font)"};
+}
+
 void QuietBarModel::cycleSize() {
     settings_.setFontSize(nextSize(settings_.fontSize()));
 }

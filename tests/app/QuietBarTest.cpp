@@ -128,6 +128,7 @@ TEST_F(QuietBar, itemsInOrderWithTheirTitles) {
     EXPECT_FALSE(bar.items()[2].active);
     EXPECT_TRUE(bar.items()[10].tinted);
     EXPECT_TRUE(bar.items()[8].plain);
+    EXPECT_EQ(bar.fontMenu().title, "Quattro") << "the font button in a narrow row";
 
     document->editorDidChange(std::string("[NOTE] and [TK]"));
     bar.textEdited();

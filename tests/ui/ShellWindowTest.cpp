@@ -1,6 +1,7 @@
 // The shell on a real display: accelerators typed with xdotool reach the commands, distraction-free
 // mode hides the sidebar and header bar, typing sends the status bar away and the pointer brings
-// it back, and the settings and shortcuts windows build.
+// it back, the bar fits any window width, and the settings, About and shortcuts windows build and
+// open once.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/SoupFeedFetcher.h"
+#include "app/ThemeStyle.h"
 #include "support/TempFolder.h"
 
 // From GDK's X11 backend, declared here so that Xlib's macros stay out of the C++ headers.
@@ -145,6 +147,68 @@ TEST_F(ShellWindow, typingSendsTheBarAwayAndThePointerBringsItBack) {
     EXPECT_TRUE(spinUntil([&] { return bar.get_opacity() == 1; }, 5));
 }
 
+TEST_F(ShellWindow, quietBarKeepsCountsAndSaveStateWholeAtEveryWidth) {
+    // The application's style, as the app applies it, for the bar's real sizes.
+    static auto appSettings = Settings::open(true);
+    static ThemeStyle style(*appSettings);
+    auto& bar = window->detail().quietBar();
+    // The drawn label in the bar whose text ends with `ending`.
+    auto find = [&](const std::string& ending) -> Gtk::Label* {
+        std::vector<Gtk::Label*> labels;
+        collect(bar, labels);
+        for (Gtk::Label* label : labels) {
+            if (label->is_drawable() && label->get_text().raw().ends_with(ending)) {
+                return label;
+            }
+        }
+        return nullptr;
+    };
+    auto shownWhole = [&](const std::string& ending) {
+        Gtk::Label* label = find(ending);
+        graphene_rect_t drawn;
+        graphene_rect_t area;
+        if (!label ||
+            !gtk_widget_compute_bounds(GTK_WIDGET(label->gobj()), GTK_WIDGET(window->gobj()), &drawn) ||
+            !gtk_widget_compute_bounds(GTK_WIDGET(window->detail().gobj()), GTK_WIDGET(window->gobj()),
+                                       &area)) {
+            return false;
+        }
+        int minimum = 0, natural = 0, ignored = 0;
+        label->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        const float right =
+            std::min(area.origin.x + area.size.width, static_cast<float>(window->get_width()));
+        return drawn.origin.x >= area.origin.x && drawn.size.width >= static_cast<float>(natural) &&
+               drawn.origin.x + drawn.size.width <= right + 0.5F;
+    };
+    // The X window's width holds the window's frame too.
+    const int frame = window->get_surface()->get_width() - window->get_width();
+    int minimumWidth = 0, natural = 0, ignored = 0;
+    window->measure(Gtk::Orientation::HORIZONTAL, -1, minimumWidth, natural, ignored, ignored);
+    ASSERT_TRUE(window->sidebar().is_drawable());
+    for (const int width : {minimumWidth + frame, 1200, 1280}) {
+        xdotool("windowsize " + std::to_string(xid) + " " + std::to_string(width) + " 800");
+        // The X window's width, frame included.
+        ASSERT_TRUE(spinUntil([&] { return window->get_surface()->get_width() == width; }, 5)) << width;
+        for (const char* text : {" words", "1 placeholder", "Saved"}) {
+            EXPECT_TRUE(spinUntil([&] { return shownWhole(text); }, 5)) << text << " at " << width;
+        }
+        if (width == 1280) {
+            EXPECT_EQ(bar.collapse(), 0) << "a wide window shows everything";
+            EXPECT_TRUE(shownWhole("Charter")) << "the quick picks are back";
+            EXPECT_TRUE(shownWhole(" min"));
+        } else {
+            EXPECT_GT(bar.collapse(), 0) << width;
+            EXPECT_FALSE(find("Charter")) << "the quick picks folded first";
+            EXPECT_TRUE(shownWhole("Quattro")) << "into the font button, at " << width;
+        }
+    }
+    // The save state follows the text; the font button's menu picks a family.
+    window->detail().editor()->textView().get_buffer()->insert_at_cursor("More ");
+    EXPECT_TRUE(spinUntil([&] { return shownWhole("Edited"); }, 5));
+    bar.activate_action("bar.family", Glib::Variant<Glib::ustring>::create("duo"));
+    EXPECT_EQ(settings->fontFamily(), FontFamily::duo);
+}
+
 TEST_F(ShellWindow, settingsSliderWritesWholePointsWithinItsBounds) {
     Gtk::Window& preferences = SettingsWindow::open(*settings, window.get());
     std::vector<Gtk::Scale*> scales;
@@ -195,7 +259,8 @@ TEST_F(ShellWindow, updatePreferencesShowOnlyWithAFeedAddress) {
     collect(preferences, widgets);
     const auto group = std::find_if(widgets.begin(), widgets.end(), [](Gtk::Widget* widget) {
         return ADW_IS_PREFERENCES_GROUP(widget->gobj()) &&
-               std::string(adw_preferences_group_get_title(ADW_PREFERENCES_GROUP(widget->gobj()))) == "Updates";
+               std::string(adw_preferences_group_get_title(ADW_PREFERENCES_GROUP(widget->gobj()))) ==
+                   "Updates";
     });
     ASSERT_NE(group, widgets.end());
     EXPECT_FALSE((*group)->is_drawable()) << "no feed address: nothing to check against";
