@@ -13,7 +13,7 @@ namespace scrivlet {
 
 QuietBarModel::QuietBarModel(Settings& settings, ChromeState& chrome, Scheduler& scheduler)
     : settings_(settings), chrome_(chrome), scheduler_(scheduler) {
-    for (auto key : {Settings::Key::fontSize, Settings::Key::fontFamily, Settings::Key::theme}) {
+    for (auto key : settingsKeys) {
         connections_.push_back(settings_.signalChanged(key).connect([this] { changed_.emit(); }));
     }
     connections_.push_back(chrome_.signalDistractionFreeChanged().connect([this] { changed_.emit(); }));

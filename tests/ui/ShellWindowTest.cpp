@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <set>
 
 #include <adwaita.h>
 #include <gtkmm/application.h>
@@ -44,7 +46,8 @@ template <typename W> void collect(Gtk::Widget& root, std::vector<W*>& found) {
 class ShellWindow : public testing::Test {
   protected:
     void SetUp() override {
-        settings = Settings::open(true);
+        store = Settings::openStore(true);
+        settings = std::make_shared<Settings>(store);
         settings->setFlag(Settings::Key::welcomeShown, true);
         settings->setFlag(Settings::Key::checkSpelling, false);
         workspace = Workspace::create(*settings, scheduler);
@@ -91,6 +94,7 @@ class ShellWindow : public testing::Test {
 
     test::TempFolder folder;
     GLibScheduler scheduler;
+    Glib::RefPtr<Gio::Settings> store;
     std::shared_ptr<Settings> settings;
     std::shared_ptr<Workspace> workspace;
     Glib::RefPtr<Gtk::Application> app;
@@ -207,6 +211,139 @@ TEST_F(ShellWindow, quietBarKeepsCountsAndSaveStateWholeAtEveryWidth) {
     EXPECT_TRUE(spinUntil([&] { return shownWhole("Edited"); }, 5));
     bar.activate_action("bar.family", Glib::Variant<Glib::ustring>::create("duo"));
     EXPECT_EQ(settings->fontFamily(), FontFamily::duo);
+}
+
+// Whether a menu, its sections and submenus included, holds an item for `action`.
+bool offers(const Glib::RefPtr<Gio::MenuModel>& menu, const std::string& action) {
+    for (int i = 0; i < menu->get_n_items(); ++i) {
+        const auto value =
+            menu->get_item_attribute(i, Gio::MenuModel::Attribute::ACTION, Glib::VARIANT_TYPE_STRING);
+        if (value && Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw() == action) {
+            return true;
+        }
+        for (auto link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU}) {
+            if (auto inner = menu->get_item_link(i, link); inner && offers(inner, action)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(ShellWindow, everySettingTakesEffectInTheOpenWindowAtOnce) {
+    auto editor = [&]() -> const EditorConfig& { return window->detail().editor()->coordinator().config(); };
+    auto previewShows = [&](const std::string& script) {
+        auto* preview = window->detail().preview();
+        return preview && preview->coordinator().pageReady() &&
+               test::evaluate(WEBKIT_WEB_VIEW(preview->engineView().widget()), script) == "true";
+    };
+    struct Case {
+        // Makes the effect observable (optional).
+        std::function<void()> arrange;
+        // The other value, as stored.
+        GVariant* value;
+        std::function<bool()> shows;
+    };
+    const std::map<std::string, std::function<Case()>> cases = {
+        {"view-mode",
+         [&] {
+             return Case{{}, g_variant_new_string("split"), [&] {
+                             return window->detail().preview() &&
+                                    window->detail().preview()->widget().is_drawable();
+                         }};
+         }},
+        {"theme",
+         [&] {
+             return Case{{}, g_variant_new_string("dark"), [&] { return editor().theme == AppTheme::dark; }};
+         }},
+        {"font-family",
+         [&] {
+             return Case{
+                 {}, g_variant_new_string("lato"), [&] { return editor().family == FontFamily::lato; }};
+         }},
+        {"font-size",
+         [&] {
+             return Case{{}, g_variant_new_double(20), [&] { return editor().fontSize == 20; }};
+         }},
+        {"line-width",
+         [&] {
+             return Case{
+                 {}, g_variant_new_string("wide"), [&] { return editor().lineWidth == LineWidth::wide; }};
+         }},
+        {"focus-mode",
+         [&] {
+             return Case{{}, g_variant_new_boolean(true), [&] { return editor().focusMode; }};
+         }},
+        {"typewriter",
+         [&] {
+             return Case{{}, g_variant_new_boolean(true), [&] { return editor().typewriter; }};
+         }},
+        {"hide-syntax",
+         [&] {
+             return Case{{}, g_variant_new_boolean(true), [&] { return editor().hideSyntax; }};
+         }},
+        {"inline-images",
+         [&] {
+             return Case{{}, g_variant_new_boolean(false), [&] { return !editor().inlineImages; }};
+         }},
+        {"check-spelling",
+         [&] {
+             return Case{{}, g_variant_new_boolean(true), [&] { return editor().checkSpelling; }};
+         }},
+        {"keep-line-breaks",
+         [&] {
+             return Case{
+                 [&] {
+                     window->detail().editor()->textView().get_buffer()->set_text("One line\nand the next\n");
+                     settings->setViewMode(ViewMode::split);
+                     ASSERT_TRUE(spinUntil([&] { return previewShows("!!document.querySelector('p br')"); }));
+                 },
+                 g_variant_new_boolean(false),
+                 [&] { return previewShows("!document.querySelector('p br')"); }};
+         }},
+        {"show-status-bar",
+         [&] {
+             return Case{{}, g_variant_new_boolean(false), [&] {
+                             return !window->detail().quietBar().is_drawable();
+                         }};
+         }},
+        {"update-feed",
+         [&] {
+             return Case{{}, g_variant_new_string("https://example.org/latest.ini"), [&] {
+                             return offers(commands->primaryMenu(), "app.check-for-updates");
+                         }};
+         }},
+    };
+    // Read once at start-up, or by no window at all.
+    const std::set<std::string> notInTheWindow = {"recent-folders", "last-folder", "last-file",
+                                                  "welcome-shown", "check-for-updates"};
+
+    GSettingsSchema* schema = nullptr;
+    g_object_get(store->gobj(), "settings-schema", &schema, nullptr);
+    gchar** names = g_settings_schema_list_keys(schema);
+    for (gchar** name = names; *name; ++name) {
+        SCOPED_TRACE(*name);
+        if (notInTheWindow.contains(*name)) {
+            continue;
+        }
+        const auto found = cases.find(*name);
+        ASSERT_NE(found, cases.end()) << "a setting with no case here and not listed as outside the window";
+        Case c = found->second();
+        if (c.arrange) {
+            c.arrange();
+        }
+        EXPECT_FALSE(c.shows()) << "the effect is not there before";
+        g_settings_set_value(store->gobj(), *name, c.value);
+        // At once: no other setting changes, no keystroke.
+        EXPECT_TRUE(spinUntil(c.shows, 5));
+        for (gchar** other = names; *other; ++other) {
+            g_settings_reset(store->gobj(), *other);
+        }
+        settings->setFlag(Settings::Key::welcomeShown, true);
+        settings->setFlag(Settings::Key::checkSpelling, false);
+    }
+    g_strfreev(names);
+    g_settings_schema_unref(schema);
 }
 
 TEST_F(ShellWindow, settingsSliderWritesWholePointsWithinItsBounds) {
