@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppArguments.h"
+#include "app/OpenChoice.h"
 #include "app/SidebarModel.h"
 #include "app/WindowText.h"
 #include "appearance/Settings.h"
@@ -90,6 +91,33 @@ TEST_F(WindowTextTest, sidebarSearchAndTitles) {
     EXPECT_EQ(SidebarModel::rowTitle({folder / "book/Chapter One.MD", FileKind::markdown, std::nullopt}), "Chapter One");
     EXPECT_EQ(SidebarModel::rowTitle({folder / "book/b.markdown", FileKind::markdown, std::nullopt}), "b.markdown");
     EXPECT_EQ(SidebarModel::rowTitle({folder / "draft.md", FileKind::folder, std::vector<FileNode>{}}), "draft.md");
+}
+
+TEST(OpenChoice, aFolderBecomesTheRootAndAFileOpensInItsFolder) {
+    test::TempFolder folder;
+    folder.write("book/part/ch1.md", "# One\n");
+    folder.write("book/notes.md", "Notes\n");
+    auto settings = Settings::open(true);
+    settings->setFlag(Settings::Key::welcomeShown, true);
+    test::ManualScheduler scheduler;
+    auto workspace = Workspace::create(*settings, scheduler);
+    struct Case {
+        std::string chosen;
+        bool folderOnly;
+        std::string root;
+        std::optional<std::string> selected;
+    };
+    const Case cases[] = {
+        {folder / "book", false, folder / "book", std::nullopt},
+        {folder / "book/part/ch1.md", false, folder / "book/part", folder / "book/part/ch1.md"},
+        {folder / "book/part/../notes.md", false, folder / "book", folder / "book/notes.md"},
+        {folder / "book/part/ch1.md", true, folder / "book/part", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        openChosen(*workspace, c.chosen, c.folderOnly);
+        EXPECT_EQ(workspace->rootFolder(), c.root) << c.chosen;
+        EXPECT_EQ(workspace->selection(), c.selected) << c.chosen;
+    }
 }
 
 } // namespace
