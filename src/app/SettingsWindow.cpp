@@ -143,7 +143,7 @@ void SettingsWindow::build() {
         fonts->setFamily(family);
         Pango::AttrList attributes;
         auto font =
-            Pango::Attribute::create_attr_font_desc(fonts->font(13, false, false, isMonospaced(family)));
+            Pango::Attribute::create_attr_font_desc(fonts->font(13, false, false, false));
         attributes.insert(font);
         label->set_attributes(attributes);
     });
