@@ -23,6 +23,7 @@
 #include "app/SettingsWindow.h"
 #include "app/SoupFeedFetcher.h"
 #include "app/ThemeStyle.h"
+#include "appearance/FontRegistration.h"
 #include "support/TempFolder.h"
 
 // From GDK's X11 backend, declared here so that Xlib's macros stay out of the C++ headers.
@@ -388,6 +389,32 @@ TEST_F(ShellWindow, preferencesAndAboutOpenOnceAndComeForwardWhenAskedAgain) {
         again.close();
         ASSERT_TRUE(spinUntil([&] { return toplevels() == before; }, 5)) << name;
     }
+}
+
+TEST_F(ShellWindow, preferencesDrawEachFontInItsOwnFace) {
+    // As the app does at start-up.
+    static const auto registered = registerPackagedFonts();
+    ASSERT_FALSE(registered.empty());
+    settings->setFontFamily(FontFamily::iaMono);
+    Gtk::Window& preferences = SettingsWindow::open(*settings, window.get());
+    std::string drawnIn;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            std::vector<Gtk::Label*> labels;
+            collect(preferences, labels);
+            for (Gtk::Label* label : labels) {
+                if (label->get_text().raw() == "iA Mono" && label->gobj() && gtk_label_get_attributes(label->gobj())) {
+                    char* text = pango_attr_list_to_string(gtk_label_get_attributes(label->gobj()));
+                    drawnIn = text;
+                    g_free(text);
+                    return true;
+                }
+            }
+            return false;
+        },
+        5));
+    EXPECT_NE(drawnIn.find("iA Writer Mono"), std::string::npos) << drawnIn;
+    preferences.close();
 }
 
 TEST_F(ShellWindow, updatePreferencesShowOnlyWithAFeedAddress) {
