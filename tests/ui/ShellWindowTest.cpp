@@ -219,7 +219,8 @@ bool offers(const Glib::RefPtr<Gio::MenuModel>& menu, const std::string& action)
     for (int i = 0; i < menu->get_n_items(); ++i) {
         const auto value =
             menu->get_item_attribute(i, Gio::MenuModel::Attribute::ACTION, Glib::VARIANT_TYPE_STRING);
-        if (value && Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw() == action) {
+        if (value &&
+            Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw() == action) {
             return true;
         }
         for (auto link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU}) {
@@ -403,7 +404,8 @@ TEST_F(ShellWindow, preferencesDrawEachFontInItsOwnFace) {
             std::vector<Gtk::Label*> labels;
             collect(preferences, labels);
             for (Gtk::Label* label : labels) {
-                if (label->get_text().raw() == "iA Mono" && label->gobj() && gtk_label_get_attributes(label->gobj())) {
+                if (label->get_text().raw() == "iA Mono" && label->gobj() &&
+                    gtk_label_get_attributes(label->gobj())) {
                     char* text = pango_attr_list_to_string(gtk_label_get_attributes(label->gobj()));
                     drawnIn = text;
                     g_free(text);
