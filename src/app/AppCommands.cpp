@@ -64,6 +64,8 @@ AppCommands::AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> wor
         refreshRecent();
     }));
     connections_.push_back(updater_.signalCanCheckChanged().connect([this] { refreshEnabled(); }));
+    connections_.push_back(
+        settings_.signalChanged(Settings::Key::updateFeed).connect([this] { refreshApplicationItems(); }));
     refreshEnabled();
     refreshRecent();
 }
@@ -231,11 +233,26 @@ void AppCommands::buildMenus() {
     menus->append_submenu("Format", format);
     menus->append_submenu("Help", help);
     primary_->append_section(menus);
-    primary_->append_section(section({{"Preferences", "app.preferences"},
-                                      {"Keyboard Shortcuts", "app.shortcuts"},
-                                      {"Check for Updates…", "app.check-for-updates"},
-                                      {"About scrivlet", "app.about"}}));
+    primary_->append_section(applicationItems_);
     primary_->append_section(section({{"Quit", "app.quit"}}));
+    refreshApplicationItems();
+}
+
+void AppCommands::refreshApplicationItems() {
+    // Without a feed address there is nothing to check against: the item is left out, not shown
+    // disabled.
+    const bool updates = !settings_.updateFeed().empty();
+    if (applicationItems_->get_n_items() > 0 && updates == updatesOffered_) {
+        return;
+    }
+    updatesOffered_ = updates;
+    applicationItems_->remove_all();
+    applicationItems_->append("Preferences", "app.preferences");
+    applicationItems_->append("Keyboard Shortcuts", "app.shortcuts");
+    if (updates) {
+        applicationItems_->append("Check for Updates…", "app.check-for-updates");
+    }
+    applicationItems_->append("About scrivlet", "app.about");
 }
 
 void AppCommands::refreshEnabled() {

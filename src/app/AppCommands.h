@@ -64,6 +64,8 @@ class AppCommands final {
     Glib::RefPtr<Gio::SimpleAction> add(const std::string& name, std::function<void()> activate);
     void buildMenus();
     void refreshEnabled();
+    // Preferences, shortcuts, the update check (only with a feed address) and About.
+    void refreshApplicationItems();
     void refreshRecent();
     void newMarkdownFile();
     void showInFiles();
@@ -77,6 +79,8 @@ class AppCommands final {
     std::map<std::string, Glib::RefPtr<Gio::SimpleAction>> byName_;
     Glib::RefPtr<Gio::Menu> primary_ = Gio::Menu::create();
     Glib::RefPtr<Gio::Menu> recent_ = Gio::Menu::create();
+    Glib::RefPtr<Gio::Menu> applicationItems_ = Gio::Menu::create();
+    bool updatesOffered_ = false;
     std::vector<std::string> recentShown_;
     bool recentBuilt_ = false;
     std::vector<sigc::connection> connections_;

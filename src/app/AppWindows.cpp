@@ -14,7 +14,16 @@ std::string versionLine() {
 }
 
 Gtk::Window& showAbout(Gtk::Window* parent) {
+    // One About window: asking again brings the open one forward. The pointer clears itself when
+    // the window goes.
+    static GtkWidget* shown = nullptr;
+    if (shown) {
+        gtk_window_present(GTK_WINDOW(shown));
+        return *Glib::wrap(GTK_WINDOW(shown));
+    }
     GtkWidget* about = adw_about_window_new();
+    shown = about;
+    g_object_add_weak_pointer(G_OBJECT(about), reinterpret_cast<gpointer*>(&shown));
     AdwAboutWindow* window = ADW_ABOUT_WINDOW(about);
     adw_about_window_set_application_name(window, "scrivlet");
     adw_about_window_set_application_icon(window, "org.scrivlet.Scrivlet");

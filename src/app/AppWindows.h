@@ -11,6 +11,7 @@ namespace scrivlet::AppWindows {
 
 // "Version 0.1.0", from the build.
 std::string versionLine();
+// Shows the About window, or brings the one already open forward.
 Gtk::Window& showAbout(Gtk::Window* parent);
 // Every shortcut of the menus and the editor, grouped as the menus are.
 Gtk::Window& showShortcuts(Gtk::Window* parent);

@@ -1,5 +1,7 @@
 #include "app/DetailArea.h"
 
+#include <algorithm>
+
 #include <gdkmm/texture.h>
 #include <gtkmm/image.h>
 #include <sys/resource.h>
@@ -95,11 +97,12 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings,
     settings_.signalChanged(Settings::Key::showStatusBar).connect([this] { refreshBar(); });
 
     workspace_->signalChanged().connect([this] { refresh(); });
-    for (auto key : {Settings::Key::viewMode, Settings::Key::theme, Settings::Key::fontFamily, Settings::Key::fontSize,
-                     Settings::Key::lineWidth, Settings::Key::keepLineBreaks, Settings::Key::focusMode,
-                     Settings::Key::typewriter, Settings::Key::hideSyntax, Settings::Key::inlineImages}) {
-        settings_.signalChanged(key).connect([this] { refresh(); });
-    }
+    // Every setting the panes are built from takes effect at once: the lists stand beside the
+    // functions that read them; the view mode, which picks the panes, is read here.
+    auto follow = [this](Settings::Key key) { settings_.signalChanged(key).connect([this] { refresh(); }); };
+    follow(Settings::Key::viewMode);
+    std::for_each(editorConfigKeys.begin(), editorConfigKeys.end(), follow);
+    std::for_each(previewLookKeys.begin(), previewLookKeys.end(), follow);
     refresh();
 }
 
@@ -239,11 +242,12 @@ void DetailArea::dropPreview() {
 PreviewInputs DetailArea::previewInputs(bool plain) const {
     PreviewInputs inputs;
     inputs.document = workspace_->document();
-    inputs.theme = settings_.theme();
-    inputs.family = settings_.fontFamily();
-    inputs.fontSize = settings_.fontSize();
-    inputs.lineWidth = plain ? LineWidth::wide : settings_.lineWidth();
-    inputs.keepLineBreaks = settings_.flag(Settings::Key::keepLineBreaks);
+    const PreviewLook look = previewLook(settings_, plain);
+    inputs.theme = look.theme;
+    inputs.family = look.family;
+    inputs.fontSize = look.fontSize;
+    inputs.lineWidth = look.lineWidth;
+    inputs.keepLineBreaks = look.keepLineBreaks;
     inputs.plainText = plain;
     std::weak_ptr<Workspace> weak = workspace_;
     inputs.onOpenFile = [weak](const std::string& path) {

@@ -83,6 +83,9 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
     columns_.set_end_child(detail_);
     columns_.set_resize_start_child(false);
     columns_.set_shrink_start_child(false);
+    // The detail area always gets the width it needs: in a narrow window the sidebar gives way
+    // (down to its minimum) instead of the content running past the window's edge.
+    columns_.set_shrink_end_child(false);
     columns_.set_position(250);
     columns_.property_position().signal_changed().connect([this] {
         const int position = columns_.get_position();

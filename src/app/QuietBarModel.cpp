@@ -13,7 +13,7 @@ namespace scrivlet {
 
 QuietBarModel::QuietBarModel(Settings& settings, ChromeState& chrome, Scheduler& scheduler)
     : settings_(settings), chrome_(chrome), scheduler_(scheduler) {
-    for (auto key : {Settings::Key::fontSize, Settings::Key::fontFamily, Settings::Key::theme}) {
+    for (auto key : settingsKeys) {
         connections_.push_back(settings_.signalChanged(key).connect([this] { changed_.emit(); }));
     }
     connections_.push_back(chrome_.signalDistractionFreeChanged().connect([this] { changed_.emit(); }));
@@ -117,6 +117,11 @@ std::vector<QuietBarModel::Item> QuietBarModel::items() const {
     out.push_back({Kind::saveState, document_ && document_->isDirty() ? "Edited" : "Saved",
                    "Saves automatically (Ctrl+S to save now)", false, false, true});
     return out;
+}
+
+QuietBarModel::Item QuietBarModel::fontMenu() const {
+    return {Kind::fontMenu, std::string(displayName(settings_.fontFamily())),
+            "Font: the quick picks and a random font (more in View › Font)"};
 }
 
 void QuietBarModel::cycleSize() {

@@ -36,7 +36,9 @@ class QuietBarModel final {
         notes,
         theme,
         distractionFree,
-        saveState
+        saveState,
+        // The one font button that stands for the quick picks when the row is narrow.
+        fontMenu
     };
     struct Item {
         Kind kind;
@@ -67,6 +69,12 @@ class QuietBarModel final {
 
     // The items left to right; separators are the view's business.
     std::vector<Item> items() const;
+    // Every setting `items` and `fontMenu` read: the bar follows a change of any of them.
+    static constexpr std::array settingsKeys = {Settings::Key::fontSize, Settings::Key::fontFamily,
+                                                Settings::Key::theme};
+    // The font button that takes the place of the quick picks and the random font in a narrow
+    // row: titled with the current family.
+    Item fontMenu() const;
     // Emitted whenever an item's title or state may have changed.
     sigc::signal<void()>& signalChanged() { return changed_; }
 

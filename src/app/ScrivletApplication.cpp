@@ -9,6 +9,7 @@
 #include <gtkmm/filechoosernative.h>
 
 #include "app/AppWindows.h"
+#include "app/OpenChoice.h"
 #include "app/SettingsWindow.h"
 #include "app/SoupFeedFetcher.h"
 #include "appearance/FontRegistration.h"
@@ -142,15 +143,19 @@ void ScrivletApplication::on_shutdown() {
 }
 
 void ScrivletApplication::showOpenPanel() {
-    // GTK's chooser picks either folders or files; a manuscript is a folder. Single files
-    // come from the desktop or the command line.
-    auto chooser = Gtk::FileChooserNative::create("Choose a folder to open", ensureWindow(),
-                                                  Gtk::FileChooser::Action::SELECT_FOLDER, "Open", "Cancel");
+    // One panel for both: it picks files, and a folder chosen in it (or the folder of the chosen
+    // file, with the choice below) opens as the manuscript. Portals cannot offer files and folders
+    // together in a single panel.
+    auto chooser = Gtk::FileChooserNative::create("Choose a folder (or a Markdown file) to open", ensureWindow(),
+                                                  Gtk::FileChooser::Action::OPEN, "Open", "Cancel");
     chooser->set_modal(true);
+    chooser->set_select_multiple(false);
+    chooser->add_choice(folderOnlyChoice, "Open its whole folder, no file in it");
+    chooser->set_choice(folderOnlyChoice, "false");
     chooser->signal_response().connect([this, chooser](int response) {
         if (response == GTK_RESPONSE_ACCEPT) {
             if (auto file = chooser->get_file(); file && !file->get_path().empty()) {
-                workspace_->openFolder(file->get_path());
+                openChosen(*workspace_, file->get_path(), chooser->get_choice(folderOnlyChoice) == "true");
             }
         }
         chooser->hide();

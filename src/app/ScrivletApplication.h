@@ -34,7 +34,9 @@ protected:
 
 private:
     void addActions();
+    // Lets the writer choose a folder or a file to open.
     void showOpenPanel();
+    static constexpr const char* folderOnlyChoice = "folder-only";
     MainWindow& ensureWindow();
 
     std::shared_ptr<Settings> settings_;

@@ -55,8 +55,15 @@ std::string SettingsWindow::sizeText(double size) {
     return std::to_string(static_cast<long long>(std::lround(size))) + " pt";
 }
 
+SettingsWindow* SettingsWindow::shown_ = nullptr;
+
 Gtk::Window& SettingsWindow::open(Settings& settings, Gtk::Window* parent) {
+    if (shown_ && &shown_->settings_ == &settings) {
+        shown_->window_->present();
+        return *shown_->window_;
+    }
     auto* self = new SettingsWindow(settings);
+    shown_ = self;
     self->build();
     if (parent) {
         self->window_->set_transient_for(*parent);
@@ -74,6 +81,9 @@ Gtk::Window& SettingsWindow::open(Settings& settings, Gtk::Window* parent) {
 SettingsWindow::SettingsWindow(Settings& settings) : settings_(settings) {}
 
 SettingsWindow::~SettingsWindow() {
+    if (shown_ == this) {
+        shown_ = nullptr;
+    }
     for (auto& connection : connections_) {
         connection.disconnect();
     }
@@ -133,7 +143,7 @@ void SettingsWindow::build() {
         fonts->setFamily(family);
         Pango::AttrList attributes;
         auto font =
-            Pango::Attribute::create_attr_font_desc(fonts->font(13, false, false, isMonospaced(family)));
+            Pango::Attribute::create_attr_font_desc(fonts->font(13, false, false, false));
         attributes.insert(font);
         label->set_attributes(attributes);
     });
@@ -231,8 +241,11 @@ void SettingsWindow::build() {
     }
     adw_preferences_page_add(ADW_PREFERENCES_PAGE(page), ADW_PREFERENCES_GROUP(writing));
 
-    // Updates: checked only when the writer asks, or at start-up when turned on here.
+    // Updates: checked only when the writer asks, or at start-up when turned on here; offered
+    // only when the build or the distribution names a feed.
     GtkWidget* updates = adw_preferences_group_new();
+    follow(Settings::Key::updateFeed,
+           [this, updates] { gtk_widget_set_visible(updates, !settings_.updateFeed().empty()); });
     adw_preferences_group_set_title(ADW_PREFERENCES_GROUP(updates), "Updates");
     adw_preferences_group_set_description(ADW_PREFERENCES_GROUP(updates),
                                           "Only tells you about a newer version; nothing is downloaded.");

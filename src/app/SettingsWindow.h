@@ -10,10 +10,11 @@
 namespace scrivlet {
 
 // The preferences window: every change is stored at once and everything that reads the setting
-// follows; there is no OK or Apply. Made each time it opens, gone when it closes.
+// follows; there is no OK or Apply. Made when it opens, gone when it closes; there is only one.
 class SettingsWindow final {
   public:
-    // Opens the window over `parent`; it frees itself when closed.
+    // Opens the window over `parent`, or brings the one already open for `settings` forward; it
+    // frees itself when closed.
     static Gtk::Window& open(Settings& settings, Gtk::Window* parent);
 
     ~SettingsWindow();
@@ -28,6 +29,9 @@ class SettingsWindow final {
     void build();
     // Keeps `refresh` in step with the setting `key` while the window lives.
     void follow(Settings::Key key, std::function<void()> refresh);
+
+    // The window open now, if any.
+    static SettingsWindow* shown_;
 
     Settings& settings_;
     Gtk::Window* window_ = nullptr;

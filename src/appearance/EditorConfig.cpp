@@ -29,6 +29,16 @@ EditorConfig editorConfig(const Settings& settings, bool wysiwyg, bool plain) {
     return config;
 }
 
+PreviewLook previewLook(const Settings& settings, bool plain) {
+    PreviewLook look;
+    look.theme = settings.theme();
+    look.family = settings.fontFamily();
+    look.fontSize = settings.fontSize();
+    look.lineWidth = plain ? LineWidth::wide : settings.lineWidth();
+    look.keepLineBreaks = settings.flag(Settings::Key::keepLineBreaks);
+    return look;
+}
+
 namespace FontSizes {
 
 double bigger(double size) { return std::min(size + 1, largest); }

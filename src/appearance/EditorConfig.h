@@ -1,12 +1,13 @@
 #pragma once
 
+#include <array>
+
 #include "appearance/AppTheme.h"
 #include "appearance/FontFamily.h"
+#include "appearance/Settings.h"
 #include "appearance/ViewMode.h"
 
 namespace scrivlet {
-
-class Settings;
 
 // A snapshot of the settings the editor is configured with.
 struct EditorConfig {
@@ -28,6 +29,32 @@ struct EditorConfig {
 // The editor's configuration: `wysiwyg` in Write mode (not Split), `plain` when the open file is
 // not a Markdown file.
 EditorConfig editorConfig(const Settings& settings, bool wysiwyg, bool plain);
+// Every setting `editorConfig` reads: the open editor follows a change of any of them at once.
+// A setting read there and missing here would reach the editor only when something else
+// changes (a test compares the two).
+inline constexpr std::array editorConfigKeys = {
+    Settings::Key::theme,      Settings::Key::fontFamily,   Settings::Key::fontSize,
+    Settings::Key::lineWidth,  Settings::Key::focusMode,    Settings::Key::typewriter,
+    Settings::Key::hideSyntax, Settings::Key::inlineImages, Settings::Key::checkSpelling,
+};
+
+// What the preview takes from the settings.
+struct PreviewLook {
+    AppTheme theme = AppTheme::system;
+    FontFamily family = FontFamily::quattro;
+    double fontSize = 16.0;
+    // `wide` for a file that is not Markdown.
+    LineWidth lineWidth = LineWidth::medium;
+    bool keepLineBreaks = true;
+
+    bool operator==(const PreviewLook&) const = default;
+};
+PreviewLook previewLook(const Settings& settings, bool plain);
+// Every setting `previewLook` reads, as `editorConfigKeys` for the editor.
+inline constexpr std::array previewLookKeys = {
+    Settings::Key::theme,     Settings::Key::fontFamily,     Settings::Key::fontSize,
+    Settings::Key::lineWidth, Settings::Key::keepLineBreaks,
+};
 
 // Text-size commands. Sizes are points; only these writers bound them.
 namespace FontSizes {

@@ -42,13 +42,13 @@ std::string_view displayName(FontFamily family) {
     case FontFamily::iaMono:
         return "iA Mono";
     case FontFamily::mono:
-        return "SF Mono";
+        return "Monospace";
     case FontFamily::sans:
         return "System";
     case FontFamily::lato:
         return "Lato";
     case FontFamily::serif:
-        return "New York";
+        return "Serif";
     case FontFamily::charter:
         return "Charter";
     case FontFamily::georgia:
@@ -112,21 +112,21 @@ bool isMonospaced(FontFamily family) { return family == FontFamily::mono || fami
 std::string_view fontStack(FontFamily family) {
     switch (family) {
     case FontFamily::quattro:
-        return "'sv-quattro', -apple-system, sans-serif";
+        return "'sv-quattro', sans-serif";
     case FontFamily::duo:
-        return "'sv-duo', ui-monospace, monospace";
+        return "'sv-duo', monospace";
     case FontFamily::iaMono:
-        return "'sv-iamono', ui-monospace, monospace";
+        return "'sv-iamono', monospace";
     case FontFamily::lato:
-        return "'sv-lato', 'Helvetica Neue', sans-serif";
+        return "'sv-lato', sans-serif";
     case FontFamily::mono:
-        return "ui-monospace, 'SF Mono', Menlo, monospace";
+        return "monospace";
     case FontFamily::sans:
-        return "-apple-system, 'SF Pro Text', 'Helvetica Neue', sans-serif";
+        return "sans-serif";
     case FontFamily::serif:
-        return "ui-serif, 'New York', Georgia, serif";
+        return "serif";
     case FontFamily::charter:
-        return "Charter, 'Charis SIL', 'Iowan Old Style', Georgia, serif";
+        return "Charter, 'Charis SIL', serif";
     case FontFamily::georgia:
         return "Georgia, 'sv-gelasio', serif";
     }

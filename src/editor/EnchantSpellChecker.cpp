@@ -48,6 +48,8 @@ EnchantSpellChecker::EnchantSpellChecker(std::optional<std::string> preferred)
         }
         if (dict_) {
             language_ = tag;
+            // The app's own name is no misspelling (the welcome document's title holds it).
+            enchant_dict_add_to_session(dict_, "scrivlet", -1);
             return;
         }
     }

@@ -30,10 +30,10 @@ p, ul, ol, blockquote, pre, table, figure, aside { margin: 0 0 1em; }
 a { color: var(--link); text-decoration: none; border-bottom: 1px solid color-mix(in srgb, var(--link) 35%, transparent); }
 strong { color: var(--heading); }
 blockquote { margin-left: 0; padding: 0.1em 0 0.1em 1.1em; border-left: 3px solid var(--rule); color: var(--muted); font-style: italic; }
-code { font: 0.9em ui-monospace, 'SF Mono', Menlo, monospace; background: var(--code-bg); color: var(--code); padding: 0.12em 0.35em; border-radius: 4px; }
+code { font: 0.9em monospace; background: var(--code-bg); color: var(--code); padding: 0.12em 0.35em; border-radius: 4px; }
 pre { background: var(--code-bg); padding: 14px 16px; border-radius: 8px; overflow-x: auto; line-height: 1.45; }
 pre code { background: none; padding: 0; color: var(--text); }
-.source { font: 0.88em/1.45 ui-monospace, 'SF Mono', Menlo, monospace; white-space: pre-wrap; overflow-wrap: anywhere; tab-size: 4; }
+.source { font: 0.88em/1.45 monospace; white-space: pre-wrap; overflow-wrap: anywhere; tab-size: 4; }
 hr { border: 0; height: 1px; background: var(--rule); margin: 2.4em 30%; }
 figure { margin-left: 0; margin-right: 0; }
 figure img { max-width: 100%; border-radius: 6px; display: block; margin: 0 auto; }
@@ -52,7 +52,7 @@ mark { background: var(--mark); color: inherit; padding: 0 0.15em; border-radius
 /* Leanpub blurbs & asides */
 aside.blurb { --c: var(--muted); background: var(--blurb-bg); border-left: 3px solid var(--c); padding: 0.7em 1em; border-radius: 0 6px 6px 0; }
 aside.blurb > :last-child, blockquote > :last-child, li > :last-child { margin-bottom: 0; }
-aside.blurb::before { display: block; font: 600 0.72em -apple-system, sans-serif; letter-spacing: 0.06em; text-transform: uppercase; color: var(--c); margin-bottom: 0.3em; }
+aside.blurb::before { display: block; font: 600 0.72em sans-serif; letter-spacing: 0.06em; text-transform: uppercase; color: var(--c); margin-bottom: 0.3em; }
 aside.aside::before { content: "Aside"; }
 aside.warning { --c: #E8A13A; }
 aside.warning::before { content: "Warning"; }
@@ -70,8 +70,8 @@ aside.discussion { --c: #2BA3A3; }
 aside.discussion::before { content: "Discussion"; }
 aside.center { text-align: center; border-left: 0; border-radius: 6px; }
 .directive { text-align: center; margin: 2em 0; border-top: 1px dashed var(--rule); height: 0; }
-.directive span { position: relative; top: -0.75em; background: var(--bg); padding: 0 0.6em; font: 600 0.7em -apple-system, sans-serif; letter-spacing: 0.08em; text-transform: uppercase; color: var(--muted); }
-.badge { font: 600 0.45em -apple-system, sans-serif; letter-spacing: 0.06em; text-transform: uppercase; color: var(--muted); border: 1px solid var(--rule); border-radius: 4px; padding: 0.15em 0.5em; vertical-align: middle; }
+.directive span { position: relative; top: -0.75em; background: var(--bg); padding: 0 0.6em; font: 600 0.7em sans-serif; letter-spacing: 0.08em; text-transform: uppercase; color: var(--muted); }
+.badge { font: 600 0.45em sans-serif; letter-spacing: 0.06em; text-transform: uppercase; color: var(--muted); border: 1px solid var(--rule); border-radius: 4px; padding: 0.15em 0.5em; vertical-align: middle; }
 sup.fn a { border: 0; font-size: 0.75em; padding: 0 0.1em; }
 .footnotes { font-size: 0.85em; color: var(--muted); margin-top: 3em; }
 .footnotes hr { margin: 0 0 1.5em; width: 30%; }

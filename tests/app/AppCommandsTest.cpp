@@ -179,7 +179,45 @@ TEST_F(AppCommandsTest, textSizeStaysBetween11And28) {
     }
 }
 
+// The actions of a menu's items, sections and submenus included, in menu order.
+std::vector<std::string> actionsIn(const Glib::RefPtr<Gio::MenuModel>& menu) {
+    std::vector<std::string> found;
+    for (int i = 0; i < menu->get_n_items(); ++i) {
+        const auto action = menu->get_item_attribute(i, Gio::MenuModel::Attribute::ACTION, Glib::VARIANT_TYPE_STRING);
+        if (action) {
+            found.push_back(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(action).get());
+        }
+        for (auto link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU}) {
+            if (auto inner = menu->get_item_link(i, link)) {
+                const auto more = actionsIn(inner);
+                found.insert(found.end(), more.begin(), more.end());
+            }
+        }
+    }
+    return found;
+}
+
+TEST_F(AppCommandsTest, checkForUpdatesIsOfferedOnlyWithAFeedAddress) {
+    auto offered = [&] {
+        const auto actions = actionsIn(app.commands->primaryMenu());
+        return std::find(actions.begin(), actions.end(), "app.check-for-updates") != actions.end();
+    };
+    EXPECT_EQ(app.settings->updateFeed(), "") << "no address is made up for the writer";
+    EXPECT_FALSE(offered());
+    EXPECT_FALSE(app.enabled("check-for-updates"));
+    app.settings->setUpdateFeed("https://example.org/latest.ini");
+    EXPECT_TRUE(offered());
+    const auto actions = actionsIn(app.commands->primaryMenu());
+    EXPECT_EQ(std::vector<std::string>(actions.end() - 5, actions.end()),
+              (std::vector<std::string>{"app.preferences", "app.shortcuts", "app.check-for-updates", "app.about",
+                                        "app.quit"}));
+    app.settings->setUpdateFeed("");
+    EXPECT_FALSE(offered());
+}
+
 TEST_F(AppCommandsTest, checkForUpdatesIsDisabledWhileACheckRunsOrWithoutAnAddress) {
+    app.settings->setUpdateFeed("https://example.org/latest.ini");
+    app.updater->feedAddressChanged();
     EXPECT_TRUE(app.enabled("check-for-updates"));
     app.run("check-for-updates");
     EXPECT_FALSE(app.enabled("check-for-updates"));

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "app/AppArguments.h"
+#include "app/OpenChoice.h"
 #include "app/SidebarModel.h"
 #include "app/WindowText.h"
 #include "appearance/Settings.h"
@@ -141,6 +142,33 @@ TEST_F(WindowTextTest, namesThatAreNotUtf8_showInDisplayFormAndOpenByTheirBytes)
     auto restored = Workspace::create(*settings, scheduler);
     EXPECT_EQ(restored->rootFolder(), book);
     EXPECT_EQ(restored->selection(), odd);
+}
+
+TEST(OpenChoice, aFolderBecomesTheRootAndAFileOpensInItsFolder) {
+    test::TempFolder folder;
+    folder.write("book/part/ch1.md", "# One\n");
+    folder.write("book/notes.md", "Notes\n");
+    auto settings = Settings::open(true);
+    settings->setFlag(Settings::Key::welcomeShown, true);
+    test::ManualScheduler scheduler;
+    auto workspace = Workspace::create(*settings, scheduler);
+    struct Case {
+        std::string chosen;
+        bool folderOnly;
+        std::string root;
+        std::optional<std::string> selected;
+    };
+    const Case cases[] = {
+        {folder / "book", false, folder / "book", std::nullopt},
+        {folder / "book/part/ch1.md", false, folder / "book/part", folder / "book/part/ch1.md"},
+        {folder / "book/part/../notes.md", false, folder / "book", folder / "book/notes.md"},
+        {folder / "book/part/ch1.md", true, folder / "book/part", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        openChosen(*workspace, c.chosen, c.folderOnly);
+        EXPECT_EQ(workspace->rootFolder(), c.root) << c.chosen;
+        EXPECT_EQ(workspace->selection(), c.selected) << c.chosen;
+    }
 }
 
 } // namespace

@@ -121,13 +121,14 @@ TEST_F(QuietBar, itemsInOrderWithTheirTitles) {
     for (const auto& item : bar.items()) {
         titles.push_back(item.title);
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"16px", "Quattro", "Duo", "SF Mono", "Lato", "New York",
+    EXPECT_EQ(titles, (std::vector<std::string>{"16px", "Quattro", "Duo", "Monospace", "Lato", "Serif",
                                                 "Charter", "Random", "4 words", "1 min", "1 placeholder",
                                                 "System", "Distraction-free", "Saved"}));
     EXPECT_TRUE(bar.items()[1].active);
     EXPECT_FALSE(bar.items()[2].active);
     EXPECT_TRUE(bar.items()[10].tinted);
     EXPECT_TRUE(bar.items()[8].plain);
+    EXPECT_EQ(bar.fontMenu().title, "Quattro") << "the font button in a narrow row";
 
     document->editorDidChange(std::string("[NOTE] and [TK]"));
     bar.textEdited();

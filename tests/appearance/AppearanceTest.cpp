@@ -70,7 +70,15 @@ TEST_F(PaletteTest, selectionAlpha_isStrongerOnlyOnTheDarkTheme) {
 TEST(FontFamily, data) {
     EXPECT_EQ(fontFamilyFromRaw("iaMono"), FontFamily::iaMono);
     EXPECT_FALSE(fontFamilyFromRaw("comic"));
-    EXPECT_EQ(displayName(FontFamily::mono), "SF Mono");
+    // The desktop's own faces, named as what is drawn.
+    EXPECT_EQ(displayName(FontFamily::mono), "Monospace");
+    EXPECT_EQ(displayName(FontFamily::serif), "Serif");
+    EXPECT_EQ(displayName(FontFamily::sans), "System");
+    for (FontFamily family : allFontFamilies) {
+        for (const char* absent : {"apple", "ui-", "SF ", "New York", "Menlo", "Helvetica", "Iowan"}) {
+            EXPECT_EQ(fontStack(family).find(absent), std::string_view::npos) << rawValue(family) << absent;
+        }
+    }
     EXPECT_TRUE(isMonospaced(FontFamily::iaMono));
     EXPECT_FALSE(isMonospaced(FontFamily::duo));
     EXPECT_TRUE(bundledFiles(FontFamily::georgia).empty());

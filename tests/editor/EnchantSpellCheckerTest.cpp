@@ -55,6 +55,11 @@ TEST_F(EnchantSpellCheckerTest, missingLanguage_fallsBackToEnglish) {
     EXPECT_EQ(EnchantSpellChecker("xx_YY").language(), "en_US");
 }
 
+TEST_F(EnchantSpellCheckerTest, appName_isNoMisspelling) {
+    EXPECT_TRUE(checker.isCorrect("scrivlet"));
+    EXPECT_FALSE(checker.isCorrect("scrivlett"));
+}
+
 TEST_F(EnchantSpellCheckerTest, ignore_lastsForThisCheckerOnly) {
     checker.ignore("zorblaxian");
     EXPECT_TRUE(checker.isCorrect("zorblaxian"));

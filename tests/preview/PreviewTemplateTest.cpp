@@ -21,7 +21,7 @@ TEST(PreviewTemplate, page_skeletonFollowsTheInputs) {
     EXPECT_TRUE(page.ends_with("})();\n</script>\n</head><body><article id=\"content\"></article></body></html>"));
     EXPECT_FALSE(contains(page, "prefers-color-scheme"));
     EXPECT_TRUE(contains(PreviewTemplate::page(AppTheme::sepia, FontFamily::quattro, 17.5, 880.9),
-                         "font: 17.5px/1.65 'sv-quattro', -apple-system, sans-serif;"));
+                         "font: 17.5px/1.65 'sv-quattro', sans-serif;"));
     EXPECT_TRUE(contains(PreviewTemplate::page(AppTheme::sepia, FontFamily::quattro, 17.5, 880.9),
                          "max-width: 880px;"));
 }

@@ -1,11 +1,16 @@
 // The shell on a real display: accelerators typed with xdotool reach the commands, distraction-free
 // mode hides the sidebar and header bar, typing sends the status bar away and the pointer brings
-// it back, and the settings and shortcuts windows build.
+// it back, the bar fits any window width, and the settings, About and shortcuts windows build and
+// open once.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
 
+#include <adwaita.h>
 #include <gtkmm/application.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/label.h>
@@ -17,6 +22,8 @@
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/SoupFeedFetcher.h"
+#include "app/ThemeStyle.h"
+#include "appearance/FontRegistration.h"
 #include "support/TempFolder.h"
 
 // From GDK's X11 backend, declared here so that Xlib's macros stay out of the C++ headers.
@@ -40,7 +47,8 @@ template <typename W> void collect(Gtk::Widget& root, std::vector<W*>& found) {
 class ShellWindow : public testing::Test {
   protected:
     void SetUp() override {
-        settings = Settings::open(true);
+        store = Settings::openStore(true);
+        settings = std::make_shared<Settings>(store);
         settings->setFlag(Settings::Key::welcomeShown, true);
         settings->setFlag(Settings::Key::checkSpelling, false);
         workspace = Workspace::create(*settings, scheduler);
@@ -87,6 +95,7 @@ class ShellWindow : public testing::Test {
 
     test::TempFolder folder;
     GLibScheduler scheduler;
+    Glib::RefPtr<Gio::Settings> store;
     std::shared_ptr<Settings> settings;
     std::shared_ptr<Workspace> workspace;
     Glib::RefPtr<Gtk::Application> app;
@@ -143,6 +152,202 @@ TEST_F(ShellWindow, typingSendsTheBarAwayAndThePointerBringsItBack) {
     EXPECT_TRUE(spinUntil([&] { return bar.get_opacity() == 1; }, 5));
 }
 
+TEST_F(ShellWindow, quietBarKeepsCountsAndSaveStateWholeAtEveryWidth) {
+    // The application's style, as the app applies it, for the bar's real sizes.
+    static auto appSettings = Settings::open(true);
+    static ThemeStyle style(*appSettings);
+    auto& bar = window->detail().quietBar();
+    // The drawn label in the bar whose text ends with `ending`.
+    auto find = [&](const std::string& ending) -> Gtk::Label* {
+        std::vector<Gtk::Label*> labels;
+        collect(bar, labels);
+        for (Gtk::Label* label : labels) {
+            if (label->is_drawable() && label->get_text().raw().ends_with(ending)) {
+                return label;
+            }
+        }
+        return nullptr;
+    };
+    auto shownWhole = [&](const std::string& ending) {
+        Gtk::Label* label = find(ending);
+        graphene_rect_t drawn;
+        graphene_rect_t area;
+        if (!label ||
+            !gtk_widget_compute_bounds(GTK_WIDGET(label->gobj()), GTK_WIDGET(window->gobj()), &drawn) ||
+            !gtk_widget_compute_bounds(GTK_WIDGET(window->detail().gobj()), GTK_WIDGET(window->gobj()),
+                                       &area)) {
+            return false;
+        }
+        int minimum = 0, natural = 0, ignored = 0;
+        label->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        const float right =
+            std::min(area.origin.x + area.size.width, static_cast<float>(window->get_width()));
+        return drawn.origin.x >= area.origin.x && drawn.size.width >= static_cast<float>(natural) &&
+               drawn.origin.x + drawn.size.width <= right + 0.5F;
+    };
+    // The X window's width holds the window's frame too.
+    const int frame = window->get_surface()->get_width() - window->get_width();
+    int minimumWidth = 0, natural = 0, ignored = 0;
+    window->measure(Gtk::Orientation::HORIZONTAL, -1, minimumWidth, natural, ignored, ignored);
+    ASSERT_TRUE(window->sidebar().is_drawable());
+    for (const int width : {minimumWidth + frame, 1200, 1280}) {
+        xdotool("windowsize " + std::to_string(xid) + " " + std::to_string(width) + " 800");
+        // The X window's width, frame included.
+        ASSERT_TRUE(spinUntil([&] { return window->get_surface()->get_width() == width; }, 5)) << width;
+        for (const char* text : {" words", "1 placeholder", "Saved"}) {
+            EXPECT_TRUE(spinUntil([&] { return shownWhole(text); }, 5)) << text << " at " << width;
+        }
+        if (width == 1280) {
+            EXPECT_EQ(bar.collapse(), 0) << "a wide window shows everything";
+            EXPECT_TRUE(shownWhole("Charter")) << "the quick picks are back";
+            EXPECT_TRUE(shownWhole(" min"));
+        } else {
+            EXPECT_GT(bar.collapse(), 0) << width;
+            EXPECT_FALSE(find("Charter")) << "the quick picks folded first";
+            EXPECT_TRUE(shownWhole("Quattro")) << "into the font button, at " << width;
+        }
+    }
+    // The save state follows the text; the font button's menu picks a family.
+    window->detail().editor()->textView().get_buffer()->insert_at_cursor("More ");
+    EXPECT_TRUE(spinUntil([&] { return shownWhole("Edited"); }, 5));
+    bar.activate_action("bar.family", Glib::Variant<Glib::ustring>::create("duo"));
+    EXPECT_EQ(settings->fontFamily(), FontFamily::duo);
+}
+
+// Whether a menu, its sections and submenus included, holds an item for `action`.
+bool offers(const Glib::RefPtr<Gio::MenuModel>& menu, const std::string& action) {
+    for (int i = 0; i < menu->get_n_items(); ++i) {
+        const auto value =
+            menu->get_item_attribute(i, Gio::MenuModel::Attribute::ACTION, Glib::VARIANT_TYPE_STRING);
+        if (value &&
+            Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw() == action) {
+            return true;
+        }
+        for (auto link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU}) {
+            if (auto inner = menu->get_item_link(i, link); inner && offers(inner, action)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(ShellWindow, everySettingTakesEffectInTheOpenWindowAtOnce) {
+    auto editor = [&]() -> const EditorConfig& { return window->detail().editor()->coordinator().config(); };
+    auto previewShows = [&](const std::string& script) {
+        auto* preview = window->detail().preview();
+        return preview && preview->coordinator().pageReady() &&
+               test::evaluate(WEBKIT_WEB_VIEW(preview->engineView().widget()), script) == "true";
+    };
+    struct Case {
+        // Makes the effect observable (optional).
+        std::function<void()> arrange;
+        // The other value, as stored.
+        GVariant* value;
+        std::function<bool()> shows;
+    };
+    const std::map<std::string, std::function<Case()>> cases = {
+        {"view-mode",
+         [&] {
+             return Case{{}, g_variant_new_string("split"), [&] {
+                             return window->detail().preview() &&
+                                    window->detail().preview()->widget().is_drawable();
+                         }};
+         }},
+        {"theme",
+         [&] {
+             return Case{{}, g_variant_new_string("dark"), [&] { return editor().theme == AppTheme::dark; }};
+         }},
+        {"font-family",
+         [&] {
+             return Case{
+                 {}, g_variant_new_string("lato"), [&] { return editor().family == FontFamily::lato; }};
+         }},
+        {"font-size",
+         [&] {
+             return Case{{}, g_variant_new_double(20), [&] { return editor().fontSize == 20; }};
+         }},
+        {"line-width",
+         [&] {
+             return Case{
+                 {}, g_variant_new_string("wide"), [&] { return editor().lineWidth == LineWidth::wide; }};
+         }},
+        {"focus-mode",
+         [&] {
+             return Case{{}, g_variant_new_boolean(true), [&] { return editor().focusMode; }};
+         }},
+        {"typewriter",
+         [&] {
+             return Case{{}, g_variant_new_boolean(true), [&] { return editor().typewriter; }};
+         }},
+        {"hide-syntax",
+         [&] {
+             return Case{{}, g_variant_new_boolean(true), [&] { return editor().hideSyntax; }};
+         }},
+        {"inline-images",
+         [&] {
+             return Case{{}, g_variant_new_boolean(false), [&] { return !editor().inlineImages; }};
+         }},
+        {"check-spelling",
+         [&] {
+             return Case{{}, g_variant_new_boolean(true), [&] { return editor().checkSpelling; }};
+         }},
+        {"keep-line-breaks",
+         [&] {
+             return Case{
+                 [&] {
+                     window->detail().editor()->textView().get_buffer()->set_text("One line\nand the next\n");
+                     settings->setViewMode(ViewMode::split);
+                     ASSERT_TRUE(spinUntil([&] { return previewShows("!!document.querySelector('p br')"); }));
+                 },
+                 g_variant_new_boolean(false),
+                 [&] { return previewShows("!document.querySelector('p br')"); }};
+         }},
+        {"show-status-bar",
+         [&] {
+             return Case{{}, g_variant_new_boolean(false), [&] {
+                             return !window->detail().quietBar().is_drawable();
+                         }};
+         }},
+        {"update-feed",
+         [&] {
+             return Case{{}, g_variant_new_string("https://example.org/latest.ini"), [&] {
+                             return offers(commands->primaryMenu(), "app.check-for-updates");
+                         }};
+         }},
+    };
+    // Read once at start-up, or by no window at all.
+    const std::set<std::string> notInTheWindow = {"recent-folders", "last-folder", "last-file",
+                                                  "welcome-shown", "check-for-updates"};
+
+    GSettingsSchema* schema = nullptr;
+    g_object_get(store->gobj(), "settings-schema", &schema, nullptr);
+    gchar** names = g_settings_schema_list_keys(schema);
+    for (gchar** name = names; *name; ++name) {
+        SCOPED_TRACE(*name);
+        if (notInTheWindow.contains(*name)) {
+            continue;
+        }
+        const auto found = cases.find(*name);
+        ASSERT_NE(found, cases.end()) << "a setting with no case here and not listed as outside the window";
+        Case c = found->second();
+        if (c.arrange) {
+            c.arrange();
+        }
+        EXPECT_FALSE(c.shows()) << "the effect is not there before";
+        g_settings_set_value(store->gobj(), *name, c.value);
+        // At once: no other setting changes, no keystroke.
+        EXPECT_TRUE(spinUntil(c.shows, 5));
+        for (gchar** other = names; *other; ++other) {
+            g_settings_reset(store->gobj(), *other);
+        }
+        settings->setFlag(Settings::Key::welcomeShown, true);
+        settings->setFlag(Settings::Key::checkSpelling, false);
+    }
+    g_strfreev(names);
+    g_settings_schema_unref(schema);
+}
+
 TEST_F(ShellWindow, settingsSliderWritesWholePointsWithinItsBounds) {
     Gtk::Window& preferences = SettingsWindow::open(*settings, window.get());
     std::vector<Gtk::Scale*> scales;
@@ -162,6 +367,73 @@ TEST_F(ShellWindow, settingsSliderWritesWholePointsWithinItsBounds) {
     }
     settings->setFontSize(20);
     EXPECT_EQ(scales[0]->get_value(), 20);
+    preferences.close();
+}
+
+TEST_F(ShellWindow, preferencesAndAboutOpenOnceAndComeForwardWhenAskedAgain) {
+    auto toplevels = [] { return Gtk::Window::list_toplevels().size(); };
+    const auto before = toplevels();
+    for (const auto& [name, show] :
+         {std::pair<const char*, std::function<Gtk::Window&()>>{
+              "Preferences", [&]() -> Gtk::Window& { return SettingsWindow::open(*settings, window.get()); }},
+          {"About", [&]() -> Gtk::Window& { return AppWindows::showAbout(window.get()); }}}) {
+        Gtk::Window& first = show();
+        ASSERT_TRUE(spinUntil([&] { return first.get_mapped(); }, 5)) << name;
+        Gtk::Window& second = show();
+        EXPECT_EQ(&second, &first) << name;
+        EXPECT_EQ(toplevels(), before + 1) << name;
+        first.close();
+        ASSERT_TRUE(spinUntil([&] { return toplevels() == before; }, 5)) << name << " closes";
+        Gtk::Window& again = show();
+        EXPECT_TRUE(spinUntil([&] { return again.get_mapped(); }, 5)) << name << " opens again after closing";
+        EXPECT_EQ(toplevels(), before + 1) << name;
+        again.close();
+        ASSERT_TRUE(spinUntil([&] { return toplevels() == before; }, 5)) << name;
+    }
+}
+
+TEST_F(ShellWindow, preferencesDrawEachFontInItsOwnFace) {
+    // As the app does at start-up.
+    static const auto registered = registerPackagedFonts();
+    ASSERT_FALSE(registered.empty());
+    settings->setFontFamily(FontFamily::iaMono);
+    Gtk::Window& preferences = SettingsWindow::open(*settings, window.get());
+    std::string drawnIn;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            std::vector<Gtk::Label*> labels;
+            collect(preferences, labels);
+            for (Gtk::Label* label : labels) {
+                if (label->get_text().raw() == "iA Mono" && label->gobj() &&
+                    gtk_label_get_attributes(label->gobj())) {
+                    char* text = pango_attr_list_to_string(gtk_label_get_attributes(label->gobj()));
+                    drawnIn = text;
+                    g_free(text);
+                    return true;
+                }
+            }
+            return false;
+        },
+        5));
+    EXPECT_NE(drawnIn.find("iA Writer Mono"), std::string::npos) << drawnIn;
+    preferences.close();
+}
+
+TEST_F(ShellWindow, updatePreferencesShowOnlyWithAFeedAddress) {
+    Gtk::Window& preferences = SettingsWindow::open(*settings, window.get());
+    std::vector<Gtk::Widget*> widgets;
+    collect(preferences, widgets);
+    const auto group = std::find_if(widgets.begin(), widgets.end(), [](Gtk::Widget* widget) {
+        return ADW_IS_PREFERENCES_GROUP(widget->gobj()) &&
+               std::string(adw_preferences_group_get_title(ADW_PREFERENCES_GROUP(widget->gobj()))) ==
+                   "Updates";
+    });
+    ASSERT_NE(group, widgets.end());
+    EXPECT_FALSE((*group)->is_drawable()) << "no feed address: nothing to check against";
+    settings->setUpdateFeed("https://example.org/latest.ini");
+    EXPECT_TRUE(spinUntil([&] { return (*group)->is_drawable(); }, 5));
+    settings->setUpdateFeed("");
+    EXPECT_TRUE(spinUntil([&] { return !(*group)->is_drawable(); }, 5));
     preferences.close();
 }
 
