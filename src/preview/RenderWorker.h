@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "preview/PageBlocks.h"
+#include "util/NewestJobThread.h"
 
 namespace scrivlet {
 
@@ -25,16 +26,10 @@ public:
 // The thread is not waited for: a render under way when the worker goes finishes and is dropped.
 class ThreadRenderWorker final : public RenderWorker {
 public:
-    ThreadRenderWorker();
-    ~ThreadRenderWorker() override;
-    ThreadRenderWorker(const ThreadRenderWorker&) = delete;
-    ThreadRenderWorker& operator=(const ThreadRenderWorker&) = delete;
-
-    void submit(Job job, Done done) override;
+    void submit(Job job, Done done) override { thread_.submit(std::move(job), std::move(done)); }
 
 private:
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
+    util::NewestJobThread<RenderedPage> thread_;
 };
 
 } // namespace scrivlet

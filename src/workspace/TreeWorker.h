@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "util/NewestJobThread.h"
 #include "workspace/FileNode.h"
 
 namespace scrivlet {
@@ -43,16 +44,10 @@ class InlineTreeWorker final : public TreeWorker {
 // worker goes finishes and is dropped.
 class ThreadTreeWorker final : public TreeWorker {
   public:
-    ThreadTreeWorker();
-    ~ThreadTreeWorker() override;
-    ThreadTreeWorker(const ThreadTreeWorker&) = delete;
-    ThreadTreeWorker& operator=(const ThreadTreeWorker&) = delete;
-
-    void submit(Job job, Done done) override;
+    void submit(Job job, Done done) override { thread_.submit(std::move(job), std::move(done)); }
 
   private:
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
+    util::NewestJobThread<LoadedTree> thread_;
 };
 
 } // namespace scrivlet

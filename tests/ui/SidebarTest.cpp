@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <adwaita.h>
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -103,7 +105,10 @@ class SidebarWindow : public testing::Test {
         settings->setFlag(Settings::Key::welcomeShown, true);
         workspace = Workspace::create(*settings, scheduler);
         sidebar = Gtk::make_managed<Sidebar>(workspace);
-        window.set_child(*sidebar);
+        // As in the main window, the sidebar's toasts show in the window's toast overlay.
+        GtkWidget* overlay = adw_toast_overlay_new();
+        adw_toast_overlay_set_child(ADW_TOAST_OVERLAY(overlay), GTK_WIDGET(sidebar->gobj()));
+        gtk_window_set_child(window.gobj(), overlay);
         window.present();
         view = findChild<Gtk::TreeView>(*sidebar);
         search = findChild<Gtk::SearchEntry>(*sidebar);
@@ -270,7 +275,7 @@ TEST_F(SidebarWindow, undoOnEachToast_putsBackTheItemItNames) {
     }
     // The toasts show one at a time, in order: the shown one's title and its Undo button.
     auto toastTitle = [&] {
-        auto* label = findChild<Gtk::Label>(*sidebar, [](Gtk::Label& l) {
+        auto* label = findChild<Gtk::Label>(window, [](Gtk::Label& l) {
             return l.get_mapped() &&
                    std::string(l.get_text()).find("moved to the trash") != std::string::npos;
         });
@@ -278,7 +283,7 @@ TEST_F(SidebarWindow, undoOnEachToast_putsBackTheItemItNames) {
     };
     auto undo = [&] {
         return findChild<Gtk::Button>(
-            *sidebar, [](Gtk::Button& b) { return b.get_mapped() && b.get_label() == "Undo"; });
+            window, [](Gtk::Button& b) { return b.get_mapped() && b.get_label() == "Undo"; });
     };
     ASSERT_TRUE(
         spinUntil([&] { return undo() && toastTitle() == "\u201cfirst.md\u201d moved to the trash"; }, 10));

@@ -19,7 +19,7 @@ namespace {
 using test::spinUntil;
 
 class SlashMenuWindow : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window.set_default_size(900, 700);
         window.set_child(pane.widget());
@@ -108,8 +108,7 @@ TEST_F(SlashMenuWindow, typedQueryAndReturnMakeAHeadingWithoutTakingTheFocus) {
 }
 
 // Emits a signal on the first controller of `type` that `widget` has.
-template <typename... Args>
-void emitOn(Gtk::Widget& widget, GType type, const char* signal, Args... args) {
+template <typename... Args> void emitOn(Gtk::Widget& widget, GType type, const char* signal, Args... args) {
     GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
     for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
         auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
@@ -170,12 +169,15 @@ TEST_F(SlashMenuWindow, theKeyboardSelectionStaysInView) {
     auto adjustment = scroller->get_vadjustment();
     spinUntil([&] { return adjustment->get_upper() > adjustment->get_page_size(); }, 5);
     ASSERT_GT(adjustment->get_upper(), adjustment->get_page_size()) << "29 rows scroll";
-    // Up from the first row wraps to the last, which comes into view at the bottom edge.
+    // Up from the first row wraps to the last, which comes into view at the bottom edge (once the
+    // list has laid out its last rows, which a busy machine may still be doing).
     press(GDK_KEY_Up);
-    EXPECT_DOUBLE_EQ(adjustment->get_value(), adjustment->get_upper() - adjustment->get_page_size());
+    EXPECT_TRUE(spinUntil(
+        [&] { return adjustment->get_value() == adjustment->get_upper() - adjustment->get_page_size(); }, 5))
+        << adjustment->get_value() << " of " << adjustment->get_upper() - adjustment->get_page_size();
     // Down wraps to the first, scrolled to the top with its heading.
     press(GDK_KEY_Down);
-    EXPECT_DOUBLE_EQ(adjustment->get_value(), 0);
+    EXPECT_TRUE(spinUntil([&] { return adjustment->get_value() == 0; }, 5)) << adjustment->get_value();
     // Down past the visible rows keeps each new row just in view.
     for (int i = 0; i < 12; ++i) {
         press(GDK_KEY_Down);
@@ -223,7 +225,8 @@ TEST_F(SlashMenuWindow, scrollingTheEditorClosesTheMenu) {
     ASSERT_TRUE(spinUntil([&] { return adjustment->get_upper() - adjustment->get_page_size() > 300; }, 5));
     ASSERT_TRUE(pane.coordinator().slash().isOpen()) << "laying the text out scrolls nothing";
     adjustment->set_value(adjustment->get_value() + 300);
-    EXPECT_TRUE(spinUntil([&] { return !pane.coordinator().slash().isOpen(); }, 5)) << "the slash left the view";
+    EXPECT_TRUE(spinUntil([&] { return !pane.coordinator().slash().isOpen(); }, 5))
+        << "the slash left the view";
     EXPECT_TRUE(spinUntil([&] { return !pane.slashPanel().popover().get_visible(); }, 5));
     EXPECT_NE(text().find("Paragraph 0.\n\n/Paragraph 1."), std::string::npos) << "the slash stays";
 }
