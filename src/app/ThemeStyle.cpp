@@ -20,7 +20,7 @@ ThemeStyle::ThemeStyle(Settings& settings) : settings_(settings), provider_(Gtk:
     Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider_,
                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     for (auto key : {Settings::Key::theme, Settings::Key::fontFamily, Settings::Key::fontSize}) {
-        settings_.signalChanged(key).connect([this] { apply(); });
+        settingsConnections_.push_back(settings_.signalChanged(key).connect([this] { apply(); }));
     }
     // Under the system theme the colours follow the desktop's light or dark setting.
     darkHandler_ = g_signal_connect(adw_style_manager_get_default(), "notify::dark",
@@ -29,6 +29,14 @@ ThemeStyle::ThemeStyle(Settings& settings) : settings_(settings), provider_(Gtk:
                                     }),
                                     this);
     apply();
+}
+
+ThemeStyle::~ThemeStyle() {
+    for (sigc::connection& connection : settingsConnections_) {
+        connection.disconnect();
+    }
+    g_signal_handler_disconnect(adw_style_manager_get_default(), darkHandler_);
+    Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), provider_);
 }
 
 void ThemeStyle::apply() {

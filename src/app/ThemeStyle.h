@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <gtkmm/cssprovider.h>
 
 #include "appearance/FontBook.h"
@@ -12,6 +14,8 @@ namespace scrivlet {
 class ThemeStyle final {
 public:
     explicit ThemeStyle(Settings& settings);
+    // Takes its look away again and stops following the settings and the desktop.
+    ~ThemeStyle();
     ThemeStyle(const ThemeStyle&) = delete;
     ThemeStyle& operator=(const ThemeStyle&) = delete;
 
@@ -22,6 +26,7 @@ private:
     FontBook fonts_;
     Glib::RefPtr<Gtk::CssProvider> provider_;
     unsigned long darkHandler_ = 0;
+    std::vector<sigc::connection> settingsConnections_;
 };
 
 } // namespace scrivlet
