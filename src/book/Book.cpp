@@ -1,9 +1,7 @@
 #include "book/Book.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <variant>
 
 #include "util/FileText.h"
@@ -15,14 +13,6 @@
 namespace scrivlet {
 
 namespace {
-
-std::optional<std::string> realPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    if (!resolved) {
-        return std::nullopt;
-    }
-    return std::string(resolved.get());
-}
 
 bool isInside(const std::string& path, const std::string& folder) {
     return path.size() > folder.size() && path.starts_with(folder) &&
@@ -41,8 +31,8 @@ std::optional<std::string> refusal(const std::string& entry, const std::string& 
         }
     }
     // A link may still lead elsewhere: what it leads to must be inside the folder too.
-    const auto real = realPath(util::appendPath(folder, entry));
-    const auto realFolder = realPath(folder);
+    const auto real = util::realPath(util::appendPath(folder, entry));
+    const auto realFolder = util::realPath(folder);
     if (real && realFolder && !isInside(*real, *realFolder)) {
         return "a link that leads outside the book's folder";
     }

@@ -84,11 +84,6 @@ IdPlan planIds(const std::vector<ChapterFragment>& chapters) {
     return plan;
 }
 
-bool hasScheme(std::string_view href) {
-    const size_t colon = href.find(':');
-    return colon != std::string_view::npos && href.find_first_of("/?#") > colon;
-}
-
 std::string unescapeAmpersands(std::string_view text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -116,6 +111,11 @@ std::string sectionClass(const ChapterFragment& chapter) {
 }
 
 } // namespace
+
+bool hasScheme(std::string_view address) {
+    const size_t colon = address.find(':');
+    return colon != std::string_view::npos && address.find_first_of("/?#") > colon;
+}
 
 std::vector<std::string> idsIn(const std::string& html) {
     std::vector<std::string> ids;

@@ -28,6 +28,9 @@ std::vector<std::string> idsIn(const std::string& html);
 std::optional<size_t> linkedChapter(std::string_view path, const std::string& fromEntry,
                                     const std::vector<std::string>& entries);
 
+// Whether a link or picture address names a scheme ("https:", "mailto:"), rather than a path.
+bool hasScheme(std::string_view address);
+
 // Joins chapters into one fragment: each chapter a section ("chapter-1", "chapter-2" …), ids
 // unique across the book (an id first used in an earlier chapter gets the chapter's number added,
 // footnotes are numbered per chapter), and links to other chapters ("two.md", "two.md#scene")

@@ -100,16 +100,6 @@ std::string extensionFor(const std::string& mediaType) {
     return mediaType == "image/png" ? ".png" : mediaType == "image/jpeg" ? ".jpg" : ".gif";
 }
 
-std::optional<std::string> realPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    return resolved ? std::optional<std::string>(resolved.get()) : std::nullopt;
-}
-
-bool hasScheme(std::string_view href) {
-    const size_t colon = href.find(':');
-    return colon != std::string_view::npos && href.find_first_of("/?#") > colon;
-}
-
 struct Picture {
     std::string file;      // inside the book, "images/picture-001.png"
     std::string mediaType; // as its bytes say
@@ -119,7 +109,7 @@ struct Picture {
 // The pictures of the book, each taken once from inside the book's folder.
 class Pictures {
 public:
-    explicit Pictures(const std::string& folder) : folder_(realPath(folder).value_or(folder)) {}
+    explicit Pictures(const std::string& folder) : folder_(util::realPath(folder).value_or(folder)) {}
 
     std::optional<std::string> take(const std::string& source, const std::string& entry,
                                     std::vector<std::string>& warnings) {
@@ -127,11 +117,11 @@ public:
             // The render core addresses every picture it found as a file; the rest are remote
             // or missing.
             warnings.push_back(entry + ": the picture " + source +
-                               (hasScheme(source) ? " is not in the book's folder" : " is missing") + "; left out");
+                               (BookPage::hasScheme(source) ? " is not in the book's folder" : " is missing") + "; left out");
             return std::nullopt;
         }
         const auto decoded = util::percentDecode(std::string_view(source).substr(7));
-        const auto real = decoded ? realPath(*decoded) : std::nullopt;
+        const auto real = decoded ? util::realPath(*decoded) : std::nullopt;
         const std::string shown = decoded.value_or(source);
         if (!real) {
             warnings.push_back(entry + ": the picture " + shown + " is missing; left out");
@@ -178,7 +168,7 @@ struct Chapter {
 // does not hold.
 std::string bookLink(const std::string& href, size_t index, const std::vector<Chapter>& chapters,
                      const std::vector<std::string>& entries) {
-    if (hasScheme(href)) {
+    if (BookPage::hasScheme(href)) {
         return href;
     }
     const size_t hash = href.find('#');
@@ -393,7 +383,7 @@ Metadata defaultMetadata(const Book& book) {
 }
 
 std::string identifierFor(const Book& book) {
-    const std::string key = "scrivlet book " + realPath(book.folder).value_or(book.folder);
+    const std::string key = "scrivlet book " + util::realPath(book.folder).value_or(book.folder);
     gchar* sha1 = g_compute_checksum_for_string(G_CHECKSUM_SHA1, key.c_str(), static_cast<gssize>(key.size()));
     std::string hex(sha1);
     g_free(sha1);

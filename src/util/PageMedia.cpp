@@ -49,12 +49,11 @@ std::optional<std::string> realLocation(const std::string& handle) {
 
 bool insideAny(const std::string& location, const std::vector<std::string>& folders) {
     return std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
-        char* resolved = ::realpath(folder.c_str(), nullptr);
+        auto resolved = util::realPath(folder);
         if (!resolved) {
             return false;
         }
-        std::string real = resolved;
-        std::free(resolved);
+        std::string real = std::move(*resolved);
         if (real.back() != '/') {
             real.push_back('/');
         }

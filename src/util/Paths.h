@@ -36,6 +36,9 @@ std::optional<std::string> percentDecode(std::string_view text);
 // Expands a leading "~" or "~user"; none when the user is unknown.
 std::optional<std::string> expandTilde(std::string_view path);
 
+// `path` with every symbolic link, "." and ".." resolved; none when it does not exist.
+std::optional<std::string> realPath(const std::string& path);
+
 // Whether something (a file or a folder, following links) is at `path`.
 bool exists(const std::string& path);
 bool isFolder(const std::string& path);
