@@ -37,7 +37,7 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build build-fuzz -j $(JOBS) --target render_fuzz
 	mkdir -p fuzz-corpus
-	build-fuzz/bin/render_fuzz -max_total_time=$${FUZZ_SECONDS:-600} -timeout=10 -max_len=65536 fuzz-corpus fuzz/seeds
+	build-fuzz/bin/render_fuzz -max_total_time=$${FUZZ_SECONDS:-600} -timeout=10 -max_len=65536 fuzz-corpus fuzz/seeds tests/rendering/examples
 
 # The core tests once under ThreadSanitizer: the preview renders on a worker thread. The update
 # check's tests are left out: their TLS handshakes run on GIO's threads through a stack of

@@ -18,28 +18,25 @@ TEST(MarkuaPreprocessor, process_anyInput_keepsLineCount) {
 }
 
 TEST(MarkuaPreprocessor, process_blocks_quoteLinesAndRecordClassOnFirstContentLine) {
+    // The quoted lines are examples in examples/preprocess.md.
     struct Case {
         std::string text;
-        std::string markdown;
         std::map<int, std::string> classes;
     };
     const Case cases[] = {
-        {"{aside}\nSome text\n{/aside}", "\n> Some text\n", {{2, "aside"}}},
-        {"{blurb, class: warning}\nx\n{/blurb}", "\n> x\n", {{2, "warning"}}},
-        {"{blockquote}\nx", "\n> x", {{2, "quote"}}},
+        {"{aside}\nSome text\n{/aside}", {{2, "aside"}}},
+        {"{blurb, class: warning}\nx\n{/blurb}", {{2, "warning"}}},
+        {"{blockquote}\nx", {{2, "quote"}}},
         // A fence right after the opening is quoted but does not take the class.
-        {"{aside}\n```\ncode\n```\nafter\n{/aside}", "\n> ```\n> code\n> ```\n> after\n", {{5, "aside"}}},
+        {"{aside}\n```\ncode\n```\nafter\n{/aside}", {{5, "aside"}}},
     };
     for (const Case& c : cases) {
-        const auto result = process(c.text);
-        EXPECT_EQ(result.markdown, c.markdown) << c.text;
-        EXPECT_EQ(result.blurbClass, c.classes) << c.text;
+        EXPECT_EQ(process(c.text).blurbClass, c.classes) << c.text;
     }
 }
 
 TEST(MarkuaPreprocessor, process_blurbPrefixes_startNewBlurbOnlyWhenLetterChanges) {
     auto r = process("A> Note this\nA> more\nW> Careful");
-    EXPECT_EQ(r.markdown, "> Note this\n> more\n> Careful");
     EXPECT_EQ(r.blurbClass, (std::map<int, std::string>{{1, "aside"}, {3, "warning"}}));
 
     r = process("{class: tip}\nA> x");
@@ -61,10 +58,6 @@ TEST(MarkuaPreprocessor, process_footnotes_numberInReferenceOrder) {
     EXPECT_EQ(r.footnotes[0], (MarkuaPreprocessor::Footnote{"a", 1, "Alpha"}));
     EXPECT_EQ(r.footnotes[1], (MarkuaPreprocessor::Footnote{"b", 2, "Beta"}));
     EXPECT_EQ(r.footnotes[2], (MarkuaPreprocessor::Footnote{"x", 3, "defined only"}));
-    const std::string firstLine = r.markdown.substr(0, r.markdown.find('\n'));
-    EXPECT_EQ(firstLine, "Text<sup class=\"fn\" id=\"fnref-a\"><a href=\"#fn-a\">1</a></sup> and"
-                         "<sup class=\"fn\" id=\"fnref-b\"><a href=\"#fn-b\">2</a></sup> and again"
-                         "<sup class=\"fn\" id=\"fnref-a\"><a href=\"#fn-a\">1</a></sup>.");
 }
 
 TEST(MarkuaPreprocessor, process_footnoteDefinitions_continueOnIndentedLinesOnly) {
@@ -77,9 +70,7 @@ TEST(MarkuaPreprocessor, process_footnoteDefinitions_continueOnIndentedLinesOnly
 }
 
 TEST(MarkuaPreprocessor, process_footnoteMarkerInsideParagraph_isNeitherDefinitionNorReference) {
-    const auto r = process("See [^1]: here");
-    EXPECT_TRUE(r.footnotes.empty());
-    EXPECT_EQ(r.markdown, "See [^1]: here");
+    EXPECT_TRUE(process("See [^1]: here").footnotes.empty());
 }
 
 TEST(MarkuaPreprocessor, process_footnoteReferenceInInlineCode_isRewrittenToo) {
@@ -110,7 +101,6 @@ TEST(MarkuaPreprocessor, process_attributeLines_becomeDirectivesOrAttributeLists
 
 TEST(MarkuaPreprocessor, process_insideFence_linesStayCode) {
     const auto r = process("```\n{pagebreak}\nA> x\n[^1]: y\n```");
-    EXPECT_EQ(r.markdown, "```\n{pagebreak}\nA> x\n[^1]: y\n```");
     EXPECT_TRUE(r.directives.empty());
     EXPECT_TRUE(r.footnotes.empty());
     EXPECT_TRUE(r.blurbClass.empty());
@@ -120,14 +110,12 @@ TEST(MarkuaPreprocessor, process_insideFence_linesStayCode) {
 
 TEST(MarkuaPreprocessor, process_footnoteReferencesInsideBlocks_areRewritten) {
     const auto r = process("{aside}\nSee[^2] here\n{/aside}\n\n[^2]: The note");
-    EXPECT_EQ(r.markdown, "\n> See<sup class=\"fn\" id=\"fnref-2\"><a href=\"#fn-2\">1</a></sup> here\n\n\n");
     ASSERT_EQ(r.footnotes.size(), 1u);
     EXPECT_EQ(r.footnotes[0], (MarkuaPreprocessor::Footnote{"2", 1, "The note"}));
 }
 
 TEST(MarkuaPreprocessor, process_attributeLineAfterBlurbPrefix_isAnAttributeLine) {
     auto r = process("I> {linenos=off}\nI>     code");
-    EXPECT_EQ(r.markdown, ">\n>     code");
     EXPECT_EQ(r.attributes.at(1), (Markua::AttributeList{{"linenos", "off"}}));
     EXPECT_EQ(r.blurbClass, (std::map<int, std::string>{{1, "information"}}));
     // A directive written after a prefix is a directive.
@@ -135,10 +123,6 @@ TEST(MarkuaPreprocessor, process_attributeLineAfterBlurbPrefix_isAnAttributeLine
     ASSERT_EQ(r.directives.size(), 1u);
     EXPECT_EQ(r.directives[0].line, 2);
     EXPECT_EQ(r.blurbClass, (std::map<int, std::string>{{1, "aside"}}));
-}
-
-TEST(MarkuaPreprocessor, process_spanAttributes_areRemoved) {
-    EXPECT_EQ(process("See [this]{lang: fr} page").markdown, "See [this] page");
 }
 
 TEST(MarkuaPreprocessor, htmlID_keepsLettersNumbersDashUnderscore) {
