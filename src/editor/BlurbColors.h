@@ -6,8 +6,8 @@
 
 namespace scrivlet::Markua {
 
-// The editor's colour for a blurb class ("warning", "tip", …): the fixed sRGB colour the preview's
-// style sheet gives that class, or the theme's syntax colour for a class without one of its own.
+// The editor's colour for a blurb class ("warning", "tip", …): the kind's own sRGB colour, as the
+// preview shows it, or the theme's syntax colour for a class without one of its own.
 StyleColor colorForClass(std::string_view blurbClass);
 
 } // namespace scrivlet::Markua

@@ -1,11 +1,13 @@
 #include "preview/PreviewTemplate.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include <glib.h>
 
 #include "appearance/Resources.h"
 #include "appearance/ThemeColors.h"
+#include "rendering/Markua.h"
 #include "util/LocalAddress.h"
 #include "util/Decimal.h"
 
@@ -53,21 +55,6 @@ mark { background: var(--mark); color: inherit; padding: 0 0.15em; border-radius
 aside.blurb { --c: var(--muted); background: var(--blurb-bg); border-left: 3px solid var(--c); padding: 0.7em 1em; border-radius: 0 6px 6px 0; }
 aside.blurb > :last-child, blockquote > :last-child, li > :last-child { margin-bottom: 0; }
 aside.blurb::before { display: block; font: 600 0.72em sans-serif; letter-spacing: 0.06em; text-transform: uppercase; color: var(--c); margin-bottom: 0.3em; }
-aside.aside::before { content: "Aside"; }
-aside.warning { --c: #E8A13A; }
-aside.warning::before { content: "Warning"; }
-aside.tip { --c: #3FA66B; }
-aside.tip::before { content: "Tip"; }
-aside.error { --c: #D9534F; }
-aside.error::before { content: "Error"; }
-aside.information { --c: #3A8DDE; }
-aside.information::before { content: "Info"; }
-aside.question { --c: #8E6BD8; }
-aside.question::before { content: "Question"; }
-aside.exercise { --c: #8E6BD8; }
-aside.exercise::before { content: "Exercise"; }
-aside.discussion { --c: #2BA3A3; }
-aside.discussion::before { content: "Discussion"; }
 aside.center { text-align: center; border-left: 0; border-radius: 6px; }
 .directive { text-align: center; margin: 2em 0; border-top: 1px dashed var(--rule); height: 0; }
 .directive span { position: relative; top: -0.75em; background: var(--bg); padding: 0 0.6em; font: 600 0.7em sans-serif; letter-spacing: 0.08em; text-transform: uppercase; color: var(--muted); }
@@ -200,6 +187,23 @@ std::string withoutMetaTags(std::string_view html) {
     return out;
 }
 
+// Each kind of blurb's label above it, and its colour where it has one of its own.
+std::string blurbCSS() {
+    std::string css;
+    for (const Markua::BlurbKind& kind : Markua::blurbKinds()) {
+        const std::string selector = "aside." + std::string(kind.cssClass);
+        if (kind.rgb) {
+            char color[8];
+            std::snprintf(color, sizeof color, "#%06X", static_cast<unsigned>(*kind.rgb));
+            css += selector + " { --c: " + color + "; }\n";
+        }
+        if (!kind.label.empty()) {
+            css += selector + "::before { content: \"" + std::string(kind.label) + "\"; }\n";
+        }
+    }
+    return css;
+}
+
 std::string assemble(AppTheme theme, FontFamily family, double fontSize, double width, std::string_view fontFaces,
                      std::string_view localScheme, std::string_view content) {
     const std::string scriptBlock = "\n" + std::string(pageScript) + "\n";
@@ -220,6 +224,7 @@ std::string assemble(AppTheme theme, FontFamily family, double fontSize, double 
     page += "#content { max-width: " + std::to_string(static_cast<long long>(std::trunc(width))) +
             "px; margin: 0 auto; }\n";
     page += styleTable;
+    page += blurbCSS();
     page += "</style>\n<script>";
     page += scriptBlock;
     page += "</script>\n</head><body><article id=\"content\">";

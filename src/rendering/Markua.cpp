@@ -1,5 +1,6 @@
 #include "rendering/Markua.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -93,32 +94,30 @@ AttributeList parseAttributes(std::string_view text) {
     return attributes;
 }
 
+std::span<const BlurbKind> blurbKinds() {
+    static constexpr std::array<BlurbKind, 9> kinds{{
+        {'A', "aside", "Aside", std::nullopt},
+        {'C', "center", "", std::nullopt},
+        {'D', "discussion", "Discussion", 0x2BA3A3},
+        {'E', "error", "Error", 0xD9534F},
+        {'I', "information", "Info", 0x3A8DDE},
+        {'Q', "question", "Question", 0x8E6BD8},
+        {'T', "tip", "Tip", 0x3FA66B},
+        {'W', "warning", "Warning", 0xE8A13A},
+        {'X', "exercise", "Exercise", 0x8E6BD8},
+    }};
+    return kinds;
+}
+
 std::string blurbClass(std::string_view prefix) {
-    if (prefix.size() != 1) {
-        return "blurb";
+    if (prefix.size() == 1) {
+        for (const BlurbKind& kind : blurbKinds()) {
+            if (kind.letter == prefix.front()) {
+                return std::string(kind.cssClass);
+            }
+        }
     }
-    switch (prefix.front()) {
-    case 'A':
-        return "aside";
-    case 'C':
-        return "center";
-    case 'D':
-        return "discussion";
-    case 'E':
-        return "error";
-    case 'I':
-        return "information";
-    case 'Q':
-        return "question";
-    case 'T':
-        return "tip";
-    case 'W':
-        return "warning";
-    case 'X':
-        return "exercise";
-    default:
-        return "blurb";
-    }
+    return "blurb";
 }
 
 } // namespace scrivlet::Markua

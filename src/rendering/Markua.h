@@ -1,7 +1,9 @@
 #pragma once
 
 #include <map>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,19 @@ std::vector<std::string> splitTopLevel(std::string_view text);
 // double quotes around it are dropped, and the rest must be a decimal number (read without the
 // user's locale). None otherwise.
 std::optional<double> attributeNumber(std::string_view value);
+
+// A kind of blurb: the letter of its prefix ("W> "), its class in the page ("warning"), the label
+// the page shows above it, and its colour as 0xRRGGBB, for the kinds that have one of their own
+// (the others take the theme's colours).
+struct BlurbKind {
+    char letter;
+    std::string_view cssClass;
+    std::string_view label;
+    std::optional<uint32_t> rgb;
+};
+
+// Every kind of blurb, the one table the editor's colours and the page's style sheet come from.
+std::span<const BlurbKind> blurbKinds();
 
 // The blurb class of a prefix letter ("A" → "aside"); unknown letters give "blurb".
 std::string blurbClass(std::string_view prefix);

@@ -2,6 +2,9 @@
 
 #include "preview/PreviewTemplate.h"
 
+#include "editor/BlurbColors.h"
+#include "rendering/Markua.h"
+
 namespace scrivlet {
 namespace {
 
@@ -16,14 +19,25 @@ TEST(PreviewTemplate, page_skeletonFollowsTheInputs) {
                                "  -webkit-font-smoothing: antialiased; text-rendering: optimizeLegibility;\n}\n"));
     EXPECT_TRUE(contains(page, "#content { max-width: 700px; margin: 0 auto; }\nh1, h2, h3, h4, h5, h6 {"));
     EXPECT_TRUE(contains(page, "::-webkit-scrollbar { width: 8px;")) << "the page's own scroll bar, which never fades";
-    EXPECT_TRUE(contains(page, "::selection { background: color-mix(in srgb, var(--accent) 25%, transparent); }\n"
-                               "</style>\n<script>\n(function () {"));
+    EXPECT_TRUE(contains(page, "::selection { background: color-mix(in srgb, var(--accent) 25%, transparent); }\n"));
+    EXPECT_TRUE(contains(page, "</style>\n<script>\n(function () {"));
     EXPECT_TRUE(page.ends_with("})();\n</script>\n</head><body><article id=\"content\"></article></body></html>"));
     EXPECT_FALSE(contains(page, "prefers-color-scheme"));
     EXPECT_TRUE(contains(PreviewTemplate::page(AppTheme::sepia, FontFamily::quattro, 17.5, 880.9),
                          "font: 17.5px/1.65 'sv-quattro', sans-serif;"));
     EXPECT_TRUE(contains(PreviewTemplate::page(AppTheme::sepia, FontFamily::quattro, 17.5, 880.9),
                          "max-width: 880px;"));
+}
+
+TEST(PreviewTemplate, page_blurbsTakeTheEditorsColoursAndTheirLabels) {
+    const std::string page = PreviewTemplate::page(AppTheme::paper, FontFamily::georgia, 18, 700);
+    EXPECT_NE(page.find("aside.warning { --c: #E8A13A; }"), std::string::npos);
+    EXPECT_NE(page.find("aside.information::before { content: \"Info\"; }"), std::string::npos);
+    for (const Markua::BlurbKind& kind : Markua::blurbKinds()) {
+        if (kind.rgb) {
+            EXPECT_EQ(Markua::colorForClass(kind.cssClass), StyleColor::fixed(*kind.rgb)) << kind.cssClass;
+        }
+    }
 }
 
 TEST(PreviewTemplate, themeCSS_systemFollowsTheDesktop) {
