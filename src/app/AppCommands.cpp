@@ -54,15 +54,15 @@ const std::vector<AppCommands::Shortcut>& AppCommands::shortcuts() {
 }
 
 AppCommands::AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> workspace, Settings& settings,
-                         ChromeState& chrome, Updater& updater, Hooks hooks)
+                         ChromeModel& chrome, Updater& updater, Hooks hooks)
     : actions_(actions), workspace_(std::move(workspace)), settings_(settings), chrome_(chrome),
       updater_(updater), hooks_(std::move(hooks)) {
     addActions();
     buildMenus();
-    connections_.push_back(workspace_->signalChanged().connect([this] {
-        refreshEnabled();
-        refreshRecent();
-    }));
+    for (auto* signal : {&workspace_->signalRootChanged(), &workspace_->signalShownChanged()}) {
+        connections_.push_back(signal->connect([this] { refreshEnabled(); }));
+    }
+    connections_.push_back(workspace_->signalRecentFoldersChanged().connect([this] { refreshRecent(); }));
     connections_.push_back(updater_.signalCanCheckChanged().connect([this] { refreshEnabled(); }));
     connections_.push_back(
         settings_.signalChanged(Settings::Key::updateFeed).connect([this] { refreshApplicationItems(); }));
@@ -89,15 +89,7 @@ Glib::RefPtr<Gio::SimpleAction> AppCommands::add(const std::string& name, std::f
     return action;
 }
 
-void AppCommands::addToggle(const std::string& name, Settings::Key key) {
-    auto action = Gio::SimpleAction::create_bool(name, settings_.flag(key));
-    action->signal_activate().connect(
-        [this, key](const Glib::VariantBase&) { settings_.setFlag(key, !settings_.flag(key)); });
-    connections_.push_back(settings_.signalChanged(key).connect(
-        [this, action, key] { action->set_state(Glib::Variant<bool>::create(settings_.flag(key))); }));
-    actions_.add_action(action);
-    byName_[name] = action;
-}
+void AppCommands::addToggle(Settings::Key key) { actions_.add_action(settings_.createAction(key)); }
 
 void AppCommands::addChoice(const std::string& name, std::function<std::string()> current,
                             std::function<void(const std::string&)> choose, std::vector<Settings::Key> keys) {
@@ -169,11 +161,11 @@ void AppCommands::addActions() {
     actions_.add_action(distractionFree);
     byName_["distraction-free"] = distractionFree;
 
-    addToggle("focus-mode", Settings::Key::focusMode);
-    addToggle("typewriter", Settings::Key::typewriter);
-    addToggle("hide-syntax", Settings::Key::hideSyntax);
-    addToggle("keep-line-breaks", Settings::Key::keepLineBreaks);
-    addToggle("show-status-bar", Settings::Key::showStatusBar);
+    addToggle(Settings::Key::focusMode);
+    addToggle(Settings::Key::typewriter);
+    addToggle(Settings::Key::hideSyntax);
+    addToggle(Settings::Key::keepLineBreaks);
+    addToggle(Settings::Key::showStatusBar);
 
     add("bigger-text", [this] { settings_.setFontSize(std::min(settings_.fontSize() + 1, largestSize)); });
     add("smaller-text", [this] { settings_.setFontSize(std::max(settings_.fontSize() - 1, smallestSize)); });
@@ -263,11 +255,6 @@ void AppCommands::refreshEnabled() {
 
 void AppCommands::refreshRecent() {
     const auto& folders = workspace_->recentFolders();
-    if (recentBuilt_ && folders == recentShown_) {
-        return;
-    }
-    recentBuilt_ = true;
-    recentShown_ = folders;
     recent_->remove_all();
     if (folders.empty()) {
         return;

@@ -10,9 +10,9 @@
 #include <giomm/menu.h>
 #include <giomm/simpleaction.h>
 
-#include "app/ChromeState.h"
-#include "app/Updater.h"
-#include "appearance/Settings.h"
+#include "quietbar/ChromeModel.h"
+#include "updates/Updater.h"
+#include "settings/Settings.h"
 #include "workspace/Workspace.h"
 
 namespace scrivlet {
@@ -46,7 +46,7 @@ class AppCommands final {
     };
 
     AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> workspace, Settings& settings,
-                ChromeState& chrome, Updater& updater, Hooks hooks);
+                ChromeModel& chrome, Updater& updater, Hooks hooks);
     ~AppCommands();
     AppCommands(const AppCommands&) = delete;
     AppCommands& operator=(const AppCommands&) = delete;
@@ -58,7 +58,7 @@ class AppCommands final {
 
   private:
     void addActions();
-    void addToggle(const std::string& name, Settings::Key key);
+    void addToggle(Settings::Key key);
     void addChoice(const std::string& name, std::function<std::string()> current,
                    std::function<void(const std::string&)> choose, std::vector<Settings::Key> keys);
     Glib::RefPtr<Gio::SimpleAction> add(const std::string& name, std::function<void()> activate);
@@ -73,7 +73,7 @@ class AppCommands final {
     Gio::ActionMap& actions_;
     std::shared_ptr<Workspace> workspace_;
     Settings& settings_;
-    ChromeState& chrome_;
+    ChromeModel& chrome_;
     Updater& updater_;
     Hooks hooks_;
     std::map<std::string, Glib::RefPtr<Gio::SimpleAction>> byName_;
@@ -81,8 +81,6 @@ class AppCommands final {
     Glib::RefPtr<Gio::Menu> recent_ = Gio::Menu::create();
     Glib::RefPtr<Gio::Menu> applicationItems_ = Gio::Menu::create();
     bool updatesOffered_ = false;
-    std::vector<std::string> recentShown_;
-    bool recentBuilt_ = false;
     std::vector<sigc::connection> connections_;
 };
 

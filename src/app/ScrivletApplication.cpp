@@ -10,10 +10,10 @@
 
 #include "app/AppWindows.h"
 #include "app/OpenChoice.h"
-#include "app/SettingsWindow.h"
-#include "app/SoupFeedFetcher.h"
+#include "preferences/SettingsWindow.h"
+#include "updates/SoupFeedFetcher.h"
 #include "appearance/FontRegistration.h"
-#include "appearance/Resources.h"
+#include "settings/Resources.h"
 #include "workspace/TreeWorker.h"
 
 #include <gdkmm/display.h>
@@ -91,7 +91,7 @@ void ScrivletApplication::addActions() {
         openRecovered->set_enabled(any);
         discardRecovered->set_enabled(any);
     };
-    workspace_->signalChanged().connect(offered);
+    workspace_->signalRecoveredChanged().connect(offered);
     offered();
     for (const auto& shortcut : AppCommands::shortcuts()) {
         std::vector<Glib::ustring> accelerators(shortcut.accelerators.begin(), shortcut.accelerators.end());

@@ -6,6 +6,7 @@
 
 #include "appearance/Palette.h"
 #include "appearance/StyleManager.h"
+#include "appearance/ThemeColors.h"
 #include "util/Decimal.h"
 
 namespace scrivlet {

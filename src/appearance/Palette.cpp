@@ -1,5 +1,7 @@
 #include "appearance/Palette.h"
 
+#include "appearance/ThemeColors.h"
+
 namespace scrivlet {
 
 namespace {

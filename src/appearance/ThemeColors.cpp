@@ -66,4 +66,17 @@ std::string ThemeColors::css() const {
            "; --blurb-bg: " + hex(blurbBackground) + ";\n--accent: " + hex(accent) + ";";
 }
 
+const ThemeColors& colorsOf(AppTheme theme) {
+    switch (theme) {
+    case AppTheme::paper:
+        return ThemeColors::paper;
+    case AppTheme::sepia:
+        return ThemeColors::sepia;
+    case AppTheme::dark:
+        return ThemeColors::dark;
+    default:
+        return ThemeColors::light;
+    }
+}
+
 } // namespace scrivlet

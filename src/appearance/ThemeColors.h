@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "settings/AppTheme.h"
+
 namespace scrivlet {
 
 // The colours that are not optional, by name; `Palette::color` takes one.
@@ -55,5 +57,8 @@ struct ThemeColors {
     static const ThemeColors sepia;
     static const ThemeColors dark;
 };
+
+// The theme's table; `system` gives the light one.
+const ThemeColors& colorsOf(AppTheme theme);
 
 } // namespace scrivlet

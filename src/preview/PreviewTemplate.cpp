@@ -5,7 +5,7 @@
 
 #include <glib.h>
 
-#include "appearance/Resources.h"
+#include "settings/Resources.h"
 #include "appearance/ThemeColors.h"
 #include "rendering/Markua.h"
 #include "util/LocalAddress.h"

@@ -74,12 +74,15 @@ void MarkdownDocument::settleText() const {
 
 void MarkdownDocument::setText(std::string text) {
     text_ = std::move(text);
-    changed_.emit();
+    textChanged_.emit();
 }
 
 void MarkdownDocument::setDirty(bool dirty) {
+    if (dirty == isDirty_) {
+        return;
+    }
     isDirty_ = dirty;
-    changed_.emit();
+    stateChanged_.emit();
 }
 
 void MarkdownDocument::editorDidChange(const std::string& text) {
@@ -98,10 +101,8 @@ void MarkdownDocument::editorDidChange(std::function<std::string()> source) {
     }
     pendingText_ = std::move(source);
     recoveryCopyCurrent_ = false;
-    changed_.emit();
-    if (!isDirty_) {
-        setDirty(true);
-    }
+    textChanged_.emit();
+    setDirty(true);
     scheduleAutosave();
 }
 
@@ -172,7 +173,7 @@ bool MarkdownDocument::save() {
         // back); steady typing retries at most as often.
         firstUnsavedEdit_ = scheduler_.now();
         scheduleSave(retryDelay);
-        changed_.emit();
+        stateChanged_.emit();
         return false;
     }
     rememberDiskState(text_);
@@ -227,9 +228,10 @@ bool MarkdownDocument::adoptRecovered(const RecoveryStore::Entry& entry) {
     }
     forgetRecoveryCopy();
     recoveryId_ = entry.id;
-    setText(entry.text);
     ++revision_;
-    setDirty(true);
+    setText(entry.text);
+    isDirty_ = true;
+    stateChanged_.emit();
     scheduleAutosave();
     return true;
 }
@@ -255,7 +257,8 @@ std::optional<std::string> MarkdownDocument::saveAs(const std::string& path) {
     firstUnsavedEdit_.reset();
     saveError_.reset();
     forgetRecoveryCopy();
-    setDirty(false);
+    isDirty_ = false;
+    stateChanged_.emit();
     return std::nullopt;
 }
 
@@ -264,12 +267,12 @@ void MarkdownDocument::moveTo(const std::string& path) {
     fileId_ = FileSystem::fileId(path_);
     // A recovery copy names the file where it is now, from the next one on.
     recoveryCopyCurrent_ = false;
-    changed_.emit();
+    stateChanged_.emit();
 }
 
 void MarkdownDocument::dismissKeptCopy() {
     keptCopy_.reset();
-    changed_.emit();
+    stateChanged_.emit();
 }
 
 void MarkdownDocument::reloadIfChangedOnDisk() {
@@ -288,9 +291,9 @@ void MarkdownDocument::reloadIfChangedOnDisk() {
     rememberDiskState(text);
     isReadOnly_ = !FileSystem::isWritable(path_);
     if (text != text_) {
-        setText(std::move(text));
         ++revision_;
-        changed_.emit();
+        setText(std::move(text));
+        stateChanged_.emit();
     }
 }
 

@@ -52,9 +52,12 @@ public:
     // Which file this is, however it is renamed; none when unknown.
     const std::optional<FileSystem::FileId>& fileId() const { return fileId_; }
 
-    // Emitted on every assignment to an observable field: the text, the dirty flag, the revision,
-    // the path, the save error, the kept copy.
-    sigc::signal<void()>& signalChanged() { return changed_; }
+    // Emitted when the text changes: on every edit (with the text read lazily) and when it is
+    // replaced from disk.
+    sigc::signal<void()>& signalTextChanged() { return textChanged_; }
+    // Emitted when anything but the text changes: the dirty flag, the revision, the path, the
+    // save error, the kept copy.
+    sigc::signal<void()>& signalStateChanged() { return stateChanged_; }
 
     // The editor's complete text after an edit.
     void editorDidChange(const std::string& text);
@@ -123,7 +126,8 @@ private:
     std::string recoveryId_;
     // The recovery copy holds the current text.
     bool recoveryCopyCurrent_ = false;
-    sigc::signal<void()> changed_;
+    sigc::signal<void()> textChanged_;
+    sigc::signal<void()> stateChanged_;
 };
 
 } // namespace scrivlet

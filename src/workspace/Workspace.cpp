@@ -11,8 +11,8 @@
 #include <glib.h>
 #include <gio/gio.h>
 
-#include "appearance/Resources.h"
-#include "appearance/Settings.h"
+#include "settings/Resources.h"
+#include "settings/Settings.h"
 #include "rendering/ImageCache.h"
 #include "util/FileText.h"
 #include "util/Paths.h"
@@ -158,7 +158,7 @@ bool Workspace::openRecovered(const std::string& id) {
     }
     if (adopted) {
         std::erase_if(recovered_, [&](const auto& e) { return e.id == id; });
-        changed_.emit();
+        recoveredChanged_.emit();
     }
     return adopted;
 }
@@ -168,7 +168,7 @@ void Workspace::discardRecovered(const std::string& id) {
         recovery_->remove(id);
     }
     std::erase_if(recovered_, [&](const auto& e) { return e.id == id; });
-    changed_.emit();
+    recoveredChanged_.emit();
 }
 
 void Workspace::select(const std::optional<std::string>& path) {
@@ -182,21 +182,21 @@ void Workspace::select(const std::optional<std::string>& path) {
             }
         })) {
         // Views that moved ahead to the new file come back to the one still open.
-        changed_.emit();
+        selectionChanged_.emit();
         return;
     }
     selection_ = path;
-    changed_.emit();
+    selectionChanged_.emit();
     open(path);
 }
 
 void Workspace::setDocument(std::shared_ptr<MarkdownDocument> document) {
-    documentChanges_.disconnect();
+    documentState_.disconnect();
     document_ = std::move(document);
     if (document_) {
-        documentChanges_ = document_->signalChanged().connect([this] { changed_.emit(); });
+        documentState_ = document_->signalStateChanged().connect([this] { documentStateChanged_.emit(); });
     }
-    changed_.emit();
+    shownChanged_.emit();
 }
 
 void Workspace::open(const std::optional<std::string>& path) {
@@ -216,7 +216,7 @@ void Workspace::open(const std::optional<std::string>& path) {
             image_ = *path;
             settings_.setLastFile(*path);
         }
-        changed_.emit();
+        shownChanged_.emit();
         return;
     }
     if (kind == FileKind::markdown || kind == FileKind::text || path == externalTextFile_) {
@@ -231,7 +231,9 @@ void Workspace::open(const std::optional<std::string>& path) {
             openFailure_ = OpenFailure{*path, why.reason};
         }
         setDocument(std::move(document));
+        return;
     }
+    shownChanged_.emit();
 }
 
 void Workspace::setRoot(const std::string& folder) {
@@ -264,14 +266,13 @@ void Workspace::openFolder(const std::string& folder, bool remember) {
     FileSystem::removeStaleTemporaries(folder);
     setRoot(folder);
     openFailure_.reset();
-    changed_.emit();
+    rootChanged_.emit();
     select(std::nullopt);
     reloadTree();
     settings_.setLastFolder(folder);
     if (remember) {
         addRecentFolder(folder);
     }
-    changed_.emit();
     startWatching(folder);
 }
 
@@ -284,12 +285,13 @@ void Workspace::addRecentFolder(const std::string& folder) {
     }
     recentFolders_ = std::move(recent);
     settings_.setRecentFolders(recentFolders_);
+    recentFoldersChanged_.emit();
 }
 
 void Workspace::clearRecentFolders() {
     recentFolders_.clear();
     settings_.reset(Settings::Key::recentFolders);
-    changed_.emit();
+    recentFoldersChanged_.emit();
 }
 
 void Workspace::reloadTree() {
@@ -297,7 +299,7 @@ void Workspace::reloadTree() {
     if (!root_) {
         ++treeGeneration_;
         tree_.clear();
-        changed_.emit();
+        treeChanged_.emit();
         return;
     }
     auto tree = FileTreeLoader::load(*root_);
@@ -308,7 +310,7 @@ void Workspace::reloadTree() {
 void Workspace::setTree(std::vector<FileNode> tree, std::unordered_map<std::string, std::string> images) {
     ++treeGeneration_;
     tree_ = std::move(tree);
-    changed_.emit();
+    treeChanged_.emit();
     ImageCache::setLookup({root_, std::move(images)});
 }
 
@@ -421,7 +423,9 @@ void Workspace::relocate(const std::string& from, const std::string& to) {
     if (document_ && moved(document_->path()) != document_->path()) {
         document_->moveTo(moved(document_->path()));
     }
-    changed_.emit();
+    rootChanged_.emit();
+    selectionChanged_.emit();
+    shownChanged_.emit();
 }
 
 std::optional<std::string> Workspace::saveDocumentAs(const std::string& path) {
@@ -469,7 +473,7 @@ void Workspace::openExternal(const std::vector<std::string>& items) {
     // says why. A file that cannot be read opens in its folder and says why there.
     if (auto refused = util::checkRegularFile(path, std::numeric_limits<size_t>::max())) {
         openFailure_ = OpenFailure{path, refused->reason};
-        changed_.emit();
+        shownChanged_.emit();
         return;
     }
     const bool insideRoot = root_ && path.starts_with(util::standardizedPath(*root_) + "/");
@@ -551,7 +555,7 @@ std::variant<Workspace::Trashed, std::string> Workspace::moveToTrash(const std::
     } else if (holdsSelection) {
         // A folder chosen in the sidebar went; what it did not hold stays open and selected.
         selection_ = document_ ? std::optional(document_->path()) : image_;
-        changed_.emit();
+        selectionChanged_.emit();
     }
     reloadTree();
     return trashed;

@@ -41,9 +41,23 @@ public:
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
 
-    // Emitted on every assignment to an observable field and on every change of the open
-    // document (its text, dirty flag or revision).
-    sigc::signal<void()>& signalChanged() { return changed_; }
+    // One signal for each thing that happens; the open document's own changes (its text, its
+    // save state) are on the document.
+    // The open folder changed: another folder, or the same one moved.
+    sigc::signal<void()>& signalRootChanged() { return rootChanged_; }
+    // The tree was read again.
+    sigc::signal<void()>& signalTreeChanged() { return treeChanged_; }
+    // What the window shows changed: another document or picture, none, or why one could not
+    // be opened.
+    sigc::signal<void()>& signalShownChanged() { return shownChanged_; }
+    // The open document's save state changed (not its text: edits are on the document).
+    sigc::signal<void()>& signalDocumentStateChanged() { return documentStateChanged_; }
+    // The selected file changed, or a change of selection was refused and views that moved
+    // ahead should come back to it.
+    sigc::signal<void()>& signalSelectionChanged() { return selectionChanged_; }
+    sigc::signal<void()>& signalRecentFoldersChanged() { return recentFoldersChanged_; }
+    // A recovered text was opened or discarded.
+    sigc::signal<void()>& signalRecoveredChanged() { return recoveredChanged_; }
 
     const std::optional<std::string>& rootFolder() const { return root_; }
     const std::vector<FileNode>& tree() const { return tree_; }
@@ -176,9 +190,15 @@ private:
     std::optional<std::string> image_;
     std::optional<std::string> selection_;
     std::unique_ptr<DirectoryWatcher> watcher_;
-    sigc::connection documentChanges_;
     std::vector<std::string> recentFolders_;
-    sigc::signal<void()> changed_;
+    sigc::signal<void()> rootChanged_;
+    sigc::signal<void()> treeChanged_;
+    sigc::signal<void()> shownChanged_;
+    sigc::signal<void()> documentStateChanged_;
+    sigc::connection documentState_;
+    sigc::signal<void()> selectionChanged_;
+    sigc::signal<void()> recentFoldersChanged_;
+    sigc::signal<void()> recoveredChanged_;
 };
 
 } // namespace scrivlet

@@ -83,7 +83,8 @@ TEST_F(DocumentTest, load_isStrictUtf8) {
 TEST_F(DocumentTest, editorDidChange_equalTextChangesNothing) {
     auto doc = open("same");
     int signals = 0;
-    doc->signalChanged().connect([&] { ++signals; });
+    doc->signalTextChanged().connect([&] { ++signals; });
+    doc->signalStateChanged().connect([&] { ++signals; });
     doc->editorDidChange("same");
     EXPECT_FALSE(doc->isDirty());
     EXPECT_EQ(scheduler.pendingCount(), 0u);
@@ -94,7 +95,7 @@ TEST_F(DocumentTest, autosave_writesOnce1_5sAfterTheLastEdit) {
     auto doc = open("v0");
     int writes = 0; // dirty-to-clean transitions
     bool wasDirty = false;
-    doc->signalChanged().connect([&] {
+    doc->signalStateChanged().connect([&] {
         writes += wasDirty && !doc->isDirty() ? 1 : 0;
         wasDirty = doc->isDirty();
     });
@@ -115,7 +116,7 @@ TEST_F(DocumentTest, autosave_steadyTypingIsSavedWithinTenSeconds) {
     auto doc = open("v0");
     std::vector<double> saves; // when the document went from dirty to clean
     bool wasDirty = false;
-    doc->signalChanged().connect([&] {
+    doc->signalStateChanged().connect([&] {
         if (wasDirty && !doc->isDirty()) {
             saves.push_back(scheduler.now());
         }
@@ -266,7 +267,7 @@ TEST_F(DocumentTest, save_failing_isTriedAgainEvery10sUntilItSucceeds) {
 TEST_F(DocumentTest, reload_followsOutsideChangesOnlyWhenClean) {
     auto doc = open("v0");
     int signals = 0;
-    doc->signalChanged().connect([&] { ++signals; });
+    doc->signalStateChanged().connect([&] { ++signals; });
 
     rewriteOutside(path, "outside 1");
     doc->reloadIfChangedOnDisk();

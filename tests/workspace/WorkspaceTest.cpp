@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
+#include <map>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
 
-#include "appearance/Settings.h"
+#include "settings/Settings.h"
 #include "rendering/ImageCache.h"
 #include "support/MainLoop.h"
 #include "support/ManualScheduler.h"
@@ -90,15 +93,35 @@ TEST_F(WorkspaceTest, select_imageShowsItAndClosesTheDocument) {
     EXPECT_EQ(test::readFile(doc), "text, edited");
 }
 
-TEST_F(WorkspaceTest, changesSignal_relaysTheDocument) {
+TEST_F(WorkspaceTest, signals_sayWhatHappened_andAKeystrokeOnlyTheSaveState) {
     folder.write("ch.md", "text");
+    folder.write("two.md", "two");
     auto workspace = make();
-    workspace->openFolder(folder.path());
-    workspace->select(folder / "ch.md");
-    int changes = 0;
-    workspace->signalChanged().connect([&] { ++changes; });
-    workspace->document()->editorDidChange("new text");
-    EXPECT_GT(changes, 0);
+    std::map<std::string, int> heard;
+    workspace->signalRootChanged().connect([&] { ++heard["root"]; });
+    workspace->signalTreeChanged().connect([&] { ++heard["tree"]; });
+    workspace->signalShownChanged().connect([&] { ++heard["shown"]; });
+    workspace->signalSelectionChanged().connect([&] { ++heard["selection"]; });
+    workspace->signalRecentFoldersChanged().connect([&] { ++heard["recent"]; });
+    workspace->signalDocumentStateChanged().connect([&] { ++heard["state"]; });
+    auto step = [&](const std::function<void()>& act) {
+        heard.clear();
+        act();
+        std::set<std::string> names;
+        for (const auto& [name, count] : heard) {
+            names.insert(name);
+        }
+        return names;
+    };
+    using Names = std::set<std::string>;
+    EXPECT_EQ(step([&] { workspace->openFolder(folder.path()); }), (Names{"root", "tree", "recent"}));
+    EXPECT_EQ(step([&] { workspace->select(folder / "ch.md"); }), (Names{"selection", "shown"}));
+    EXPECT_EQ(step([&] { workspace->document()->editorDidChange("new text"); }), (Names{"state"}))
+        << "the first edit makes the document dirty";
+    EXPECT_EQ(step([&] { workspace->document()->editorDidChange("newer text"); }), Names{})
+        << "later keystrokes are the document's alone";
+    EXPECT_EQ(step([&] { workspace->select(folder / "two.md"); }), (Names{"selection", "shown"}));
+    EXPECT_EQ(step([&] { workspace->clearRecentFolders(); }), (Names{"recent"}));
 }
 
 TEST_F(WorkspaceTest, createMarkdownFile_picksTheNextFreeName) {
