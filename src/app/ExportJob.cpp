@@ -12,8 +12,8 @@ namespace scrivlet {
 struct ExportJob::Shared {
     std::atomic<bool> cancelled{false};
     std::mutex mutex;
-    std::optional<Progress> progress;     // guarded by mutex
-    std::optional<ExportResult> result;   // guarded by mutex
+    std::optional<Progress> progress;   // guarded by mutex
+    std::optional<ExportResult> result; // guarded by mutex
     // Woken by the thread; hands its news to the main loop. Made and destroyed on the main
     // thread, after the thread has ended.
     GSource* arrivals = nullptr;
@@ -36,23 +36,23 @@ ExportJob::ExportJob(const ExportFormat& format, Book book, ExportMetadata metad
     g_source_set_ready_time(shared_->arrivals, -1);
     g_source_attach(shared_->arrivals, nullptr);
 
-    thread_ = std::thread([shared = shared_, write = format.write, book = std::move(book),
-                           metadata = std::move(metadata), destination = std::move(destination),
-                           keepWritersNotes] {
-        util::runInBackground();
-        ExportOptions options;
-        options.keepWritersNotes = keepWritersNotes;
-        options.cancelled = [&shared] { return shared->cancelled.load(); };
-        options.progress = [&shared](size_t chapter, size_t chapters, const std::string& entry) {
+    thread_ =
+        std::thread([shared = shared_, write = format.write, book = std::move(book),
+                     metadata = std::move(metadata), destination = std::move(destination), keepWritersNotes] {
+            util::runInBackground();
+            ExportOptions options;
+            options.keepWritersNotes = keepWritersNotes;
+            options.cancelled = [&shared] { return shared->cancelled.load(); };
+            options.progress = [&shared](size_t chapter, size_t chapters, const std::string& entry) {
+                std::lock_guard lock(shared->mutex);
+                shared->progress = Progress{chapter, chapters, entry};
+                g_source_set_ready_time(shared->arrivals, 0);
+            };
+            ExportResult result = write(book, metadata, destination, options);
             std::lock_guard lock(shared->mutex);
-            shared->progress = Progress{chapter, chapters, entry};
+            shared->result = std::move(result);
             g_source_set_ready_time(shared->arrivals, 0);
-        };
-        ExportResult result = write(book, metadata, destination, options);
-        std::lock_guard lock(shared->mutex);
-        shared->result = std::move(result);
-        g_source_set_ready_time(shared->arrivals, 0);
-    });
+        });
 }
 
 ExportJob::~ExportJob() {
@@ -62,7 +62,9 @@ ExportJob::~ExportJob() {
     g_source_unref(shared_->arrivals);
 }
 
-void ExportJob::cancel() { shared_->cancelled = true; }
+void ExportJob::cancel() {
+    shared_->cancelled = true;
+}
 
 void ExportJob::deliver() {
     g_source_set_ready_time(shared_->arrivals, -1);

@@ -10,6 +10,7 @@
 
 #include "app/ChromeState.h"
 #include "app/DetailArea.h"
+#include "app/ExportDialog.h"
 #include "app/Sidebar.h"
 #include "appearance/Settings.h"
 #include "workspace/Workspace.h"
@@ -26,6 +27,7 @@ public:
     DetailArea& detail() { return detail_; }
     Sidebar& sidebar() { return sidebar_; }
     ChromeState& chrome() { return chrome_; }
+    BookExport& bookExport() { return *bookExport_; }
     Gtk::HeaderBar& headerBar() { return header_; }
     // The header bar's menu button shows the application's menu.
     void setPrimaryMenu(const Glib::RefPtr<Gio::MenuModel>& menu);
@@ -65,6 +67,7 @@ private:
     GtkWidget* toasts_ = nullptr; // AdwToastOverlay
     Sidebar sidebar_;
     DetailArea detail_;
+    std::unique_ptr<BookExport> bookExport_;
     bool syncingMode_ = false;
     // Whether the sidebar was shown when distraction-free mode began.
     bool sidebarBeforeDistractionFree_ = true;

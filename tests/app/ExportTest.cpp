@@ -126,7 +126,8 @@ TEST(ExportMemory, keepsEachBooksChoicesInTheAppsDataNotBesideTheManuscript) {
     EXPECT_EQ(fresh.destination, "");
     EXPECT_FALSE(fresh.keepWritersNotes);
 
-    ExportChoices chosen{"epub", {"Mein [Buch]\nzwei", "Ana Ñ = Autor", "de-CH"}, true, folder / "out/Mein.epub"};
+    ExportChoices chosen{
+        "epub", {"Mein [Buch]\nzwei", "Ana Ñ = Autor", "de-CH"}, true, folder / "out/Mein.epub"};
     ASSERT_EQ(memory.remember(one, chosen), std::nullopt);
     for (const auto& same : {one, *exportSubject(folder / "one again", std::nullopt)}) {
         const ExportChoices recalled = memory.recall(same);
@@ -219,10 +220,9 @@ TEST(ExportJob, goneWhileWritingStopsAndTellsNothing) {
     const std::string destination = folder.write("Book.epub", "an older export");
     bool told = false;
     auto subject = *exportSubject(testBook, std::nullopt);
-    auto job = std::make_unique<ExportJob>(heldAfterFirstChapter(), subject.book,
-                                           EpubWriter::defaultMetadata(subject.book), destination, false,
-                                           [&](const ExportJob::Progress&) { told = true; },
-                                           [&](const ExportJob::Outcome&) { told = true; });
+    auto job = std::make_unique<ExportJob>(
+        heldAfterFirstChapter(), subject.book, EpubWriter::defaultMetadata(subject.book), destination, false,
+        [&](const ExportJob::Progress&) { told = true; }, [&](const ExportJob::Outcome&) { told = true; });
     ASSERT_TRUE(test::spinMainLoopUntil([&] { return told; }));
     told = false;
     job.reset();
