@@ -174,9 +174,14 @@ void ExportDialog::chooseDestination(bool thenExport) {
     auto chooser = Gtk::FileChooserNative::create("Export the Book To", *this, Gtk::FileChooser::Action::SAVE,
                                                   "_Export", "_Cancel");
     chooser->set_modal(true);
+    // The folder last exported to, else the book's project folder (above its "manuscript"), so
+    // the book does not land among its own chapters.
     const std::string chosenFolder =
         choices_.destination.empty() ? "" : util::parentPath(choices_.destination);
-    for (const std::string& folder : {chosenFolder, subject_.book.folder, util::homeFolder()}) {
+    const std::string& bookFolder = subject_.book.folder;
+    const std::string projectFolder =
+        util::lastComponent(bookFolder) == "manuscript" ? util::parentPath(bookFolder) : bookFolder;
+    for (const std::string& folder : {chosenFolder, projectFolder, util::homeFolder()}) {
         if (!folder.empty() && util::isFolder(folder)) {
             chooser->set_current_folder(Gio::File::create_for_path(folder));
             break;
@@ -225,7 +230,7 @@ void ExportDialog::startExport() {
     setBusy(true);
     say("", false);
     progress_.set_fraction(0);
-    progress_.set_text("Starting…");
+    progress_.set_text("Reading the chapters…");
     job_ = std::make_unique<ExportJob>(
         format(), subject_.book, choices_.metadata, choices_.destination, choices_.keepWritersNotes,
         [this](const ExportJob::Progress& progress) { showProgress(progress); },
