@@ -11,8 +11,8 @@
 
 #include <zip.h>
 
-#include "app/ExportChoices.h"
-#include "app/ExportJob.h"
+#include "exporting/ExportChoices.h"
+#include "exporting/ExportJob.h"
 #include "support/MainLoop.h"
 #include "support/TempFolder.h"
 #include "util/Paths.h"

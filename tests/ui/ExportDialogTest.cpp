@@ -12,8 +12,8 @@
 
 #include "WebPage.h"
 #include "app/AppCommands.h"
-#include "app/MainWindow.h"
-#include "app/SoupFeedFetcher.h"
+#include "window/MainWindow.h"
+#include "updates/SoupFeedFetcher.h"
 #include "support/TempFolder.h"
 
 // From GDK's X11 backend, declared here so that Xlib's macros stay out of the C++ headers.
