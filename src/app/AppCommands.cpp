@@ -24,6 +24,7 @@ const std::vector<AppCommands::Shortcut>& AppCommands::shortcuts() {
         {"app.new-file", "New Markdown File", {"<Control>n"}, "File"},
         {"app.save", "Save", {"<Control>s"}, "File"},
         {"app.show-in-files", "Show in Files", {"<Control><Shift>r"}, "File"},
+        {"win.export-book", "Export Book…", {"<Control><Shift>e"}, "File"},
         {"app.view-mode::write", "Write", {"<Control>1"}, "View"},
         {"app.view-mode::split", "Split", {"<Control>2"}, "View"},
         {"app.view-mode::preview", "Preview", {"<Control>3"}, "View"},
@@ -188,6 +189,7 @@ void AppCommands::buildMenus() {
     opening->append("New Markdown File", "app.new-file");
     file->append_section(opening);
     file->append_section(section({{"Save", "app.save"}, {"Show in Files", "app.show-in-files"}}));
+    file->append_section(section({{"Export Book…", "win.export-book"}}));
 
     auto view = Gio::Menu::create();
     view->append_section(section({{"Write", "app.view-mode::write"},

@@ -112,6 +112,8 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
         confirmUnsaved("Discard Changes", std::move(discard));
     };
     addActions();
+    bookExport_ = std::make_unique<BookExport>(
+        *this, workspace_, [this](AdwToast* toast) { adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(toasts_), toast); });
     refreshTitle();
     refreshViewMode();
     reportFirstFrame();

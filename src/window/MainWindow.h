@@ -11,6 +11,7 @@
 #include "quietbar/ChromeModel.h"
 #include "util/Connections.h"
 #include "window/DetailArea.h"
+#include "exporting/ExportDialog.h"
 #include "sidebar/Sidebar.h"
 #include "settings/Settings.h"
 #include "workspace/Workspace.h"
@@ -27,6 +28,7 @@ public:
     DetailArea& detail() { return detail_; }
     Sidebar& sidebar() { return sidebar_; }
     ChromeModel& chrome() { return chrome_; }
+    BookExport& bookExport() { return *bookExport_; }
     Gtk::HeaderBar& headerBar() { return header_; }
     // The header bar's menu button shows the application's menu.
     void setPrimaryMenu(const Glib::RefPtr<Gio::MenuModel>& menu);
@@ -67,6 +69,7 @@ private:
     GtkWidget* toasts_ = nullptr; // AdwToastOverlay
     Sidebar sidebar_;
     DetailArea detail_;
+    std::unique_ptr<BookExport> bookExport_;
     bool syncingMode_ = false;
     // Whether the sidebar was shown when distraction-free mode began.
     bool sidebarBeforeDistractionFree_ = true;
