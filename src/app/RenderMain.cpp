@@ -9,6 +9,7 @@
 #include "book/Book.h"
 #include "book/BookPage.h"
 #include "export/EpubWriter.h"
+#include "export/HtmlBook.h"
 #include "preview/PreviewTemplate.h"
 #include "rendering/ImageCache.h"
 #include "rendering/MarkdownRenderer.h"
@@ -33,18 +34,38 @@ void usePicturesBelow(const std::string& folder) {
     ImageCache::setLookup({root, imageIndexFor(FileTreeLoader::load(root))});
 }
 
-int writeEpub(const Book& book, const RenderOptions& options) {
+EpubWriter::Metadata metadataFor(const Book& book, const RenderOptions& options) {
     EpubWriter::Metadata metadata = EpubWriter::defaultMetadata(book);
     metadata.title = options.title.value_or(metadata.title);
     metadata.author = options.author.value_or(metadata.author);
     metadata.language = options.language.value_or(metadata.language);
-    EpubWriter::Options how;
-    how.keepWritersNotes = options.keepWritersNotes;
-    const EpubWriter::Result result = EpubWriter::write(book, metadata, *options.epub, how);
+    return metadata;
+}
+
+int reported(const EpubWriter::Result& result, const std::string& destination) {
     for (const std::string& warning : result.warnings) {
         std::cerr << "scrivlet-render: warning: " << warning << '\n';
     }
-    return result.error ? fail(*options.epub, *result.error) : 0;
+    return result.error ? fail(destination, *result.error) : 0;
+}
+
+int writeEpub(const Book& book, const RenderOptions& options) {
+    EpubWriter::Options how;
+    how.keepWritersNotes = options.keepWritersNotes;
+    return reported(EpubWriter::write(book, metadataFor(book, options), *options.epub, how), *options.epub);
+}
+
+HtmlBook::Options htmlOptions(const RenderOptions& options) {
+    HtmlBook::Options how;
+    how.keepWritersNotes = options.keepWritersNotes;
+    how.keepLineBreaks = options.keepLineBreaks;
+    how.look = {options.theme, options.family, options.fontSize, points(options.width)};
+    return how;
+}
+
+int writeHtml(const Book& book, const RenderOptions& options) {
+    return reported(HtmlBook::write(book, metadataFor(book, options), *options.html, htmlOptions(options)),
+                    *options.html);
 }
 
 // The book of a folder as one page; chapters that cannot be read are named and left out.
@@ -58,6 +79,9 @@ int renderBook(const RenderOptions& options) {
     }
     if (options.epub) {
         return writeEpub(*book, options);
+    }
+    if (options.html) {
+        return writeHtml(*book, options);
     }
     usePicturesBelow(options.root.value_or(book->folder));
     const BookPage::RenderedBook rendered =

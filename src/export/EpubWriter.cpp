@@ -445,7 +445,7 @@ Result write(const Book& book, const Metadata& metadata, const std::string& dest
                                                               : "bodymatter";
         rules.startsPart = chapters[i].startsPart;
         rules.keepWritersNotes = options.keepWritersNotes;
-        rules.picture = [&](const std::string& source) {
+        rules.picture = [&](const std::string& source, size_t) {
             return pictures.take(source, chapters[i].entry, result.warnings);
         };
         rules.link = [&](const std::string& href) { return bookLink(href, i, chapters, entries); };

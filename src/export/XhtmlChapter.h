@@ -16,11 +16,14 @@ struct Rules {
     // "frontmatter", "bodymatter" or "backmatter": what the body is.
     std::string bodyType = "bodymatter";
     bool startsPart = false;
+    // Notes and footnotes marked for e-book readers (epub:type), the footnotes as one aside
+    // each; without, the render core's footnote list stays as it is.
+    bool epubTypes = true;
     // Writer's notes ("[TODO: …]") are the writer's: left out unless asked for.
     bool keepWritersNotes = false;
     // The address a picture gets in the book; none leaves the picture out (its description
-    // stays as text).
-    std::function<std::optional<std::string>(const std::string& source)> picture;
+    // stays as text). `chapter` as for headings.
+    std::function<std::optional<std::string>(const std::string& source, size_t chapter)> picture;
     // The address a link gets in the book.
     std::function<std::string(const std::string& href)> link;
 };
@@ -29,6 +32,9 @@ struct Heading {
     int level = 1;
     std::string id;
     std::string text;
+    // In a fragment of the whole book: the chapter's section ("chapter-3" is 3) the heading is
+    // in; 0 outside any.
+    size_t chapter = 0;
 };
 
 struct Document {
@@ -39,5 +45,11 @@ struct Document {
 };
 
 Document make(const std::string& fragment, const Rules& rules);
+
+// The same cleaning for a fragment that goes into a page of its own making: well-formed XHTML
+// elements without a document around them, written so that an HTML parser reads them the same
+// (an empty element is opened and closed, never "<a/>"). The render core's footnote list stays;
+// the rules' title, language, style sheet, body type and e-book marks do not apply.
+Document fragment(const std::string& html, const Rules& rules);
 
 } // namespace scrivlet::XhtmlChapter
