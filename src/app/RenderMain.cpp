@@ -1,16 +1,21 @@
-// scrivlet-render: renders a manuscript file to the preview's HTML, without a display.
+// scrivlet-render: renders a manuscript file to the preview's HTML, and exports a book; only the
+// PDF of a book needs a display.
 
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <string>
 
+#include <gtk/gtk.h>
+
+#include "app/PdfPrint.h"
 #include "app/RenderOptions.h"
 #include "book/Book.h"
 #include "book/BookPage.h"
 #include "export/EpubWriter.h"
 #include "export/HtmlBook.h"
 #include "preview/PreviewTemplate.h"
+#include "preview/WebEngine.h"
 #include "rendering/ImageCache.h"
 #include "rendering/MarkdownRenderer.h"
 #include "util/Allocator.h"
@@ -68,6 +73,33 @@ int writeHtml(const Book& book, const RenderOptions& options) {
                     *options.html);
 }
 
+// The book page printed by the web engine, which needs a display.
+int printPdf(const Book& book, const RenderOptions& options) {
+    WebEngine::preload();
+    if (!gtk_init_check()) {
+        return fail(*options.pdf, "printing to PDF needs a display (DISPLAY or WAYLAND_DISPLAY); without a desktop, "
+                                  "run scrivlet-render in xvfb-run");
+    }
+    HtmlBook::Options how = htmlOptions(options);
+    // Paper is white whatever the desktop's colours.
+    if (how.look.theme == AppTheme::system) {
+        how.look.theme = AppTheme::light;
+    }
+    HtmlBook::Result result;
+    auto page = HtmlBook::page(book, metadataFor(book, options), how, result);
+    if (!page) {
+        return reported(result, *options.pdf);
+    }
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    PdfPrint::print(std::move(*page), *options.pdf, [&](std::optional<std::string> error) {
+        result.error = std::move(error);
+        g_main_loop_quit(loop);
+    });
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+    return reported(result, *options.pdf);
+}
+
 // The book of a folder as one page; chapters that cannot be read are named and left out.
 int renderBook(const RenderOptions& options) {
     if (!util::isFolder(*options.book)) {
@@ -82,6 +114,9 @@ int renderBook(const RenderOptions& options) {
     }
     if (options.html) {
         return writeHtml(*book, options);
+    }
+    if (options.pdf) {
+        return printPdf(*book, options);
     }
     usePicturesBelow(options.root.value_or(book->folder));
     const BookPage::RenderedBook rendered =

@@ -39,6 +39,18 @@ Replacement::Replacement(Replacement&& other) noexcept
     other.temporary_.clear();
 }
 
+Replacement& Replacement::operator=(Replacement&& other) noexcept {
+    if (this != &other) {
+        if (!temporary_.empty()) {
+            std::remove(temporary_.c_str());
+        }
+        destination_ = std::move(other.destination_);
+        temporary_ = std::move(other.temporary_);
+        other.temporary_.clear();
+    }
+    return *this;
+}
+
 Replacement::~Replacement() {
     if (!temporary_.empty()) {
         std::remove(temporary_.c_str());

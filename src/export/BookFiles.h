@@ -24,7 +24,7 @@ public:
     // None with `error` set when the destination's folder does not take a new file.
     static std::optional<Replacement> begin(const std::string& destination, std::string& error);
     Replacement(Replacement&& other) noexcept;
-    Replacement& operator=(Replacement&&) = delete;
+    Replacement& operator=(Replacement&& other) noexcept;
     ~Replacement();
 
     const std::string& temporary() const { return temporary_; }

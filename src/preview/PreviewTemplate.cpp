@@ -247,7 +247,6 @@ constexpr std::string_view printStyle = R"css(.pagebreak { break-after: page; pa
   h1, h2, h3, h4 { break-after: avoid; }
   figure, pre, table, aside, blockquote { break-inside: avoid; }
   a { border: 0; color: inherit; }
-  @page { margin: 20mm 18mm; }
 }
 nav.contents ol { list-style: none; padding-left: 0; }
 nav.contents ol ol { padding-left: 1.5em; }
