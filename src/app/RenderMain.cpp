@@ -57,6 +57,7 @@ int reported(const EpubWriter::Result& result, const std::string& destination) {
 int writeEpub(const Book& book, const RenderOptions& options) {
     EpubWriter::Options how;
     how.keepWritersNotes = options.keepWritersNotes;
+    how.family = options.family;
     return reported(EpubWriter::write(book, metadataFor(book, options), *options.epub, how), *options.epub);
 }
 
