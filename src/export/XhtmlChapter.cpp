@@ -391,16 +391,19 @@ Document fragment(const std::string& html, const Rules& rules) {
     cleaner.cleanAll(container);
 
     // XHTML's rules of writing: "<br />", but "<a id="x"></a>" for an empty element that is not void.
-    xmlBufferPtr buffer = xmlBufferCreate();
-    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_XHTML | XML_SAVE_NO_DECL);
+    // Written straight into the string, which grows by doubling.
+    Document document{{}, std::move(cleaner.headings)};
+    document.xhtml.reserve(html.size() + html.size() / 4);
+    xmlSaveCtxtPtr save = xmlSaveToIO(
+        +[](void* out, const char* bytes, int length) {
+            static_cast<std::string*>(out)->append(bytes, static_cast<size_t>(length));
+            return length;
+        },
+        nullptr, &document.xhtml, "UTF-8", XML_SAVE_XHTML | XML_SAVE_NO_DECL);
     for (xmlNode* child = container->children; child; child = child->next) {
         xmlSaveTree(save, child);
     }
     xmlSaveClose(save);
-    Document document{std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                                  static_cast<size_t>(xmlBufferLength(buffer))),
-                      std::move(cleaner.headings)};
-    xmlBufferFree(buffer);
     return document;
 }
 
