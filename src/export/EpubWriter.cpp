@@ -451,7 +451,7 @@ Result write(const Book& book, const Metadata& metadata, const std::string& dest
                                                               : "bodymatter";
         rules.startsPart = chapters[i].startsPart;
         rules.keepWritersNotes = options.keepWritersNotes;
-        rules.picture = [&](const std::string& source, size_t) {
+        rules.picture = [&](const std::string& source) {
             return pictures.take(source, chapters[i].entry, result.warnings);
         };
         rules.link = [&](const std::string& href) { return bookLink(href, i, chapters, entries); };

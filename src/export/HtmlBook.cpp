@@ -22,6 +22,8 @@ namespace {
 struct Chapter {
     std::string entry;
     std::string title;
+    // Its headings of levels 1 and 2, with the ids the book page gave them.
+    std::vector<XhtmlChapter::Heading> headings;
 };
 
 std::string dataURL(const PageMedia::File& file) {
@@ -42,24 +44,18 @@ void appendLink(std::string& out, const std::string& id, const std::string& text
 
 // The chapters' headings of levels 1 and 2, a level 2 heading under the level 1 before it in its
 // chapter; a chapter without such headings by its title.
-std::string contents(const std::vector<Chapter>& chapters, const std::vector<XhtmlChapter::Heading>& headings) {
+std::string contents(const std::vector<Chapter>& chapters) {
     std::string out = "<nav class=\"contents\" id=\"contents\">\n<h1>Contents</h1>\n<ol>\n";
-    size_t next = 0;
     for (size_t i = 0; i < chapters.size(); ++i) {
-        const size_t number = i + 1;
-        while (next < headings.size() && headings[next].chapter < number) {
-            ++next;
-        }
-        if (next == headings.size() || headings[next].chapter != number) {
+        if (chapters[i].headings.empty()) {
             out += "<li>";
-            appendLink(out, "chapter-" + std::to_string(number), chapters[i].title);
+            appendLink(out, "chapter-" + std::to_string(i + 1), chapters[i].title);
             out += "</li>\n";
             continue;
         }
         bool open = false;    // an item of level 1 is open
         bool sublist = false; // and holds a list of level 2
-        for (; next < headings.size() && headings[next].chapter == number; ++next) {
-            const XhtmlChapter::Heading& heading = headings[next];
+        for (const XhtmlChapter::Heading& heading : chapters[i].headings) {
             if (heading.level == 1 || !open) {
                 out += sublist ? "</ol></li>\n" : open ? "</li>\n" : "";
                 out += "<li>";
@@ -113,7 +109,7 @@ std::optional<std::string> page(const Book& book, const Metadata& metadata, cons
                                                             options.keepLineBreaks,
                                                             MarkdownRenderer::LocalAddresses::file),
                              readable[i].matter, heading && heading->startsPart});
-        chapters.push_back({readable[i].entry, heading ? heading->title : readable[i].entry});
+        chapters.push_back({readable[i].entry, heading ? heading->title : readable[i].entry, {}});
     }
     if (chapters.empty()) {
         result.error = "the book has no chapter that can be read";
@@ -124,28 +120,38 @@ std::optional<std::string> page(const Book& book, const Metadata& metadata, cons
     XhtmlChapter::Rules rules;
     rules.epubTypes = false;
     rules.keepWritersNotes = options.keepWritersNotes;
-    rules.picture = [&](const std::string& source, size_t chapter) -> std::optional<std::string> {
+    const std::string* entry = nullptr; // of the chapter being cleaned
+    rules.picture = [&](const std::string& source) -> std::optional<std::string> {
         if (source.starts_with("https://") || source.starts_with("http://")) {
             // A picture on the web stays there, shown while the reader is online.
             return source;
         }
-        const std::string& entry = chapters[chapter > 0 && chapter <= chapters.size() ? chapter - 1 : 0].entry;
-        auto located = BookFiles::locatePicture(source, folder, entry);
+        auto located = BookFiles::locatePicture(source, folder, *entry);
         if (auto* leftOut = std::get_if<BookFiles::LeftOut>(&located)) {
             result.warnings.push_back(std::move(leftOut->warning));
             return std::nullopt;
         }
         const auto file = PageMedia::read(std::get<std::string>(located), {folder}, {PageMedia::Kind::picture});
         if (!file) {
-            result.warnings.push_back(entry + ": " + std::get<std::string>(located) + " is not a picture; left out");
+            result.warnings.push_back(*entry + ": " + std::get<std::string>(located) + " is not a picture; left out");
             return std::nullopt;
         }
         return dataURL(*file);
     };
-    XhtmlChapter::Document cleaned = XhtmlChapter::fragment(BookPage::join(fragments), rules);
-    std::string content = contents(chapters, cleaned.headings);
-    content += cleaned.xhtml;
-    cleaned.xhtml.clear();
+    // Each chapter's section is cleaned on its own: a chapter's stray end tags stay in it, and
+    // only one chapter's tree is held at a time.
+    std::vector<std::string> sections = BookPage::joinedSections(fragments);
+    fragments.clear();
+    std::string body;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        entry = &chapters[i].entry;
+        XhtmlChapter::Document cleaned = XhtmlChapter::fragment(sections[i], rules);
+        std::string().swap(sections[i]);
+        body += cleaned.xhtml;
+        chapters[i].headings = std::move(cleaned.headings);
+    }
+    std::string content = contents(chapters);
+    content += body;
     return PreviewTemplate::bookPage(options.look, metadata.title, metadata.language, content);
 }
 

@@ -115,14 +115,6 @@ public:
     // `epub`: the namespace of the marks for e-book readers; none leaves them out.
     Cleaner(const Rules& rules, xmlNs* epub) : rules_(rules), epub_(epub) {}
 
-    void cleanAll(xmlNode* container) {
-        top_ = container;
-        clean(container);
-    }
-
-    std::vector<Heading> headings;
-
-private:
     void clean(xmlNode* parent) {
         for (xmlNode* node = parent->children; node;) {
             xmlNode* next = node->next;
@@ -131,6 +123,9 @@ private:
         }
     }
 
+    std::vector<Heading> headings;
+
+private:
     void visit(xmlNode* node) {
         if (node->type == XML_TEXT_NODE) {
             const std::string_view content = view(node->content);
@@ -180,7 +175,7 @@ private:
             return;
         }
         if (name == "img") {
-            const auto address = rules_.picture ? rules_.picture(attribute(node, "src"), chapter_) : std::nullopt;
+            const auto address = rules_.picture ? rules_.picture(attribute(node, "src")) : std::nullopt;
             if (!address) {
                 replaceWithText(node, attribute(node, "alt"));
                 return;
@@ -193,10 +188,6 @@ private:
         if (name == "a" && xmlHasProp(node, x("href")) && rules_.link) {
             xmlSetProp(node, x("href"), x(rules_.link(attribute(node, "href")).c_str()));
         }
-        if (name == "section" && node->parent == top_ &&
-            attribute(node, "id") == "chapter-" + std::to_string(chapter_ + 1)) {
-            ++chapter_;
-        }
         if (name == "sup" && epub_ && hasClass(node, "fn")) {
             for (xmlNode* child = node->children; child; child = child->next) {
                 if (isElement(child, "a")) {
@@ -205,7 +196,7 @@ private:
             }
         }
         if ((name == "h1" || name == "h2") && xmlHasProp(node, x("id"))) {
-            headings.push_back({name == "h1" ? 1 : 2, attribute(node, "id"), textOf(node), chapter_});
+            headings.push_back({name == "h1" ? 1 : 2, attribute(node, "id"), textOf(node)});
         }
         clean(node);
         if (name == "section" && epub_ && hasClass(node, "footnotes")) {
@@ -276,8 +267,6 @@ private:
 
     const Rules& rules_;
     xmlNs* epub_;
-    xmlNode* top_ = nullptr;
-    size_t chapter_ = 0;
 };
 
 xmlNode* bodyOf(xmlNode* node) {
@@ -371,7 +360,7 @@ Document make(const std::string& fragment, const Rules& rules) {
     xmlNode* section = xmlNewChild(body, html->ns, x("section"), nullptr);
     moveBody(std::move(parsed), section);
     Cleaner cleaner(rules, rules.epubTypes ? epub : nullptr);
-    cleaner.cleanAll(section);
+    cleaner.clean(section);
 
     xmlChar* memory = nullptr;
     int size = 0;
@@ -388,7 +377,7 @@ Document fragment(const std::string& html, const Rules& rules) {
     xmlDocSetRootElement(doc.get(), container);
     moveBody(parseFragment(html), container);
     Cleaner cleaner(rules, nullptr);
-    cleaner.cleanAll(container);
+    cleaner.clean(container);
 
     // XHTML's rules of writing: "<br />", but "<a id="x"></a>" for an empty element that is not void.
     // Written straight into the string, which grows by doubling.

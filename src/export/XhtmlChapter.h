@@ -22,8 +22,8 @@ struct Rules {
     // Writer's notes ("[TODO: …]") are the writer's: left out unless asked for.
     bool keepWritersNotes = false;
     // The address a picture gets in the book; none leaves the picture out (its description
-    // stays as text). `chapter` as for headings.
-    std::function<std::optional<std::string>(const std::string& source, size_t chapter)> picture;
+    // stays as text).
+    std::function<std::optional<std::string>(const std::string& source)> picture;
     // The address a link gets in the book.
     std::function<std::string(const std::string& href)> link;
 };
@@ -32,9 +32,6 @@ struct Heading {
     int level = 1;
     std::string id;
     std::string text;
-    // In a fragment of the whole book: the chapter's section ("chapter-3" is 3) the heading is
-    // in; 0 outside any.
-    size_t chapter = 0;
 };
 
 struct Document {

@@ -167,7 +167,7 @@ TEST(XhtmlChapter, hostileManuscriptHtml_becomesWellFormedXhtmlWithoutScript) {
                                 "<p>Ünïcödé &amp; &lt;entities&gt; \xE2\x80\x94 kept</p></div></span></td>";
     XhtmlChapter::Rules rules;
     rules.title = "Hostile <title> & \x02";
-    rules.picture = [](const std::string&, size_t) { return std::nullopt; };
+    rules.picture = [](const std::string&) { return std::nullopt; };
     const XhtmlChapter::Document document = XhtmlChapter::make(hostile, rules);
     EXPECT_TRUE(isWellFormedXml(document.xhtml)) << document.xhtml;
     for (const char* banned : {"<script", "onclick", "onerror", "javascript", "JaVaScRiPt", "<iframe", "<style>",
