@@ -122,10 +122,7 @@ std::optional<std::string> page(const Book& book, const Metadata& metadata, cons
     rules.keepWritersNotes = options.keepWritersNotes;
     const std::string* entry = nullptr; // of the chapter being cleaned
     rules.picture = [&](const std::string& source) -> std::optional<std::string> {
-        if (source.starts_with("https://") || source.starts_with("http://")) {
-            // A picture on the web stays there, shown while the reader is online.
-            return source;
-        }
+        // Only the book's own pictures, inside the file: opening it fetches nothing.
         auto located = BookFiles::locatePicture(source, folder, *entry);
         if (auto* leftOut = std::get_if<BookFiles::LeftOut>(&located)) {
             result.warnings.push_back(std::move(leftOut->warning));

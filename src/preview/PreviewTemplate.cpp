@@ -293,7 +293,7 @@ std::string bookPage(const BookLook& look, std::string_view title, std::string_v
     page += "\">\n";
     // No script of any kind, whatever slipped into the content.
     page += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'none'; "
-            "style-src 'unsafe-inline'; img-src data: http: https:; font-src data:; form-action 'none'\">\n";
+            "style-src 'unsafe-inline'; img-src data:; font-src data:; form-action 'none'\">\n";
     page += "<title>";
     appendEscaped(page, title);
     page += "</title>\n<style>\n";

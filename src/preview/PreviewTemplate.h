@@ -29,7 +29,8 @@ struct BookLook {
 };
 
 // A page of a whole book to keep, send or print: `contentHTML` (already free of script) with the
-// faces of the family embedded, and no script at all, which its content policy also forbids.
+// faces of the family embedded, and no script at all; its content policy also forbids script and
+// anything loaded from outside the page.
 // On paper the contents and each chapter ("section.chapter") start a page.
 std::string bookPage(const BookLook& look, std::string_view title, std::string_view language,
                      std::string_view contentHTML);

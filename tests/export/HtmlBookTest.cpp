@@ -174,6 +174,7 @@ TEST(BookExport, hostileManuscripts_becomeWellFormedPagesWithoutScript) {
         {"svg and frames", "# One\n\n<svg onload=alert(1)><script>x</script></svg><iframe src=x></iframe>left\n", "left"},
         {"a refresh", "# One\n\n<meta http-equiv=\"refresh\" content=\"0;url=https://x\">stay\n", "stay"},
         {"comments and cdata", "# One\n\n<!-- <script>x</script> -->end\n\n<![CDATA[<script>]]>\n", "end"},
+        {"a picture from the web", "# One\n\n![the coast](https://tracker.example/p.png)\n", "the coast"},
         {"a stray article end", "# One\n\n</article><script>x</script>out\n", "out"},
     };
     for (const Case& c : cases) {
@@ -192,6 +193,7 @@ TEST(BookExport, hostileManuscripts_becomeWellFormedPagesWithoutScript) {
         EXPECT_EQ(lowered(*page).find("javascript:"), std::string::npos) << content;
         EXPECT_EQ(lowered(content).find(" on"), std::string::npos) << content;
         EXPECT_EQ(lowered(content).find("<meta"), std::string::npos) << content;
+        EXPECT_EQ(content.find("tracker"), std::string::npos) << content;
         EXPECT_NE(content.find(c.kept), std::string::npos) << content;
 
         XhtmlChapter::Rules rules;
