@@ -2,7 +2,8 @@
 # The book's export from the command line, as a writer runs it, beside pandoc's EPUB writer on the
 # same chapters (when pandoc is installed): a generated book of 60 chapters, 3 MB in all, and one
 # 3.2 MB novel in a single file. Wall time and peak resident memory (GNU time), three runs each
-# (pandoc once: it takes minutes), with the load average before each export.
+# (pandoc once: it takes minutes), with the CPU time, which a busy machine changes less than the
+# wall time, and the load average before each export.
 #   bench/export-book.sh [BUILD] [--no-pandoc]
 set -euo pipefail
 build=${1:-build}
@@ -18,7 +19,7 @@ measure() {
   local label=$1 runs=$2; shift 2
   for run in $(seq 1 "$runs"); do
     printf '%s run %s, load %s: ' "$label" "$run" "$(cut -d' ' -f1-3 /proc/loadavg)" >>"$work/times"
-    /usr/bin/time -o "$work/times" -a -f "%e s, %M KB peak" "$@" >/dev/null 2>"$work/err" ||
+    /usr/bin/time -o "$work/times" -a -f "%e s wall, %U s user + %S s system, %M KB peak" "$@" >/dev/null 2>"$work/err" ||
       { cat "$work/err"; exit 1; }
   done
 }
