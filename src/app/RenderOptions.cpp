@@ -12,7 +12,8 @@ const char* const renderUsage =
     "                                           [--title T] [--author A] [--language L] [--keep-notes]]]\n"
     "\n"
     "--book DIR alone writes the book as one page on standard output. --epub, --html and --pdf write\n"
-    "it to a file instead; --html and --pdf take the look of --theme, --font, --size and --width.\n"
+    "it to a file instead. --html and --pdf take the look of --theme, --font, --size and --width;\n"
+    "--epub carries the faces of --font (quattro unless given) where their licences allow.\n"
     "--pdf prints the page through the web engine and needs a display (DISPLAY or WAYLAND_DISPLAY;\n"
     "under no desktop, run it in xvfb-run).\n";
 
