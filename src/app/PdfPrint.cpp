@@ -64,7 +64,9 @@ void print(std::string page, const std::string& destination, Done done) {
     events.loadStarted = [] {};
     events.scrollReported = [](double) {};
     // The page is all there is: nothing else is loaded or opened.
-    events.allowNavigation = [](bool linkClicked, const std::string& uri) { return !linkClicked && uri == blank; };
+    events.allowNavigation = [](bool linkClicked, const std::string& uri) {
+        return !linkClicked && uri == blank;
+    };
     events.processTerminated = [self] { finish(*self, "the web engine stopped while printing"); };
     events.loadFinished = [self] {
         if (self->printing) {

@@ -17,7 +17,8 @@ std::variant<std::string, LeftOut> locatePicture(const std::string& source, cons
     if (!source.starts_with("file://")) {
         // The rest are remote or missing.
         return LeftOut{entry + ": the picture " + source +
-                       (BookPage::hasScheme(source) ? " is not in the book's folder" : " is missing") + "; left out"};
+                       (BookPage::hasScheme(source) ? " is not in the book's folder" : " is missing") +
+                       "; left out"};
     }
     const auto decoded = util::percentDecode(std::string_view(source).substr(7));
     const auto real = decoded ? util::realPath(*decoded) : std::nullopt;

@@ -78,7 +78,8 @@ std::string contents(const std::vector<Chapter>& chapters) {
 
 } // namespace
 
-std::optional<std::string> page(const Book& book, const Metadata& metadata, const Options& options, Result& result) {
+std::optional<std::string> page(const Book& book, const Metadata& metadata, const Options& options,
+                                Result& result) {
     std::vector<BookChapter> readable;
     for (const BookChapter& chapter : book.chapters) {
         if (chapter.status != BookChapter::Status::present) {
@@ -104,11 +105,11 @@ std::optional<std::string> page(const Book& book, const Metadata& metadata, cons
         }
         const std::string& markdown = std::get<std::string>(text);
         const auto heading = firstHeading(markdown);
-        fragments.push_back({readable[i].entry,
-                             MarkdownRenderer::documentHTML(markdown, util::parentPath(readable[i].path),
-                                                            options.keepLineBreaks,
-                                                            MarkdownRenderer::LocalAddresses::file),
-                             readable[i].matter, heading && heading->startsPart});
+        fragments.push_back(
+            {readable[i].entry,
+             MarkdownRenderer::documentHTML(markdown, util::parentPath(readable[i].path),
+                                            options.keepLineBreaks, MarkdownRenderer::LocalAddresses::file),
+             readable[i].matter, heading && heading->startsPart});
         chapters.push_back({readable[i].entry, heading ? heading->title : readable[i].entry, {}});
     }
     if (chapters.empty()) {
@@ -128,9 +129,11 @@ std::optional<std::string> page(const Book& book, const Metadata& metadata, cons
             result.warnings.push_back(std::move(leftOut->warning));
             return std::nullopt;
         }
-        const auto file = PageMedia::read(std::get<std::string>(located), {folder}, {PageMedia::Kind::picture});
+        const auto file =
+            PageMedia::read(std::get<std::string>(located), {folder}, {PageMedia::Kind::picture});
         if (!file) {
-            result.warnings.push_back(*entry + ": " + std::get<std::string>(located) + " is not a picture; left out");
+            result.warnings.push_back(*entry + ": " + std::get<std::string>(located) +
+                                      " is not a picture; left out");
             return std::nullopt;
         }
         return dataURL(*file);
@@ -152,7 +155,8 @@ std::optional<std::string> page(const Book& book, const Metadata& metadata, cons
     return PreviewTemplate::bookPage(options.look, metadata.title, metadata.language, content);
 }
 
-Result write(const Book& book, const Metadata& metadata, const std::string& destination, const Options& options) {
+Result write(const Book& book, const Metadata& metadata, const std::string& destination,
+             const Options& options) {
     Result result;
     std::string error;
     auto replacement = BookFiles::Replacement::begin(destination, error);

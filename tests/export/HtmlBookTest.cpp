@@ -64,9 +64,11 @@ TEST(HtmlBook, theTestBook_isOnePageWithContentsChaptersPicturesAndFontsButNoScr
     const HtmlBook::Result result = HtmlBook::write(*book, metadata, html, options);
     ASSERT_EQ(result.error, std::nullopt);
     EXPECT_EQ(result.warnings,
-              (std::vector<std::string>{"missing chapter.md: no such file; left out",
-                                        "appendix.md: the picture /etc/hostname is outside the book's folder; left out"}));
-    EXPECT_EQ(progress, (std::vector<std::string>{"1/5 preface.md", "2/5 part-one.md", "3/5 part one/Kapitel über Karten.md",
+              (std::vector<std::string>{
+                  "missing chapter.md: no such file; left out",
+                  "appendix.md: the picture /etc/hostname is outside the book's folder; left out"}));
+    EXPECT_EQ(progress, (std::vector<std::string>{"1/5 preface.md", "2/5 part-one.md",
+                                                  "3/5 part one/Kapitel über Karten.md",
                                                   "4/5 chapter two.txt", "5/5 appendix.md"}));
 
     const std::string page = test::readFile(html);
@@ -74,8 +76,10 @@ TEST(HtmlBook, theTestBook_isOnePageWithContentsChaptersPicturesAndFontsButNoScr
     EXPECT_NE(page.find("<title>A &lt;Book&gt; &amp; Co</title>"), std::string::npos);
     EXPECT_EQ(lowered(page).find("<script"), std::string::npos);
     EXPECT_NE(page.find("script-src 'none'"), std::string::npos);
-    EXPECT_NE(page.find("@font-face { font-family: 'sv-quattro'; src: url('data:font/ttf;base64,"), std::string::npos);
-    EXPECT_NE(page.find("<img src=\"data:image/png;base64,"), std::string::npos) << "the map, inside the file";
+    EXPECT_NE(page.find("@font-face { font-family: 'sv-quattro'; src: url('data:font/ttf;base64,"),
+              std::string::npos);
+    EXPECT_NE(page.find("<img src=\"data:image/png;base64,"), std::string::npos)
+        << "the map, inside the file";
     EXPECT_EQ(page.find("file:"), std::string::npos);
     EXPECT_EQ(page.find("TODO"), std::string::npos) << "writer's notes are left out";
 
@@ -84,7 +88,8 @@ TEST(HtmlBook, theTestBook_isOnePageWithContentsChaptersPicturesAndFontsButNoScr
     // The contents come first: each chapter's headings of levels 1 and 2, linked to the page's ids.
     const size_t contents = content.find("<nav class=\"contents\" id=\"contents\">");
     EXPECT_LT(contents, content.find("<section class=\"chapter frontmatter\" id=\"chapter-1\""));
-    EXPECT_NE(content.find("<li><a href=\"#appendix\">Appendix</a>\n<ol>\n<li><a href=\"#sources\">Sources</a></li>\n</ol></li>"),
+    EXPECT_NE(content.find("<li><a href=\"#appendix\">Appendix</a>\n<ol>\n<li><a "
+                           "href=\"#sources\">Sources</a></li>\n</ol></li>"),
               std::string::npos)
         << content.substr(contents, 800);
     for (const char* id : {"#preface", "#part-one", "#maps", "#on-writing"}) {
@@ -169,9 +174,12 @@ TEST(BookExport, hostileManuscripts_becomeWellFormedPagesWithoutScript) {
         {"script elements", "# One\n\n<script>alert(1)</script>\n\n<SCRIPT src=x></SCRIPT>text\n", "text"},
         {"event handlers", "# One\n\n<p onclick=\"alert(1)\" ONMOUSEOVER=alert(2)>shown</p>\n", "shown"},
         {"script addresses", "# One\n\n[a](javascript:alert(1)) <a href=\" JaVaScRiPt:x\">b</a>\n", "b"},
-        {"unbalanced tags", "# One\n\n<div><span><b>open</i></section></article></body></html>\n\nafter\n", "after"},
-        {"control characters", "# One\n\nbell\x07 escape\x1b[31m back\x08space\n", "bell escape[31m backspace"},
-        {"svg and frames", "# One\n\n<svg onload=alert(1)><script>x</script></svg><iframe src=x></iframe>left\n", "left"},
+        {"unbalanced tags", "# One\n\n<div><span><b>open</i></section></article></body></html>\n\nafter\n",
+         "after"},
+        {"control characters", "# One\n\nbell\x07 escape\x1b[31m back\x08space\n",
+         "bell escape[31m backspace"},
+        {"svg and frames",
+         "# One\n\n<svg onload=alert(1)><script>x</script></svg><iframe src=x></iframe>left\n", "left"},
         {"a refresh", "# One\n\n<meta http-equiv=\"refresh\" content=\"0;url=https://x\">stay\n", "stay"},
         {"comments and cdata", "# One\n\n<!-- <script>x</script> -->end\n\n<![CDATA[<script>]]>\n", "end"},
         {"a picture from the web", "# One\n\n![the coast](https://tracker.example/p.png)\n", "the coast"},
