@@ -3,7 +3,7 @@
 #include <string>
 
 #include "editor/LineMatcher.h"
-#include "editor/TextUnits.h"
+#include "text/TextUnits.h"
 #include "rendering/Markua.h"
 
 namespace scrivlet::PlaceholderJump {

@@ -12,7 +12,7 @@
 #include <unicode/utf16.h>
 
 #include "editor/LineMatcher.h"
-#include "editor/TextUnits.h"
+#include "text/TextUnits.h"
 #include "rendering/Markua.h"
 #include "util/UnicodeText.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "appearance/Resources.h"
+#include "settings/Resources.h"
 #include "util/PageMedia.h"
 #include "util/Paths.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "appearance/FontFamily.h"
+#include "settings/FontFamily.h"
 
 // The chosen font family inside an e-book.
 namespace scrivlet::BookFonts {

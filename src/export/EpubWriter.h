@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "appearance/FontFamily.h"
+#include "settings/FontFamily.h"
 #include "book/Book.h"
 
 // The book as an EPUB 3 file.
