@@ -19,7 +19,7 @@
 #include "ManuscriptGenerator.h"
 #include "window/MainWindow.h"
 #include "preferences/SettingsWindow.h"
-#include "quietbar/TextStats.h"
+#include "text/TextStats.h"
 #include "app/ThemeStyle.h"
 #include "appearance/FontRegistration.h"
 

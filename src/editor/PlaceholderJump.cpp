@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "editor/LineMatcher.h"
+#include "text/LineMatcher.h"
 #include "text/TextUnits.h"
 #include "rendering/Markua.h"
 

@@ -11,7 +11,7 @@
 #include <unicode/utext.h>
 #include <unicode/utf16.h>
 
-#include "editor/LineMatcher.h"
+#include "text/LineMatcher.h"
 #include "text/TextUnits.h"
 #include "rendering/Markua.h"
 #include "util/UnicodeText.h"

@@ -11,7 +11,7 @@
 #include <sigc++/signal.h>
 
 #include "quietbar/ChromeModel.h"
-#include "quietbar/TextStats.h"
+#include "text/TextStats.h"
 #include "settings/Settings.h"
 #include "workspace/MarkdownDocument.h"
 

@@ -4,7 +4,7 @@
 
 #include "quietbar/ChromeModel.h"
 #include "quietbar/QuietBarModel.h"
-#include "quietbar/TextStats.h"
+#include "text/TextStats.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "editor/LineMatcher.h"
+#include "text/LineMatcher.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "quietbar/TextStats.h"
+#include "text/TextStats.h"
 
 #include <algorithm>
 #include <string>
@@ -6,7 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "editor/LineMatcher.h"
+#include "text/LineMatcher.h"
 #include "rendering/Markua.h"
 
 namespace scrivlet {
