@@ -143,12 +143,20 @@ std::optional<size_t> linkedChapter(std::string_view path, const std::string& fr
 }
 
 std::string join(const std::vector<ChapterFragment>& chapters) {
+    std::string out;
+    for (const std::string& section : joinedSections(chapters)) {
+        out += section;
+    }
+    return out;
+}
+
+std::vector<std::string> joinedSections(const std::vector<ChapterFragment>& chapters) {
     const IdPlan plan = planIds(chapters);
     std::vector<std::string> entries;
     for (const ChapterFragment& chapter : chapters) {
         entries.push_back(chapter.entry);
     }
-    std::string out;
+    std::vector<std::string> sections;
     for (size_t i = 0; i < chapters.size(); ++i) {
         const auto& renamed = plan.renamed[i];
         auto idIn = [&](const std::map<std::string, std::string, std::less<>>& ids,
@@ -183,11 +191,13 @@ std::string join(const std::vector<ChapterFragment>& chapters) {
             const auto book = id ? id : idIn(plan.firstUse, fragment);
             return "#" + escape(book.value_or(chapterId(*target)));
         });
+        std::string& out = sections.emplace_back();
+        out.reserve(html.size() + 100);
         out += "<section class=\"" + sectionClass(chapters[i]) + "\" id=\"" + chapterId(i) + "\" data-entry=\"";
         appendEscaped(out, chapters[i].entry);
         out += "\">\n" + html + "</section>\n";
     }
-    return out;
+    return sections;
 }
 
 RenderedBook render(const Book& book, bool keepLineBreaks, MarkdownRenderer::LocalAddresses addresses) {

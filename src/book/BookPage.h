@@ -38,6 +38,9 @@ bool hasScheme(std::string_view address);
 // as ids are the book's, not the chapter's.
 std::string join(const std::vector<ChapterFragment>& chapters);
 
+// The same, each chapter's section apart: one string for each chapter, in order.
+std::vector<std::string> joinedSections(const std::vector<ChapterFragment>& chapters);
+
 struct RenderedBook {
     std::string html;
     // A line for each chapter left out: its entry and why.

@@ -1,15 +1,21 @@
-// scrivlet-render: renders a manuscript file to the preview's HTML, without a display.
+// scrivlet-render: renders a manuscript file to the preview's HTML, and exports a book; only the
+// PDF of a book needs a display.
 
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <string>
 
+#include <gtk/gtk.h>
+
+#include "preview/PdfPrint.h"
 #include "cli/RenderOptions.h"
 #include "book/Book.h"
 #include "book/BookPage.h"
 #include "export/EpubWriter.h"
+#include "export/HtmlBook.h"
 #include "preview/PreviewTemplate.h"
+#include "preview/WebEngine.h"
 #include "rendering/ImageCache.h"
 #include "rendering/MarkdownRenderer.h"
 #include "util/Allocator.h"
@@ -33,18 +39,66 @@ void usePicturesBelow(const std::string& folder) {
     ImageCache::setLookup({root, imageIndexFor(FileTreeLoader::load(root))});
 }
 
-int writeEpub(const Book& book, const RenderOptions& options) {
+EpubWriter::Metadata metadataFor(const Book& book, const RenderOptions& options) {
     EpubWriter::Metadata metadata = EpubWriter::defaultMetadata(book);
     metadata.title = options.title.value_or(metadata.title);
     metadata.author = options.author.value_or(metadata.author);
     metadata.language = options.language.value_or(metadata.language);
-    EpubWriter::Options how;
-    how.keepWritersNotes = options.keepWritersNotes;
-    const EpubWriter::Result result = EpubWriter::write(book, metadata, *options.epub, how);
+    return metadata;
+}
+
+int reported(const EpubWriter::Result& result, const std::string& destination) {
     for (const std::string& warning : result.warnings) {
         std::cerr << "scrivlet-render: warning: " << warning << '\n';
     }
-    return result.error ? fail(*options.epub, *result.error) : 0;
+    return result.error ? fail(destination, *result.error) : 0;
+}
+
+int writeEpub(const Book& book, const RenderOptions& options) {
+    EpubWriter::Options how;
+    how.keepWritersNotes = options.keepWritersNotes;
+    how.family = options.family;
+    return reported(EpubWriter::write(book, metadataFor(book, options), *options.epub, how), *options.epub);
+}
+
+HtmlBook::Options htmlOptions(const RenderOptions& options) {
+    HtmlBook::Options how;
+    how.keepWritersNotes = options.keepWritersNotes;
+    how.keepLineBreaks = options.keepLineBreaks;
+    how.look = {options.theme, options.family, options.fontSize, points(options.width)};
+    return how;
+}
+
+int writeHtml(const Book& book, const RenderOptions& options) {
+    return reported(HtmlBook::write(book, metadataFor(book, options), *options.html, htmlOptions(options)),
+                    *options.html);
+}
+
+// The book page printed by the web engine, which needs a display.
+int printPdf(const Book& book, const RenderOptions& options) {
+    WebEngine::preload();
+    if (!gtk_init_check()) {
+        return fail(*options.pdf, "printing to PDF needs a display (DISPLAY or WAYLAND_DISPLAY); without a desktop, "
+                                  "run scrivlet-render in xvfb-run");
+    }
+    HtmlBook::Options how = htmlOptions(options);
+    // Paper is white whatever the desktop's colours.
+    if (how.look.theme == AppTheme::system) {
+        how.look.theme = AppTheme::light;
+    }
+    HtmlBook::Result result;
+    auto page = HtmlBook::page(book, metadataFor(book, options), how, result);
+    if (!page) {
+        return reported(result, *options.pdf);
+    }
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    PdfPrint::print(std::move(*page), *options.pdf, [&](std::optional<std::string> error) {
+        result.error = std::move(error);
+        g_main_loop_quit(loop);
+    });
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+    return reported(result, *options.pdf);
 }
 
 // The book of a folder as one page; chapters that cannot be read are named and left out.
@@ -58,6 +112,12 @@ int renderBook(const RenderOptions& options) {
     }
     if (options.epub) {
         return writeEpub(*book, options);
+    }
+    if (options.html) {
+        return writeHtml(*book, options);
+    }
+    if (options.pdf) {
+        return printPdf(*book, options);
     }
     usePicturesBelow(options.root.value_or(book->folder));
     const BookPage::RenderedBook rendered =

@@ -8,8 +8,14 @@ const char* const renderUsage =
     "usage: scrivlet-render [--no-line-breaks] [--source] [--root DIR]\n"
     "                       [--page [--theme T] [--font F] [--size PT] [--width narrow|medium|wide]]\n"
     "                       [--embed-images]\n"
-    "                       [FILE | - | --book DIR [--epub OUT.epub [--title T] [--author A]\n"
-    "                                                [--language L] [--keep-notes]]]\n";
+    "                       [FILE | - | --book DIR [(--epub OUT.epub | --html OUT.html | --pdf OUT.pdf)\n"
+    "                                           [--title T] [--author A] [--language L] [--keep-notes]]]\n"
+    "\n"
+    "--book DIR alone writes the book as one page on standard output. --epub, --html and --pdf write\n"
+    "it to a file instead. --html and --pdf take the look of --theme, --font, --size and --width;\n"
+    "--epub carries the faces of --font (quattro unless given) where their licences allow.\n"
+    "--pdf prints the page through the web engine and needs a display (DISPLAY or WAYLAND_DISPLAY;\n"
+    "under no desktop, run it in xvfb-run).\n";
 
 namespace {
 
@@ -47,14 +53,18 @@ std::variant<RenderOptions, UsageError> parseRenderOptions(const std::vector<std
                 return UsageError{"--book needs a folder"};
             }
             options.book = *folder;
-        } else if (arg == "--epub" || arg == "--title" || arg == "--author" || arg == "--language") {
+        } else if (arg == "--epub" || arg == "--html" || arg == "--pdf" || arg == "--title" || arg == "--author" ||
+                   arg == "--language") {
             const std::string* text = value();
             if (!text || text->empty()) {
                 return UsageError{arg + " needs a value"};
             }
-            auto& field = arg == "--epub" ? options.epub : arg == "--title" ? options.title
-                                                       : arg == "--author" ? options.author
-                                                                           : options.language;
+            auto& field = arg == "--epub"     ? options.epub
+                          : arg == "--html"   ? options.html
+                          : arg == "--pdf"    ? options.pdf
+                          : arg == "--title"  ? options.title
+                          : arg == "--author" ? options.author
+                                              : options.language;
             field = *text;
         } else if (arg == "--keep-notes") {
             options.keepWritersNotes = true;
@@ -102,9 +112,14 @@ std::variant<RenderOptions, UsageError> parseRenderOptions(const std::vector<std
             haveInput = true;
         }
     }
-    const bool epubOnly = options.epub || options.title || options.author || options.language || options.keepWritersNotes;
-    if (epubOnly && !(options.book && options.epub)) {
-        return UsageError{"--epub, --title, --author, --language and --keep-notes go with --book DIR --epub OUT.epub"};
+    const int files = (options.epub ? 1 : 0) + (options.html ? 1 : 0) + (options.pdf ? 1 : 0);
+    if (files > 1) {
+        return UsageError{"--epub, --html and --pdf write one file at a time"};
+    }
+    const bool fileOnly = files > 0 || options.title || options.author || options.language || options.keepWritersNotes;
+    if (fileOnly && !(options.book && files == 1)) {
+        return UsageError{"--epub, --html, --pdf, --title, --author, --language and --keep-notes go with "
+                          "--book DIR and one of --epub OUT.epub, --html OUT.html, --pdf OUT.pdf"};
     }
     if (options.book) {
         if (haveInput || options.source) {

@@ -25,8 +25,11 @@ struct RenderOptions {
     bool embedImages = false;
     // The whole book of this folder (or of its "manuscript" folder) as one self-contained page.
     std::optional<std::string> book;
-    // With `book`: the book as an EPUB file at this path instead of a page on standard output.
+    // With `book`, instead of a page on standard output: the book as an EPUB file, as one
+    // self-contained HTML file, or printed to a PDF file (which needs a display) at this path.
     std::optional<std::string> epub;
+    std::optional<std::string> html;
+    std::optional<std::string> pdf;
     std::optional<std::string> title;
     std::optional<std::string> author;
     std::optional<std::string> language;

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <ctime>
 #include <algorithm>
-#include <cerrno>
 #include <deque>
 #include <map>
 #include <memory>
@@ -11,17 +10,18 @@
 
 #include <glib.h>
 #include <libxml/tree.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include "book/BookPage.h"
 #include "book/ChapterHeading.h"
+#include "export/BookFiles.h"
+#include "export/BookFonts.h"
+#include "export/SvgPicture.h"
 #include "export/XhtmlChapter.h"
 #include "rendering/MarkdownRenderer.h"
 #include "util/FileText.h"
 #include "util/PageMedia.h"
 #include "util/Paths.h"
-#include "workspace/FileSystem.h"
 
 namespace scrivlet::EpubWriter {
 
@@ -90,14 +90,17 @@ std::string containerXml() {
     return serialize(doc.get());
 }
 
-// The pictures every reading system shows. SVG may carry script, and WebP is not shown by every
-// reader: both are left out.
+// The pictures every reading system shows (EPUB's core media types). WebP is not one of them.
 bool isBookPicture(std::string_view mediaType) {
-    return mediaType == "image/png" || mediaType == "image/jpeg" || mediaType == "image/gif";
+    return mediaType == "image/png" || mediaType == "image/jpeg" || mediaType == "image/gif" ||
+           mediaType == "image/svg+xml";
 }
 
 std::string extensionFor(const std::string& mediaType) {
-    return mediaType == "image/png" ? ".png" : mediaType == "image/jpeg" ? ".jpg" : ".gif";
+    return mediaType == "image/png"       ? ".png"
+           : mediaType == "image/jpeg"    ? ".jpg"
+           : mediaType == "image/svg+xml" ? ".svg"
+                                          : ".gif";
 }
 
 struct Picture {
@@ -113,37 +116,37 @@ public:
 
     std::optional<std::string> take(const std::string& source, const std::string& entry,
                                     std::vector<std::string>& warnings) {
-        if (!source.starts_with("file://")) {
-            // The render core addresses every picture it found as a file; the rest are remote
-            // or missing.
-            warnings.push_back(entry + ": the picture " + source +
-                               (BookPage::hasScheme(source) ? " is not in the book's folder" : " is missing") + "; left out");
+        auto located = BookFiles::locatePicture(source, folder_, entry);
+        if (auto* leftOut = std::get_if<BookFiles::LeftOut>(&located)) {
+            warnings.push_back(std::move(leftOut->warning));
             return std::nullopt;
         }
-        const auto decoded = util::percentDecode(std::string_view(source).substr(7));
-        const auto real = decoded ? util::realPath(*decoded) : std::nullopt;
-        const std::string shown = decoded.value_or(source);
-        if (!real) {
-            warnings.push_back(entry + ": the picture " + shown + " is missing; left out");
-            return std::nullopt;
-        }
-        if (!real->starts_with(folder_ + "/")) {
-            warnings.push_back(entry + ": the picture " + shown + " is outside the book's folder; left out");
-            return std::nullopt;
-        }
-        if (auto known = taken_.find(*real); known != taken_.end()) {
+        const std::string& real = std::get<std::string>(located);
+        if (auto known = taken_.find(real); known != taken_.end()) {
             return known->second;
         }
         // Only a picture whose bytes say so, from inside the book's folder, links resolved.
-        auto read = PageMedia::read(*real, {folder_}, {PageMedia::Kind::picture});
-        if (!read || !isBookPicture(read->mimeType)) {
-            warnings.push_back(entry + ": " + shown + " is not a PNG, JPEG or GIF picture; left out");
+        auto read = PageMedia::read(real, {folder_}, {PageMedia::Kind::picture});
+        if (read && read->mimeType == "image/webp") {
+            warnings.push_back(entry + ": " + real + " is a WebP picture, which not every e-book reader shows; left out");
             return std::nullopt;
+        }
+        if (!read || !isBookPicture(read->mimeType)) {
+            warnings.push_back(entry + ": " + real + " is not a PNG, JPEG, GIF or SVG picture; left out");
+            return std::nullopt;
+        }
+        if (read->mimeType == "image/svg+xml") {
+            auto safe = SvgPicture::sanitized(read->bytes);
+            if (!safe) {
+                warnings.push_back(entry + ": " + real + " is not an SVG picture a book can carry; left out");
+                return std::nullopt;
+            }
+            read->bytes = std::move(*safe);
         }
         const std::string mediaType = read->mimeType;
         const std::string file = "images/picture-" + numbered(pictures.size() + 1) + extensionFor(mediaType);
         pictures.push_back({file, mediaType, std::move(read->bytes)});
-        taken_.emplace(*real, "../" + file);
+        taken_.emplace(real, "../" + file);
         return "../" + file;
     }
 
@@ -260,7 +263,7 @@ std::string navigationDocument(const std::vector<Chapter>& chapters, const Metad
 }
 
 std::string packageDocument(const Book& book, const std::vector<Chapter>& chapters, const Pictures& pictures,
-                            const Metadata& metadata) {
+                            const std::vector<BookFonts::Font>& fonts, const Metadata& metadata) {
     DocPtr doc(xmlNewDoc(x("1.0")), &xmlFreeDoc);
     xmlNode* package = xmlNewDocNode(doc.get(), nullptr, x("package"), nullptr);
     xmlDocSetRootElement(doc.get(), package);
@@ -293,6 +296,9 @@ std::string packageDocument(const Book& book, const std::vector<Chapter>& chapte
     }
     for (size_t i = 0; i < pictures.pictures.size(); ++i) {
         item("p" + std::to_string(i + 1), pictures.pictures[i].file, pictures.pictures[i].mediaType);
+    }
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        item("f" + std::to_string(i + 1), "fonts/" + fonts[i].file, fonts[i].mediaType);
     }
     xmlNode* spine = xmlNewChild(package, package->ns, x("spine"), nullptr);
     // The contents page is read where the reader asks for it, not in the flow of the text.
@@ -453,33 +459,37 @@ Result write(const Book& book, const Metadata& metadata, const std::string& dest
         chapters[i].fragment.clear();
     }
 
-    const std::string folder = util::parentPath(util::absolutePath(destination));
-    if (!util::isFolder(folder)) {
-        result.error = "can't write in " + folder + ": no such folder";
+    BookFonts::Embedded fonts;
+    if (options.family) {
+        fonts = BookFonts::forBook(*options.family, "../fonts/");
+    }
+    std::string error;
+    auto replacement = BookFiles::Replacement::begin(destination, error);
+    if (!replacement) {
+        result.error = error;
         return result;
     }
-    if (::access(folder.c_str(), W_OK) != 0) {
-        result.error = "can't write in " + folder + ": " + g_strerror(errno);
-        return result;
-    }
-    const std::string temporary =
-        util::appendPath(folder, ".scrivlet-export-" + std::to_string(::getpid()) + ".epub.part");
     {
-        Container container(temporary);
+        Container container(replacement->temporary());
         if (!container.opened()) {
-            result.error = "can't write in " + folder;
+            result.error = "can't write in " + util::parentPath(replacement->temporary());
             return result;
         }
         bool added = container.add("mimetype", "application/epub+zip", true) &&
                      container.add("META-INF/container.xml", containerXml()) &&
-                     container.add("OEBPS/package.opf", packageDocument(book, chapters, pictures, metadata)) &&
+                     container.add("OEBPS/package.opf",
+                                   packageDocument(book, chapters, pictures, fonts.fonts, metadata)) &&
                      container.add("OEBPS/text/nav.xhtml", navigationDocument(chapters, metadata)) &&
-                     container.add("OEBPS/style/book.css", styleSheet);
+                     container.add("OEBPS/style/book.css", styleSheet + fonts.css);
         for (size_t i = 0; added && i < chapters.size(); ++i) {
             added = container.add("OEBPS/text/" + chapterFile(i), std::move(chapters[i].document.xhtml));
         }
         for (Picture& picture : pictures.pictures) {
             added = added && container.add("OEBPS/" + picture.file, std::move(picture.bytes));
+        }
+        for (BookFonts::Font& font : fonts.fonts) {
+            // Fonts are compressed already.
+            added = added && container.add("OEBPS/fonts/" + font.file, std::move(font.bytes), true);
         }
         if (!added) {
             result.error = "the book could not be put together";
@@ -489,15 +499,13 @@ Result write(const Book& book, const Metadata& metadata, const std::string& dest
             result.error = "cancelled";
             return result;
         }
-        if (auto error = container.close()) {
-            std::remove(temporary.c_str());
-            result.error = *error;
+        if (auto failed = container.close()) {
+            result.error = *failed;
             return result;
         }
     }
-    if (std::rename(temporary.c_str(), destination.c_str()) != 0) {
-        result.error = std::string("can't replace ") + destination + ": " + g_strerror(errno);
-        std::remove(temporary.c_str());
+    if (auto failed = replacement->commit()) {
+        result.error = *failed;
     }
     return result;
 }

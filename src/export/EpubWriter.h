@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/FontFamily.h"
 #include "book/Book.h"
 
 // The book as an EPUB 3 file.
@@ -26,6 +27,9 @@ std::string identifierFor(const Book& book);
 
 struct Options {
     bool keepWritersNotes = false;
+    // The family the text is set in, its faces carried in the book where their licences allow;
+    // none leaves the font to the reader.
+    std::optional<FontFamily> family;
     // Told before each chapter is written: its number (from 1), the count, its entry.
     std::function<void(size_t chapter, size_t chapters, const std::string& entry)> progress;
     // Asked before each chapter; true stops the export, leaving no file behind.

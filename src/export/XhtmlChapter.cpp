@@ -7,7 +7,9 @@
 #include <memory>
 #include <string_view>
 
+#include <glib.h>
 #include <libxml/HTMLparser.h>
+#include <libxml/xmlsave.h>
 #include <libxml/tree.h>
 
 namespace scrivlet::XhtmlChapter {
@@ -110,6 +112,7 @@ void replaceWithText(xmlNode* node, const std::string& text) {
 
 class Cleaner {
 public:
+    // `epub`: the namespace of the marks for e-book readers; none leaves them out.
     Cleaner(const Rules& rules, xmlNs* epub) : rules_(rules), epub_(epub) {}
 
     void clean(xmlNode* parent) {
@@ -185,7 +188,7 @@ private:
         if (name == "a" && xmlHasProp(node, x("href")) && rules_.link) {
             xmlSetProp(node, x("href"), x(rules_.link(attribute(node, "href")).c_str()));
         }
-        if (name == "sup" && hasClass(node, "fn")) {
+        if (name == "sup" && epub_ && hasClass(node, "fn")) {
             for (xmlNode* child = node->children; child; child = child->next) {
                 if (isElement(child, "a")) {
                     xmlNewNsProp(child, epub_, x("type"), x("noteref"));
@@ -196,7 +199,7 @@ private:
             headings.push_back({name == "h1" ? 1 : 2, attribute(node, "id"), textOf(node)});
         }
         clean(node);
-        if (name == "section" && hasClass(node, "footnotes")) {
+        if (name == "section" && epub_ && hasClass(node, "footnotes")) {
             footnotesAsAsides(node);
         }
     }
@@ -278,14 +281,60 @@ xmlNode* bodyOf(xmlNode* node) {
     return nullptr;
 }
 
+// Whether `html` at `at` ends the body or the document: "</body" or "</html" in any letter case,
+// then the end of the name.
+bool endsDocument(std::string_view html, size_t at) {
+    for (std::string_view name : {"</body", "</html"}) {
+        if (html.size() - at > name.size() && g_ascii_strncasecmp(html.data() + at, name.data(), name.size()) == 0 &&
+            !std::isalnum(static_cast<unsigned char>(html[at + name.size()]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The fragment without the manuscript's own "</body>" and "</html>": the parser drops what follows
+// them, which is the rest of the writer's text.
+std::string withoutDocumentEnds(const std::string& html) {
+    std::string out;
+    out.reserve(html.size());
+    size_t at = 0;
+    for (size_t lt = html.find("</"); lt != std::string::npos; lt = html.find("</", lt + 2)) {
+        if (lt >= at && endsDocument(html, lt)) {
+            out.append(html, at, lt - at);
+            const size_t close = html.find('>', lt);
+            at = close == std::string::npos ? html.size() : close + 1;
+        }
+    }
+    out.append(html, std::min(at, html.size()), std::string::npos);
+    return out;
+}
+
+DocPtr parseFragment(const std::string& fragment) {
+    const std::string wrapped = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" +
+                                withoutDocumentEnds(fragment) + "</body></html>";
+    return DocPtr(htmlReadMemory(wrapped.data(), static_cast<int>(wrapped.size()), nullptr, "UTF-8",
+                                 HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET),
+                  &xmlFreeDoc);
+}
+
+// Moves the parsed body's nodes into `container` rather than copying them: a long chapter is held
+// once.
+void moveBody(DocPtr parsed, xmlNode* container) {
+    if (xmlNode* source = parsed ? bodyOf(xmlDocGetRootElement(parsed.get())) : nullptr) {
+        for (xmlNode* child = source->children; child;) {
+            xmlNode* next = child->next;
+            xmlUnlinkNode(child);
+            xmlAddChild(container, child);
+            child = next;
+        }
+    }
+}
+
 } // namespace
 
 Document make(const std::string& fragment, const Rules& rules) {
-    const std::string wrapped = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + fragment +
-                                "</body></html>";
-    DocPtr parsed(htmlReadMemory(wrapped.data(), static_cast<int>(wrapped.size()), nullptr, "UTF-8",
-                                 HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET),
-                  &xmlFreeDoc);
+    DocPtr parsed = parseFragment(fragment);
     DocPtr out(xmlNewDoc(x("1.0")), &xmlFreeDoc);
     xmlCreateIntSubset(out.get(), x("html"), nullptr, nullptr);
     xmlNode* html = xmlNewDocNode(out.get(), nullptr, x("html"), nullptr);
@@ -309,17 +358,8 @@ Document make(const std::string& fragment, const Rules& rules) {
         xmlNewProp(body, x("class"), x("part"));
     }
     xmlNode* section = xmlNewChild(body, html->ns, x("section"), nullptr);
-    // The parsed nodes move over rather than being copied: a long chapter is held once.
-    if (xmlNode* source = parsed ? bodyOf(xmlDocGetRootElement(parsed.get())) : nullptr) {
-        for (xmlNode* child = source->children; child;) {
-            xmlNode* next = child->next;
-            xmlUnlinkNode(child);
-            xmlAddChild(section, child);
-            child = next;
-        }
-    }
-    parsed.reset();
-    Cleaner cleaner(rules, epub);
+    moveBody(std::move(parsed), section);
+    Cleaner cleaner(rules, rules.epubTypes ? epub : nullptr);
     cleaner.clean(section);
 
     xmlChar* memory = nullptr;
@@ -328,6 +368,31 @@ Document make(const std::string& fragment, const Rules& rules) {
     Document document{std::string(reinterpret_cast<const char*>(memory), static_cast<size_t>(size)),
                       std::move(cleaner.headings)};
     xmlFree(memory);
+    return document;
+}
+
+Document fragment(const std::string& html, const Rules& rules) {
+    DocPtr doc(xmlNewDoc(x("1.0")), &xmlFreeDoc);
+    xmlNode* container = xmlNewDocNode(doc.get(), nullptr, x("div"), nullptr);
+    xmlDocSetRootElement(doc.get(), container);
+    moveBody(parseFragment(html), container);
+    Cleaner cleaner(rules, nullptr);
+    cleaner.clean(container);
+
+    // XHTML's rules of writing: "<br />", but "<a id="x"></a>" for an empty element that is not void.
+    // Written straight into the string, which grows by doubling.
+    Document document{{}, std::move(cleaner.headings)};
+    document.xhtml.reserve(html.size() + html.size() / 4);
+    xmlSaveCtxtPtr save = xmlSaveToIO(
+        +[](void* out, const char* bytes, int length) {
+            static_cast<std::string*>(out)->append(bytes, static_cast<size_t>(length));
+            return length;
+        },
+        nullptr, &document.xhtml, "UTF-8", XML_SAVE_XHTML | XML_SAVE_NO_DECL);
+    for (xmlNode* child = container->children; child; child = child->next) {
+        xmlSaveTree(save, child);
+    }
+    xmlSaveClose(save);
     return document;
 }
 

@@ -16,6 +16,9 @@ struct Rules {
     // "frontmatter", "bodymatter" or "backmatter": what the body is.
     std::string bodyType = "bodymatter";
     bool startsPart = false;
+    // Notes and footnotes marked for e-book readers (epub:type), the footnotes as one aside
+    // each; without, the render core's footnote list stays as it is.
+    bool epubTypes = true;
     // Writer's notes ("[TODO: …]") are the writer's: left out unless asked for.
     bool keepWritersNotes = false;
     // The address a picture gets in the book; none leaves the picture out (its description
@@ -39,5 +42,11 @@ struct Document {
 };
 
 Document make(const std::string& fragment, const Rules& rules);
+
+// The same cleaning for a fragment that goes into a page of its own making: well-formed XHTML
+// elements without a document around them, written so that an HTML parser reads them the same
+// (an empty element is opened and closed, never "<a/>"). The render core's footnote list stays;
+// the rules' title, language, style sheet, body type and e-book marks do not apply.
+Document fragment(const std::string& html, const Rules& rules);
 
 } // namespace scrivlet::XhtmlChapter

@@ -7,6 +7,7 @@
 
 #include "settings/Resources.h"
 #include "appearance/ThemeColors.h"
+#include "rendering/Escape.h"
 #include "rendering/Markua.h"
 #include "util/LocalAddress.h"
 #include "util/Decimal.h"
@@ -204,6 +205,23 @@ std::string blurbCSS() {
     return css;
 }
 
+// The page's style: colours, faces, the body's font and column, the element rules.
+std::string pageStyle(AppTheme theme, FontFamily family, double fontSize, double width, std::string_view fontFaces) {
+    std::string style;
+    style += themeCSS(theme);
+    style += "\n";
+    style += fontFaces;
+    style += "\nhtml { background: var(--bg); }\nbody {\n";
+    style += "  margin: 0; padding: 60px 28px 50vh; color: var(--text); background: var(--bg);\n";
+    style += "  font: " + util::shortestDecimal(fontSize) + "px/1.65 " + std::string(fontStack(family)) + ";\n";
+    style += "  -webkit-font-smoothing: antialiased; text-rendering: optimizeLegibility;\n}\n";
+    style += "#content { max-width: " + std::to_string(static_cast<long long>(std::trunc(width))) +
+             "px; margin: 0 auto; }\n";
+    style += styleTable;
+    style += blurbCSS();
+    return style;
+}
+
 std::string assemble(AppTheme theme, FontFamily family, double fontSize, double width, std::string_view fontFaces,
                      std::string_view localScheme, std::string_view content) {
     const std::string scriptBlock = "\n" + std::string(pageScript) + "\n";
@@ -214,17 +232,7 @@ std::string assemble(AppTheme theme, FontFamily family, double fontSize, double 
     page += "\">\n";
     page += securityPolicy(scriptBlock, localScheme);
     page += "<style>\n";
-    page += themeCSS(theme);
-    page += "\n";
-    page += fontFaces;
-    page += "\nhtml { background: var(--bg); }\nbody {\n";
-    page += "  margin: 0; padding: 60px 28px 50vh; color: var(--text); background: var(--bg);\n";
-    page += "  font: " + util::shortestDecimal(fontSize) + "px/1.65 " + std::string(fontStack(family)) + ";\n";
-    page += "  -webkit-font-smoothing: antialiased; text-rendering: optimizeLegibility;\n}\n";
-    page += "#content { max-width: " + std::to_string(static_cast<long long>(std::trunc(width))) +
-            "px; margin: 0 auto; }\n";
-    page += styleTable;
-    page += blurbCSS();
+    page += pageStyle(theme, family, fontSize, width, fontFaces);
     page += "</style>\n<script>";
     page += scriptBlock;
     page += "</script>\n</head><body><article id=\"content\">";
@@ -232,6 +240,22 @@ std::string assemble(AppTheme theme, FontFamily family, double fontSize, double 
     page += "</article></body></html>";
     return page;
 }
+
+// A book on paper: the table of contents and each chapter start a page, the directives' page
+// breaks are kept, the page is the paper's, without the screen's margins and colours.
+constexpr std::string_view printStyle = R"css(.pagebreak { break-after: page; page-break-after: always; }
+@media print {
+  :root { --bg: #fff; --text: #000; }
+  body { padding: 0; background: none; }
+  #content { max-width: none; }
+  section.chapter { break-before: page; page-break-before: always; }
+  h1, h2, h3, h4 { break-after: avoid; }
+  figure, pre, table, aside, blockquote { break-inside: avoid; }
+  a { border: 0; color: inherit; }
+}
+nav.contents ol { list-style: none; padding-left: 0; }
+nav.contents ol ol { padding-left: 1.5em; }
+)css";
 
 } // namespace
 
@@ -256,6 +280,34 @@ std::string standalonePage(AppTheme theme, FontFamily family, double fontSize, d
     const std::string fonts =
         fontFaceCSS([&](const std::string& path) { return LocalAddress::dataURL(path, folders); }, family);
     return assemble(theme, family, fontSize, width, fonts, "file:", withoutMetaTags(contentHTML));
+}
+
+std::string bookPage(const BookLook& look, std::string_view title, std::string_view language,
+                     std::string_view contentHTML) {
+    const auto fontsFolder = fontsDirectory();
+    const std::vector<std::string> folders =
+        fontsFolder ? std::vector{*fontsFolder} : std::vector<std::string>{};
+    const std::string fonts =
+        fontFaceCSS([&](const std::string& path) { return LocalAddress::dataURL(path, folders); }, look.family);
+    std::string page;
+    page.reserve(16384 + fonts.size() + contentHTML.size());
+    page += "<!doctype html>\n<html lang=\"";
+    appendEscaped(page, language);
+    page += "\"><head><meta charset=\"utf-8\">\n<meta name=\"color-scheme\" content=\"";
+    page += colorScheme(look.theme);
+    page += "\">\n";
+    // No script of any kind, whatever slipped into the content.
+    page += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'none'; "
+            "style-src 'unsafe-inline'; img-src data:; font-src data:; form-action 'none'\">\n";
+    page += "<title>";
+    appendEscaped(page, title);
+    page += "</title>\n<style>\n";
+    page += pageStyle(look.theme, look.family, look.fontSize, look.width, fonts);
+    page += printStyle;
+    page += "</style>\n</head><body><article id=\"content\">";
+    page += contentHTML;
+    page += "</article></body></html>\n";
+    return page;
 }
 
 } // namespace scrivlet::PreviewTemplate

@@ -19,6 +19,22 @@ std::string page(AppTheme theme, FontFamily family, double fontSize, double widt
 std::string standalonePage(AppTheme theme, FontFamily family, double fontSize, double width,
                            std::string_view contentHTML);
 
+// How a book page looks: the preview's theme, font and column.
+struct BookLook {
+    AppTheme theme = AppTheme::light;
+    FontFamily family = FontFamily::quattro;
+    double fontSize = 16.0;
+    // The column width in points.
+    double width = 700.0;
+};
+
+// A page of a whole book to keep, send or print: `contentHTML` (already free of script) with the
+// faces of the family embedded, and no script at all; its content policy also forbids script and
+// anything loaded from outside the page.
+// On paper the contents and each chapter ("section.chapter") start a page.
+std::string bookPage(const BookLook& look, std::string_view title, std::string_view language,
+                     std::string_view contentHTML);
+
 // The colour rules of a theme; `system` follows the desktop's light or dark setting.
 std::string themeCSS(AppTheme theme);
 

@@ -39,6 +39,9 @@ public:
     // The argument reaches the web process as data, without a copy, and never becomes script or
     // a script value in this process.
     virtual void callFunction(const std::string& body, const std::string& name, std::string argument) = 0;
+    // Prints the loaded page to a PDF file at `path`, without a dialog, on the paper of the
+    // locale with a book's margins. `done` gets none once the file is written, else why it was not.
+    virtual void printToPdf(const std::string& path, std::function<void(std::optional<std::string> error)> done) = 0;
 };
 
 // The web engine lives in a module of its own, loaded at run time, so the application decides how
@@ -48,7 +51,7 @@ public:
     // Answers a request for an mdlocal address; none is "not found".
     using Serve = std::function<std::optional<LocalFileSchemeHandler::Response>(const std::string& uri)>;
     // Bumped whenever this interface changes, so a stale module is refused rather than called.
-    static constexpr int interfaceVersion = 2;
+    static constexpr int interfaceVersion = 3;
 
     virtual ~WebEngine() = default;
     // A view with the mdlocal scheme and the "scroll" message handler.

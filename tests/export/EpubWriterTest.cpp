@@ -4,6 +4,7 @@
 
 #include <libxml/parser.h>
 
+#include "export/BookFonts.h"
 #include "export/EpubWriter.h"
 #include "export/XhtmlChapter.h"
 #include "support/TempFolder.h"
@@ -46,6 +47,77 @@ TEST(EpubWriter, theTestBook_passesEpubCheckWithoutErrorsOrWarnings) {
     const auto check = test::runProgram("/usr/bin/java", {"-jar", "/usr/share/java/epubcheck.jar", epub});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     EXPECT_NE(check.out.find("Messages: 0 fatals / 0 errors / 0 warnings"), std::string::npos) << check.out << check.err;
+}
+
+TEST(EpubWriter, chosenFontSvgAndWebp_fontsAndSafeSvgCarriedWebpLeftOut_andEpubCheckStaysClean) {
+    TempFolder folder;
+    folder.write("pictures/map.png", test::readFile(testBook + "/manuscript/images/map.png"));
+    folder.write("pictures/coast.svg",
+                 "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                 "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"10\" height=\"10\" onload=\"alert(1)\">"
+                 "<script>alert(2)</script><style>@import url(http://x/y.css); rect { fill: red; }</style>"
+                 "<foreignObject><p xmlns=\"http://www.w3.org/1999/xhtml\">html</p></foreignObject>"
+                 "<a xlink:href=\"javascript:alert(3)\"><rect id=\"r\" width=\"5\" height=\"5\" onclick=\"x()\"/></a>"
+                 "<use href=\"#r\"/><image href=\"http://tracker/pixel.png\" width=\"1\" height=\"1\"/>"
+                 "<set attributeName=\"href\" to=\"javascript:alert(4)\"/></svg>\n");
+    folder.write("pictures/sea.webp", std::string("RIFF\x24\0\0\0WEBPVP8 \x18\0\0\0", 20) + std::string(24, '\0'));
+    folder.write("Book.txt", "one.md\n");
+    folder.write("one.md", "# One\n\n![map](pictures/map.png) ![coast](pictures/coast.svg) ![sea](pictures/sea.webp)\n");
+    const auto book = loadBook(folder.path());
+    ASSERT_TRUE(book);
+    TempFolder out;
+    const std::string epub = out / "fonts and pictures.epub";
+    EpubWriter::Options options;
+    options.family = FontFamily::duo;
+    const auto result = EpubWriter::write(*book, {"T", "W", "en"}, epub, options);
+    ASSERT_EQ(result.error, std::nullopt);
+    EXPECT_EQ(result.warnings, std::vector<std::string>{"one.md: " + folder.path() +
+                                                        "/pictures/sea.webp is a WebP picture, which not every "
+                                                        "e-book reader shows; left out"});
+
+    const auto listing = test::runProgram("/usr/bin/unzip", {"-Z1", epub});
+    for (const char* file : {"OEBPS/images/picture-001.png", "OEBPS/images/picture-002.svg",
+                             "OEBPS/fonts/iAWriterDuoS-Regular.ttf", "OEBPS/fonts/iAWriterDuoS-BoldItalic.ttf"}) {
+        EXPECT_NE(listing.out.find(file), std::string::npos) << file << "\n" << listing.out;
+    }
+    EXPECT_EQ(listing.out.find("webp"), std::string::npos) << listing.out;
+    const std::string css = test::runProgram("/usr/bin/unzip", {"-p", epub, "OEBPS/style/book.css"}).out;
+    EXPECT_NE(css.find("src: url('../fonts/iAWriterDuoS-Regular.ttf')"), std::string::npos) << css;
+    EXPECT_NE(css.find("body { font-family: 'sv-duo', monospace; }"), std::string::npos) << css;
+    const std::string svg = test::runProgram("/usr/bin/unzip", {"-p", epub, "OEBPS/images/picture-002.svg"}).out;
+    EXPECT_TRUE(isWellFormedXml(svg)) << svg;
+    for (const char* banned : {"script", "alert", "onload", "onclick", "http://x", "tracker", "foreignObject", "html"}) {
+        EXPECT_EQ(svg.find(banned), std::string::npos) << banned << "\n" << svg;
+    }
+    EXPECT_NE(svg.find("<use href=\"#r\"/>"), std::string::npos) << svg;
+
+    const auto check = test::runProgram("/usr/bin/java", {"-jar", "/usr/share/java/epubcheck.jar", epub});
+    EXPECT_NE(check.out.find("Messages: 0 fatals / 0 errors / 0 warnings"), std::string::npos) << check.out << check.err;
+}
+
+TEST(BookFonts, embeddingFollowsTheFontsOwnPermissions) {
+    // An sfnt with one table, OS/2, whose fsType is the given value.
+    auto font = [](uint16_t fsType) {
+        std::string sfnt("\0\1\0\0\0\1\0\0\0\0\0\0", 12);
+        sfnt += "OS/2";
+        sfnt += std::string("\0\0\0\0\0\0\0\x1c\0\0\0\x0a", 12);
+        sfnt += std::string(8, '\0');
+        sfnt += static_cast<char>(fsType >> 8);
+        sfnt += static_cast<char>(fsType & 0xff);
+        return sfnt;
+    };
+    const std::pair<uint16_t, bool> cases[] = {{0x0000, true},  {0x0002, false}, {0x0004, true}, {0x0008, true},
+                                               {0x0006, true},  {0x0100, true},  {0x0200, false}, {0x0208, false}};
+    for (const auto& [fsType, allowed] : cases) {
+        EXPECT_EQ(BookFonts::allowsEmbedding(font(fsType)), allowed) << std::hex << fsType;
+    }
+    EXPECT_FALSE(BookFonts::allowsEmbedding("not a font"));
+    EXPECT_FALSE(BookFonts::allowsEmbedding(font(0).substr(0, 30))) << "a table that is cut short";
+    // Every packaged family travels.
+    for (FontFamily family : {FontFamily::quattro, FontFamily::duo, FontFamily::iaMono, FontFamily::georgia}) {
+        EXPECT_EQ(BookFonts::forBook(family, "").fonts.size(), 4u) << rawValue(family);
+    }
+    EXPECT_EQ(BookFonts::forBook(FontFamily::serif, "").css, "body { font-family: serif; }\n");
 }
 
 TEST(EpubWriter, identifier_staysTheSameForTheSameBookFolder) {

@@ -75,7 +75,9 @@ TEST(RenderCommand, badOptions_areOneLineUsageErrors) {
         {{"--page", "--font", "comic"}, "--font takes one of: quattro, duo, iaMono, mono, sans, lato, serif, charter, georgia"},
         {{"--page", "--width", "huge"}, "--width takes one of: narrow, medium, wide"},
         {{"--page", "--size", "big"}, "--size takes a number of points"},
-        {{"--root"}, "--root needs a folder"}};
+        {{"--root"}, "--root needs a folder"},
+        {{"--book", "b", "--epub", "b.epub", "--html", "b.html"}, "--epub, --html and --pdf write one file at a time"},
+        {{"--pdf", "b.pdf"}, "go with --book DIR and one of --epub OUT.epub, --html OUT.html, --pdf OUT.pdf"}};
     for (const auto& [args, message] : cases) {
         const auto r = runProgram(binary, args);
         EXPECT_EQ(r.status, 2) << message;
@@ -150,22 +152,36 @@ TEST(RenderCommand, book_isTheWholeBookInOrderAsOnePage_namingWhatIsLeftOut) {
     EXPECT_EQ(runProgram(binary, {"--book", empty.path(), "ch.md"}).status, 2);
 }
 
-TEST(RenderCommand, epub_writesTheBookFileAndSaysWhatItLeftOut) {
+TEST(RenderCommand, epubAndHtml_writeTheBookFileAndSayWhatTheyLeftOut) {
     TempFolder folder;
     folder.write("book/Book.txt", "one.md\ngone.md\n");
-    folder.write("book/one.md", "# One\n\nText.\n");
-    const std::string epub = folder / "out/Ünï book.epub";
+    folder.write("book/one.md", "# One\n\nText [TODO: mine].\n");
     folder.makeFolder("out");
-    const auto r = runProgram(binary, {"--book", folder / "book", "--epub", epub, "--title", "T", "--language", "de"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "scrivlet-render: warning: gone.md: no such file; left out\n");
-    EXPECT_EQ(test::readFile(epub).substr(30, 28), "mimetypeapplication/epub+zip");
+    for (const std::string format : {"epub", "html"}) {
+        SCOPED_TRACE(format);
+        const std::string file = folder / ("out/Ünï book." + format);
+        const auto r = runProgram(binary, {"--book", folder / "book", "--" + format, file, "--title", "T &", "--language",
+                                           "de", "--font", "duo"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "scrivlet-render: warning: gone.md: no such file; left out\n");
+        const std::string written = test::readFile(file);
+        if (format == "epub") {
+            EXPECT_EQ(written.substr(30, 28), "mimetypeapplication/epub+zip");
+        } else {
+            EXPECT_TRUE(written.starts_with("<!doctype html>\n<html lang=\"de\">")) << written.substr(0, 100);
+            EXPECT_NE(written.find("<title>T &amp;</title>"), std::string::npos);
+            EXPECT_NE(written.find("font-family: 'sv-duo'"), std::string::npos);
+            EXPECT_EQ(written.find("TODO"), std::string::npos);
+        }
 
-    EXPECT_EQ(runProgram(binary, {"--epub", epub, folder / "book/one.md"}).status, 2);
-    const auto unwritable = runProgram(binary, {"--book", folder / "book", "--epub", folder / "missing/x.epub"});
-    EXPECT_EQ(unwritable.status, 1);
-    EXPECT_NE(unwritable.err.find("can't write in"), std::string::npos) << unwritable.err;
+        EXPECT_EQ(runProgram(binary, {"--" + format, file, folder / "book/one.md"}).status, 2);
+        const auto unwritable = runProgram(binary, {"--book", folder / "book", "--" + format, folder / "missing/x"});
+        EXPECT_EQ(unwritable.status, 1);
+        EXPECT_NE(unwritable.err.find("can't write in"), std::string::npos) << unwritable.err;
+    }
+    ASSERT_EQ(runProgram(binary, {"--book", folder / "book", "--html", folder / "out/notes.html", "--keep-notes"}).status, 0);
+    EXPECT_NE(test::readFile(folder / "out/notes.html").find("[TODO: mine]"), std::string::npos);
 }
 
 TEST(RenderCommand, embedImages_embedsOnlyPicturesOfTheManuscriptFolder) {

@@ -177,6 +177,54 @@ public:
                                              nullptr, callAnswered, call);
     }
 
+    void printToPdf(const std::string& path, std::function<void(std::optional<std::string> error)> done) override {
+        GError* error = nullptr;
+        gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+        if (!uri) {
+            std::string why = error->message;
+            g_error_free(error);
+            done(why);
+            return;
+        }
+        // GTK's "file" print backend writes the PDF; the printer is named by its setting.
+        GtkPrintSettings* settings = gtk_print_settings_new();
+        gtk_print_settings_set_printer(settings, "Print to File");
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        g_free(uri);
+        GtkPageSetup* setup = gtk_page_setup_new();
+        GtkPaperSize* paper = gtk_paper_size_new(nullptr);
+        gtk_page_setup_set_paper_size(setup, paper);
+        gtk_paper_size_free(paper);
+        // A book's margins, rather than the printer's least.
+        gtk_page_setup_set_top_margin(setup, 20, GTK_UNIT_MM);
+        gtk_page_setup_set_bottom_margin(setup, 20, GTK_UNIT_MM);
+        gtk_page_setup_set_left_margin(setup, 18, GTK_UNIT_MM);
+        gtk_page_setup_set_right_margin(setup, 18, GTK_UNIT_MM);
+        WebKitPrintOperation* operation = webkit_print_operation_new(view_);
+        webkit_print_operation_set_print_settings(operation, settings);
+        webkit_print_operation_set_page_setup(operation, setup);
+        g_object_unref(settings);
+        g_object_unref(setup);
+        struct Printing {
+            std::function<void(std::optional<std::string>)> done;
+            std::optional<std::string> error;
+        };
+        auto* printing = new Printing{std::move(done), std::nullopt};
+        g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* failure, gpointer data) {
+                             static_cast<Printing*>(data)->error = failure ? failure->message : "printing failed";
+                         }),
+                         printing);
+        // "finished" follows "failed" too, and ends the operation.
+        g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* finished, gpointer data) {
+                             std::unique_ptr<Printing> printing(static_cast<Printing*>(data));
+                             g_object_unref(finished);
+                             printing->done(printing->error);
+                         }),
+                         printing);
+        webkit_print_operation_print(operation);
+    }
+
 private:
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer self) {
