@@ -12,6 +12,7 @@
 #include "app/DetailArea.h"
 #include "app/Sidebar.h"
 #include "appearance/Settings.h"
+#include "workspace/BookWatch.h"
 #include "workspace/Workspace.h"
 
 namespace scrivlet {
@@ -24,6 +25,8 @@ public:
     ~MainWindow() override;
 
     DetailArea& detail() { return detail_; }
+    // The open folder's book, read off the main thread: its signalChanged tells when it changed.
+    BookWatch& book() { return *book_; }
     Sidebar& sidebar() { return sidebar_; }
     ChromeState& chrome() { return chrome_; }
     Gtk::HeaderBar& headerBar() { return header_; }
@@ -63,6 +66,7 @@ private:
     Gtk::Paned columns_{Gtk::Orientation::HORIZONTAL};
     // Around the columns, so that a toast from either has the window's width.
     GtkWidget* toasts_ = nullptr; // AdwToastOverlay
+    std::shared_ptr<BookWatch> book_;
     Sidebar sidebar_;
     DetailArea detail_;
     bool syncingMode_ = false;
