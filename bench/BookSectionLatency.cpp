@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -77,8 +78,14 @@ int main(int argc, char** argv) {
     }
 
     std::vector<double> readings;
+    std::vector<double> listings;
     for (int round = 0; round < rounds; ++round) {
-        const auto start = Clock::now();
+        auto start = Clock::now();
+        if (!loadBook((root / "book").string())) {
+            return 1;
+        }
+        listings.push_back(ms(Clock::now() - start));
+        start = Clock::now();
         const auto outline = outlineBook((root / "book").string());
         readings.push_back(ms(Clock::now() - start));
         if (!outline || outline->summaries.size() != chapters) {
@@ -105,16 +112,21 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         workspace->openFolder((root / "book").string());
         bool painted = false;
-        auto paints = window.get_frame_clock()->signal_after_paint().connect([&] { painted = shown(); });
+        std::function<void()> afterPaint = [&] { painted = shown(); };
+        const gulong paints = g_signal_connect_swapped(
+            window.get_frame_clock()->gobj(), "after-paint",
+            G_CALLBACK(+[](std::function<void()>* call) { (*call)(); }), &afterPaint);
         while (!painted) {
             g_main_context_iteration(nullptr, TRUE);
         }
-        paints.disconnect();
+        g_signal_handler_disconnect(window.get_frame_clock()->gobj(), paints);
         opens.push_back(ms(Clock::now() - start));
     }
-    std::printf("%zu chapters, %zu KB: reading titles and word counts median %.1f ms (worst %.1f); "
-                "opening until the section is drawn median %.1f ms (worst %.1f)\n",
-                chapters, kilobytes, median(readings), *std::max_element(readings.begin(), readings.end()),
+    std::printf("%zu chapters, %zu KB: reading Book.txt and finding the chapters median %.1f ms; with the titles "
+                "and word counts median %.1f ms (worst %.1f); opening until the section is drawn median %.1f ms "
+                "(worst %.1f)\n",
+                chapters, kilobytes, median(listings), median(readings),
+                *std::max_element(readings.begin(), readings.end()),
                 median(opens), *std::max_element(opens.begin(), opens.end()));
     window.close();
     std::filesystem::remove_all(root);

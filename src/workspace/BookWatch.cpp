@@ -36,11 +36,11 @@ void BookWatch::read() {
     const std::string folder = *root_;
     const uint64_t read = ++reads_;
     auto arrived = [this, folder, read](std::optional<BookOutline> book) {
-        // Only the newest read counts: an older one may have been overtaken by a change.
-        if (read != reads_) {
-            return;
+        // Reads finish in the order they were asked for: each one is newer than the book shown,
+        // and the newest one ends the reading.
+        if (read == reads_) {
+            reading_ = false;
         }
-        reading_ = false;
         if (root_ != folder) {
             return;
         }

@@ -56,7 +56,7 @@ private:
     std::optional<BookOutline> book_;
     std::optional<std::string> root_;
     uint64_t treeGeneration_ = 0;
-    // A read was asked for and has not arrived; only the newest one asked for counts.
+    // The newest read asked for has not arrived.
     bool reading_ = false;
     uint64_t reads_ = 0;
     sigc::connection workspaceChanges_;
