@@ -3,8 +3,9 @@
 //   scripts/run-gui-test build/bin/book_section_latency [CHAPTERS] [KB] [ROUNDS]
 // The book is written as bench/GenerateBook writes it (60 chapters, 3072 KB unless given). Each
 // round opens an empty folder and then the book's folder, and times until a frame was painted
-// with the section's rows; apart from that, reading the book with its titles and word counts
-// (what the background thread does) is timed on its own.
+// with the section's rows and titles, and from there until one was painted with the word counts;
+// apart from that, reading the book with its titles and word counts (what the background thread
+// does) is timed on its own.
 
 #include <algorithm>
 #include <cstdio>
@@ -103,7 +104,9 @@ int main(int argc, char** argv) {
     window.present();
     auto* list = findChild<Gtk::ListBox>(window.sidebar());
     auto shown = [&] { return list->get_row_at_index(static_cast<int>(chapters) - 1) != nullptr; };
+    auto counted = [&] { return shown() && window.book().book() && window.book().book()->counted; };
     std::vector<double> opens;
+    std::vector<double> counts;
     for (int round = 0; round < rounds; ++round) {
         workspace->openFolder((root / "empty").string());
         while (shown() || window.book().isReading()) {
@@ -119,15 +122,24 @@ int main(int argc, char** argv) {
         while (!painted) {
             g_main_context_iteration(nullptr, TRUE);
         }
-        g_signal_handler_disconnect(window.get_frame_clock()->gobj(), paints);
         opens.push_back(ms(Clock::now() - start));
+        const auto titled = Clock::now();
+        afterPaint = [&] { painted = counted(); };
+        painted = false;
+        while (!painted) {
+            g_main_context_iteration(nullptr, TRUE);
+        }
+        g_signal_handler_disconnect(window.get_frame_clock()->gobj(), paints);
+        counts.push_back(ms(Clock::now() - titled));
     }
     std::printf("%zu chapters, %zu KB: reading Book.txt and finding the chapters median %.1f ms; with the titles "
-                "and word counts median %.1f ms (worst %.1f); opening until the section is drawn median %.1f ms "
-                "(worst %.1f)\n",
+                "and word counts median %.1f ms (worst %.1f)\n"
+                "opening until the section is drawn with the titles: median %.1f ms (worst %.1f); then until the "
+                "word counts are drawn: median %.1f ms (worst %.1f)\n",
                 chapters, kilobytes, median(listings), median(readings),
-                *std::max_element(readings.begin(), readings.end()),
-                median(opens), *std::max_element(opens.begin(), opens.end()));
+                *std::max_element(readings.begin(), readings.end()), median(opens),
+                *std::max_element(opens.begin(), opens.end()), median(counts),
+                *std::max_element(counts.begin(), counts.end()));
     window.close();
     std::filesystem::remove_all(root);
     return 0;

@@ -151,6 +151,7 @@ void BookSection::rebuild() {
         list_.append(*row);
         words += book->summaries[i].words;
     }
+    total_.set_visible(book->counted);
     total_.set_text(grouped(words) + " words");
     showSelection();
     if (focusAfterRead_) {
@@ -184,9 +185,9 @@ Gtk::Widget* BookSection::rowContent(size_t index) {
         sample->set_tooltip_text("In Sample.txt");
         line->append(*sample);
     }
-    if (present) {
+    if (present && book_->book()->counted) {
         line->append(*smallLabel(grouped(summary.words), "dim-label"));
-    } else {
+    } else if (!present) {
         auto* problem = smallLabel(chapter.problem, "warning");
         problem->set_xalign(0);
         problem->set_wrap(true);

@@ -9,25 +9,32 @@
 
 namespace scrivlet {
 
-ChapterSummary summarizeChapter(std::string_view markdown, std::string_view fileName) {
+ChapterSummary summarizeChapter(std::string_view markdown, std::string_view fileName, bool countWords) {
     ChapterSummary summary;
-    summary.words = TextStats::of(markdown).words;
-    const std::vector<ChapterHeading> headings = headingsOf(markdown, 6);
-    if (headings.empty()) {
+    summary.words = countWords ? TextStats::of(markdown).words : 0;
+    // Only the first heading, and the one after it when it opens a part: no need to read on.
+    const auto first = firstHeading(markdown);
+    if (!first) {
         summary.title = util::displayName(fileName);
         return summary;
     }
-    if (!headings.front().startsPart) {
-        summary.title = headings.front().title;
+    if (!first->startsPart) {
+        summary.title = first->title;
         return summary;
     }
-    summary.part = headings.front().title;
-    summary.title = headings.size() > 1 ? headings[1].title : util::displayName(fileName);
+    summary.part = first->title;
+    size_t after = 0;
+    for (int64_t line = 0; line < first->line && after != std::string_view::npos; ++line) {
+        after = markdown.find('\n', after);
+        after = after == std::string_view::npos ? after : after + 1;
+    }
+    const auto next = after == std::string_view::npos ? std::nullopt : firstHeading(markdown.substr(after));
+    summary.title = next ? next->title : util::displayName(fileName);
     return summary;
 }
 
-BookOutline outline(Book book) {
-    BookOutline result{std::move(book), {}};
+BookOutline outline(Book book, bool countWords) {
+    BookOutline result{std::move(book), {}, countWords};
     result.summaries.reserve(result.book.chapters.size());
     for (const BookChapter& chapter : result.book.chapters) {
         if (chapter.status != BookChapter::Status::present) {
@@ -36,18 +43,18 @@ BookOutline outline(Book book) {
         }
         const auto text = util::readTextFile(chapter.path);
         const auto* markdown = std::get_if<std::string>(&text);
-        result.summaries.push_back(markdown ? summarizeChapter(*markdown, util::lastComponent(chapter.path))
+        result.summaries.push_back(markdown ? summarizeChapter(*markdown, util::lastComponent(chapter.path), countWords)
                                             : ChapterSummary{util::displayName(chapter.path), 0, std::nullopt});
     }
     return result;
 }
 
-std::optional<BookOutline> outlineBook(const std::string& folder) {
+std::optional<BookOutline> outlineBook(const std::string& folder, bool countWords) {
     auto book = loadBook(folder);
     if (!book) {
         return std::nullopt;
     }
-    return outline(std::move(*book));
+    return outline(std::move(*book), countWords);
 }
 
 std::optional<size_t> chapterOf(const Book& book, const std::string& path) {

@@ -22,19 +22,22 @@ struct ChapterSummary {
     bool operator==(const ChapterSummary&) const = default;
 };
 
-ChapterSummary summarizeChapter(std::string_view markdown, std::string_view fileName);
+// `countWords` false leaves `words` 0: finding the title reads only up to it.
+ChapterSummary summarizeChapter(std::string_view markdown, std::string_view fileName, bool countWords = true);
 
 // A book and what its chapters are called and how long they are: one summary per chapter, in
 // the same order. A chapter that cannot be read is named by its entry, with no words.
 struct BookOutline {
     Book book;
     std::vector<ChapterSummary> summaries;
+    // Whether the words were counted; without, the summaries have their titles only.
+    bool counted = false;
 };
 
-BookOutline outline(Book book);
+BookOutline outline(Book book, bool countWords = true);
 
 // The book of `folder` with its summaries: reads every chapter, so it runs off the main thread.
-std::optional<BookOutline> outlineBook(const std::string& folder);
+std::optional<BookOutline> outlineBook(const std::string& folder, bool countWords = true);
 
 // The chapter whose file is `path`; none when the book does not hold it.
 std::optional<size_t> chapterOf(const Book& book, const std::string& path);

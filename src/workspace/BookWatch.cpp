@@ -26,19 +26,21 @@ void BookWatch::workspaceChanged() {
         book_.reset();
         changed_.emit();
     }
-    read();
+    // Until a book with its words is shown, the titles come first.
+    read(!book_ || !book_->counted);
 }
 
-void BookWatch::read() {
+void BookWatch::read(bool titlesFirst) {
     if (!root_) {
         return;
     }
     const std::string folder = *root_;
     const uint64_t read = ++reads_;
-    auto arrived = [this, folder, read](std::optional<BookOutline> book) {
+    auto arrived = [this, folder, read, titlesFirst](std::optional<BookOutline> book) {
         // Reads finish in the order they were asked for: each one is newer than the book shown,
-        // and the newest one ends the reading.
-        if (read == reads_) {
+        // and the newest one ends the reading once its words are counted.
+        const bool newest = read == reads_;
+        if (newest && (!titlesFirst || !book)) {
             reading_ = false;
         }
         if (root_ != folder) {
@@ -46,13 +48,16 @@ void BookWatch::read() {
         }
         book_ = std::move(book);
         changed_.emit();
+        if (newest && titlesFirst && book_) {
+            this->read();
+        }
     };
     reading_ = true;
     if (!thread_) {
-        arrived(outlineBook(folder));
+        arrived(outlineBook(folder, !titlesFirst));
         return;
     }
-    thread_->submit([folder] { return outlineBook(folder); }, std::move(arrived));
+    thread_->submit([folder, titlesFirst] { return outlineBook(folder, !titlesFirst); }, std::move(arrived));
 }
 
 BookEdits::Outcome BookWatch::afterEdit(BookEdits::Outcome outcome) {

@@ -26,7 +26,9 @@ public:
     BookWatch(const BookWatch&) = delete;
     BookWatch& operator=(const BookWatch&) = delete;
 
-    // Emitted when a newly read book arrives, or the folder closes.
+    // Emitted when a newly read book arrives, or the folder closes. A folder just opened gets
+    // its book first with the titles only (`counted` false), then with the word counts; later
+    // reads bring both at once.
     sigc::signal<void()>& signalChanged() { return changed_; }
     // The open folder's book; none while none has been read, or when the folder has no book.
     const std::optional<BookOutline>& book() const { return book_; }
@@ -48,7 +50,8 @@ public:
 
 private:
     void workspaceChanged();
-    void read();
+    // `titlesFirst`: the book is shown with its titles before its words are counted.
+    void read(bool titlesFirst = false);
     BookEdits::Outcome afterEdit(BookEdits::Outcome outcome);
 
     std::shared_ptr<Workspace> workspace_;

@@ -24,6 +24,9 @@ TEST(BookOutline, summarizeChapter_titlesByFirstHeadingOrNameAndCountsWords) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(summarizeChapter(c.markdown, "draft.md"), c.expected) << c.markdown;
+        ChapterSummary titleOnly = c.expected;
+        titleOnly.words = 0;
+        EXPECT_EQ(summarizeChapter(c.markdown, "draft.md", false), titleOnly) << c.markdown;
     }
 }
 

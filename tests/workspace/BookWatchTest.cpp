@@ -56,13 +56,19 @@ TEST_F(BookWatchTest, readsTheBookOfTheOpenFolderAgainAfterChangesOnDisk) {
     EXPECT_EQ(titles(watch), (std::vector<std::string>{"One", "Second"}));
 }
 
-TEST_F(BookWatchTest, inTheBackground_theBookArrivesOnTheMainLoop) {
+// A folder just opened shows its book's titles first, then its word counts.
+TEST_F(BookWatchTest, inTheBackground_theTitlesArriveOnTheMainLoopAndThenTheWordCounts) {
     BookWatch watch(workspace, true);
+    std::vector<bool> counted;
+    watch.signalChanged().connect([&] { counted.push_back(watch.book() && watch.book()->counted); });
     workspace->openFolder(folder.path());
     EXPECT_TRUE(watch.isReading());
-    ASSERT_TRUE(test::spinMainLoopUntil([&] { return watch.book().has_value(); }));
-    EXPECT_FALSE(watch.isReading());
+    ASSERT_TRUE(test::spinMainLoopUntil([&] { return !watch.isReading(); }));
+    ASSERT_TRUE(watch.book());
+    EXPECT_TRUE(watch.book()->counted);
     EXPECT_EQ(watch.book()->summaries[0].words, 3);
+    ASSERT_FALSE(counted.empty());
+    EXPECT_FALSE(counted.front());
 }
 
 TEST_F(BookWatchTest, openNeighbour_followsTheBooksOrder) {
