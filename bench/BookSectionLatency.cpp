@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     const size_t kilobytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 3072;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 7;
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    auto app = Gtk::Application::create("org.scrivlet.BookSectionLatency", Gio::Application::Flags::NON_UNIQUE);
+    auto app =
+        Gtk::Application::create("org.scrivlet.BookSectionLatency", Gio::Application::Flags::NON_UNIQUE);
     adw_init();
     registerPackagedFonts();
 
@@ -132,14 +133,15 @@ int main(int argc, char** argv) {
         g_signal_handler_disconnect(window.get_frame_clock()->gobj(), paints);
         counts.push_back(ms(Clock::now() - titled));
     }
-    std::printf("%zu chapters, %zu KB: reading Book.txt and finding the chapters median %.1f ms; with the titles "
-                "and word counts median %.1f ms (worst %.1f)\n"
-                "opening until the section is drawn with the titles: median %.1f ms (worst %.1f); then until the "
-                "word counts are drawn: median %.1f ms (worst %.1f)\n",
-                chapters, kilobytes, median(listings), median(readings),
-                *std::max_element(readings.begin(), readings.end()), median(opens),
-                *std::max_element(opens.begin(), opens.end()), median(counts),
-                *std::max_element(counts.begin(), counts.end()));
+    std::printf(
+        "%zu chapters, %zu KB: reading Book.txt and finding the chapters median %.1f ms; with the titles "
+        "and word counts median %.1f ms (worst %.1f)\n"
+        "opening until the section is drawn with the titles: median %.1f ms (worst %.1f); then until the "
+        "word counts are drawn: median %.1f ms (worst %.1f)\n",
+        chapters, kilobytes, median(listings), median(readings),
+        *std::max_element(readings.begin(), readings.end()), median(opens),
+        *std::max_element(opens.begin(), opens.end()), median(counts),
+        *std::max_element(counts.begin(), counts.end()));
     window.close();
     std::filesystem::remove_all(root);
     return 0;

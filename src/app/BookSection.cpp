@@ -193,8 +193,7 @@ Gtk::Widget* BookSection::rowContent(size_t index) {
         problem->set_wrap(true);
         content->append(*problem);
     }
-    content->set_tooltip_text(util::displayText(chapter.entry) +
-                              (present ? "" : " — " + chapter.problem));
+    content->set_tooltip_text(util::displayText(chapter.entry) + (present ? "" : " — " + chapter.problem));
     return content;
 }
 
@@ -207,7 +206,8 @@ void BookSection::setHeader(Gtk::ListBoxRow* row, Gtk::ListBoxRow* before) {
     }
     const Matter matter = book->book.chapters[index].matter;
     const std::optional<Matter> previous =
-        before ? std::optional(book->book.chapters[static_cast<size_t>(before->get_index())].matter) : std::nullopt;
+        before ? std::optional(book->book.chapters[static_cast<size_t>(before->get_index())].matter)
+               : std::nullopt;
     // A book in main matter throughout names no matter; one with front or back matter names
     // where each begins.
     const bool newMatter = previous ? *previous != matter : matter != Matter::main;
@@ -236,8 +236,8 @@ void BookSection::setHeader(Gtk::ListBoxRow* row, Gtk::ListBoxRow* before) {
 
 void BookSection::showSelection() {
     const auto& book = book_->book();
-    const auto chapter = book && workspace_->selection() ? chapterOf(book->book, *workspace_->selection())
-                                                         : std::nullopt;
+    const auto chapter =
+        book && workspace_->selection() ? chapterOf(book->book, *workspace_->selection()) : std::nullopt;
     auto* row = chapter ? list_.get_row_at_index(static_cast<int>(*chapter)) : nullptr;
     if (row == list_.get_selected_row()) {
         return;
@@ -296,7 +296,8 @@ void BookSection::removeChapter(const std::string& path) {
 
 void BookSection::setInSample(const std::string& path, bool inSample) {
     report(book_->setInSample(path, inSample),
-           "“" + util::displayName(path) + (inSample ? "” added to the sample" : "” removed from the sample"));
+           "“" + util::displayName(path) +
+               (inSample ? "” added to the sample" : "” removed from the sample"));
 }
 
 void BookSection::createManifest() {

@@ -55,15 +55,16 @@ std::string manifestPath(const Book& book) {
 // Applies `edit` to the book's Book.txt, once `book` still matches it: the book was read before,
 // and the file may have changed since.
 Outcome editBook(const Book& book, const Edit& edit) {
-    return editList(manifestPath(book), manifestText(book), [&](BookManifest& manifest) -> std::optional<std::string> {
-        const std::vector<std::string> entries = manifest.entries();
-        for (const BookChapter& chapter : book.chapters) {
-            if (chapter.entryIndex >= entries.size() || entries[chapter.entryIndex] != chapter.entry) {
-                return "Book.txt changed on disk; try again once the book has been read again";
+    return editList(
+        manifestPath(book), manifestText(book), [&](BookManifest& manifest) -> std::optional<std::string> {
+            const std::vector<std::string> entries = manifest.entries();
+            for (const BookChapter& chapter : book.chapters) {
+                if (chapter.entryIndex >= entries.size() || entries[chapter.entryIndex] != chapter.entry) {
+                    return "Book.txt changed on disk; try again once the book has been read again";
+                }
             }
-        }
-        return edit(manifest);
-    });
+            return edit(manifest);
+        });
 }
 
 std::optional<std::string> relativeEntry(const Book& book, const std::string& path) {

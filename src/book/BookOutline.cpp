@@ -43,8 +43,9 @@ BookOutline outline(Book book, bool countWords) {
         }
         const auto text = util::readTextFile(chapter.path);
         const auto* markdown = std::get_if<std::string>(&text);
-        result.summaries.push_back(markdown ? summarizeChapter(*markdown, util::lastComponent(chapter.path), countWords)
-                                            : ChapterSummary{util::displayName(chapter.path), 0, std::nullopt});
+        result.summaries.push_back(
+            markdown ? summarizeChapter(*markdown, util::lastComponent(chapter.path), countWords)
+                     : ChapterSummary{util::displayName(chapter.path), 0, std::nullopt});
     }
     return result;
 }
@@ -66,7 +67,8 @@ std::optional<size_t> chapterOf(const Book& book, const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<std::string> neighbourChapter(const Book& book, const std::optional<std::string>& path, bool forward) {
+std::optional<std::string> neighbourChapter(const Book& book, const std::optional<std::string>& path,
+                                            bool forward) {
     const auto count = static_cast<std::ptrdiff_t>(book.chapters.size());
     const std::ptrdiff_t step = forward ? 1 : -1;
     const auto current = path ? chapterOf(book, *path) : std::nullopt;

@@ -11,7 +11,9 @@ BookWatch::BookWatch(std::shared_ptr<Workspace> workspace, bool inBackground)
     workspaceChanged();
 }
 
-BookWatch::~BookWatch() { workspaceChanges_.disconnect(); }
+BookWatch::~BookWatch() {
+    workspaceChanges_.disconnect();
+}
 
 void BookWatch::workspaceChanged() {
     // The workspace changes with every keystroke; only a new folder or a new reading of the disk

@@ -18,7 +18,7 @@ namespace scrivlet {
 // batch of changes on disk (Book.txt, Sample.txt, a chapter), off the main thread when asked to.
 // The writer's commands on the book go through here. Main thread only.
 class BookWatch final {
-public:
+  public:
     // `inBackground`: the book is read on a thread of its own and arrives on the main loop;
     // otherwise at once, before the call that asked for it returns.
     BookWatch(std::shared_ptr<Workspace> workspace, bool inBackground);
@@ -48,7 +48,7 @@ public:
     // is none.
     bool openNeighbour(bool forward);
 
-private:
+  private:
     void workspaceChanged();
     // `titlesFirst`: the book is shown with its titles before its words are counted.
     void read(bool titlesFirst = false);

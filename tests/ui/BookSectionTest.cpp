@@ -40,9 +40,10 @@ T* findChild(
 }
 
 class BookSectionTest : public testing::Test {
-protected:
+  protected:
     // A Book.txt as a writer keeps it: a comment, a directive, a blank line and Windows line ends.
-    static constexpr const char* manifest = "%% The novel\r\n{mainmatter}\r\none.md\r\n\r\ntwo.md\r\nthree.md\r\n";
+    static constexpr const char* manifest =
+        "%% The novel\r\n{mainmatter}\r\none.md\r\n\r\ntwo.md\r\nthree.md\r\n";
 
     void SetUp() override {
         settings = Settings::open(true);
@@ -54,7 +55,8 @@ protected:
             app->register_application();
         }
         for (const auto& shortcut : AppCommands::shortcuts()) {
-            app->set_accels_for_action(shortcut.action, {shortcut.accelerators.begin(), shortcut.accelerators.end()});
+            app->set_accels_for_action(shortcut.action,
+                                       {shortcut.accelerators.begin(), shortcut.accelerators.end()});
         }
         bookTxt = folder.write("book/Book.txt", manifest);
         one = folder.write("book/one.md", "# Arrival\n\nThe train was late.\n");
@@ -117,8 +119,11 @@ TEST_F(BookSectionTest, reorderByKeyboard_rewritesBookTxtAndUndoFromTheToastRest
     list->get_row_at_index(0)->grab_focus();
     xdotool("key alt+Down");
     ASSERT_TRUE(spinUntil([&] { return test::readFile(bookTxt) != manifest; }));
-    EXPECT_EQ(test::readFile(bookTxt), "%% The novel\r\n{mainmatter}\r\n\r\ntwo.md\r\none.md\r\nthree.md\r\n");
-    ASSERT_TRUE(spinUntil([&] { return titles() == std::vector<std::string>{"Departure", "Arrival", "three.md"}; }));
+    EXPECT_EQ(test::readFile(bookTxt),
+              "%% The novel\r\n{mainmatter}\r\n\r\ntwo.md\r\none.md\r\nthree.md\r\n");
+    ASSERT_TRUE(spinUntil([&] {
+        return titles() == std::vector<std::string>{"Departure", "Arrival", "three.md"};
+    }));
     // The moved chapter keeps the keyboard: moving it again takes it further.
     ASSERT_TRUE(spinUntil([&] { return list->get_row_at_index(1)->has_focus(); }));
 
@@ -128,7 +133,9 @@ TEST_F(BookSectionTest, reorderByKeyboard_rewritesBookTxtAndUndoFromTheToastRest
     ASSERT_TRUE(undo) << "the toast offers to undo the move";
     g_signal_emit_by_name(undo->gobj(), "clicked");
     ASSERT_TRUE(spinUntil([&] { return test::readFile(bookTxt) == manifest; }));
-    ASSERT_TRUE(spinUntil([&] { return titles() == std::vector<std::string>{"Arrival", "Departure", "three.md"}; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return titles() == std::vector<std::string>{"Arrival", "Departure", "three.md"};
+    }));
 }
 
 TEST_F(BookSectionTest, ctrlPageDownAndUp_openTheNextAndPreviousChapter) {
@@ -145,7 +152,9 @@ TEST_F(BookSectionTest, ctrlPageDownAndUp_openTheNextAndPreviousChapter) {
 TEST_F(BookSectionTest, aMissingEntry_showsItsWarningAndWhy) {
     folder.write("book/Book.txt", "one.md\nlost.md\ntwo.md\n");
     workspace->fileSystemChanged();
-    ASSERT_TRUE(spinUntil([&] { return titles() == std::vector<std::string>{"Arrival", "lost.md", "Departure"}; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return titles() == std::vector<std::string>{"Arrival", "lost.md", "Departure"};
+    }));
     EXPECT_TRUE(showsLabel("no such file"));
     EXPECT_TRUE(findChild<Gtk::Image>(*list->get_row_at_index(1), [](Gtk::Image& image) {
         return image.is_drawable() && image.get_icon_name() == "dialog-warning-symbolic";

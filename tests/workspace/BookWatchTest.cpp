@@ -10,7 +10,7 @@ namespace scrivlet {
 namespace {
 
 class BookWatchTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         settings = Settings::open(true);
         settings->setFlag(Settings::Key::welcomeShown, true);
