@@ -166,6 +166,7 @@ Gtk::Widget* BookSection::rowContent(size_t index) {
     const BookChapter& chapter = book_->book()->book.chapters[index];
     const ChapterSummary& summary = book_->book()->summaries[index];
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    content->set_valign(Gtk::Align::CENTER);
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     content->append(*line);
     const bool present = chapter.status == BookChapter::Status::present;
