@@ -23,7 +23,7 @@
 
 #include "BenchSupport.h"
 #include "ManuscriptGenerator.h"
-#include "app/MainWindow.h"
+#include "window/MainWindow.h"
 #include "app/ThemeStyle.h"
 #include "appearance/FontRegistration.h"
 #include "book/BookOutline.h"

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "app/TextStats.h"
+#include "text/TextStats.h"
 #include "book/ChapterHeading.h"
 #include "util/FileText.h"
 #include "util/Paths.h"

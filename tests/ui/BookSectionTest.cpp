@@ -13,7 +13,7 @@
 
 #include "WebPage.h"
 #include "app/AppCommands.h"
-#include "app/MainWindow.h"
+#include "window/MainWindow.h"
 #include "support/TempFolder.h"
 
 // From GDK's X11 backend, declared here so that Xlib's macros stay out of the C++ headers.
