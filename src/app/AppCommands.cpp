@@ -47,6 +47,8 @@ const std::vector<AppCommands::Shortcut>& AppCommands::shortcuts() {
         {"win.find-next", "Next Match", {"<Control>g"}, "Editing"},
         {"win.find-previous", "Previous Match", {"<Control><Shift>g"}, "Editing"},
         {"win.next-note", "Next Writer's Note", {"<Control>j"}, "Editing"},
+        {"win.next-chapter", "Next Chapter", {"<Control>Page_Down"}, "Book"},
+        {"win.previous-chapter", "Previous Chapter", {"<Control>Page_Up"}, "Book"},
         {"app.preferences", "Preferences", {"<Control>comma"}, "Application"},
         {"app.shortcuts", "Keyboard Shortcuts", {"<Control>question"}, "Application"},
         {"app.quit", "Quit", {"<Control>q"}, "Application"},

@@ -54,6 +54,7 @@ Book naturalOrder(const std::string& folder) {
             BookChapter chapter;
             chapter.entry = util::lastComponent(node.path);
             chapter.path = node.path;
+            chapter.entryIndex = book.chapters.size();
             book.chapters.push_back(std::move(chapter));
         }
     }
@@ -77,6 +78,7 @@ std::optional<std::string> findManifest(const std::string& folder) {
 std::vector<BookChapter> resolveChapters(const BookManifest& manifest, const std::string& bookFolder) {
     std::vector<BookChapter> chapters;
     Matter matter = Matter::main;
+    size_t entries = 0;
     for (const BookManifest::Line& line : manifest.lines()) {
         if (line.kind == BookManifest::LineKind::directive) {
             matter = line.matter;
@@ -87,6 +89,7 @@ std::vector<BookChapter> resolveChapters(const BookManifest& manifest, const std
         }
         BookChapter chapter;
         chapter.entry = line.value;
+        chapter.entryIndex = entries++;
         if (auto why = refusal(line.value, bookFolder)) {
             chapter.status = BookChapter::Status::refused;
             chapter.problem = *why;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ struct BookChapter {
     std::string problem;
     // Listed in Sample.txt.
     bool inSample = false;
+    // Which of Book.txt's entries it is, counted from 0 (its place in the natural order without
+    // one): what the reorder, add and remove commands name.
+    size_t entryIndex = 0;
 };
 
 // The book of an open folder: the chapters its Book.txt lists, or else its Markdown files.

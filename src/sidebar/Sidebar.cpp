@@ -35,8 +35,13 @@ Glib::RefPtr<Gio::Icon> iconFor(FileKind kind) {
 
 } // namespace
 
-Sidebar::Sidebar(std::shared_ptr<Workspace> workspace)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), workspace_(std::move(workspace)) {
+Sidebar::Sidebar(std::shared_ptr<Workspace> workspace, std::shared_ptr<BookWatch> book)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), workspace_(std::move(workspace)),
+      book_(book ? std::move(book) : std::make_shared<BookWatch>(workspace_, false)),
+      bookSection_(workspace_, book_,
+                   [this](const std::string& message, std::function<void()> undo) {
+                       showToast(message, std::move(undo));
+                   }) {
     add_css_class("scrivlet-sidebar");
     set_size_request(200, -1);
 
@@ -94,6 +99,7 @@ Sidebar::Sidebar(std::shared_ptr<Workspace> workspace)
     header_.add_css_class("heading");
     scroller_.set_child(view_);
     scroller_.set_vexpand(true);
+    treeBox_.append(bookSection_);
     treeBox_.append(header_);
     treeBox_.append(scroller_);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <giomm/menu.h>
+#include <giomm/simpleaction.h>
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -18,11 +20,13 @@
 
 #include "sidebar/SidebarModel.h"
 #include "util/Connections.h"
+#include "sidebar/BookSection.h"
+#include "book/BookWatch.h"
 #include "workspace/Workspace.h"
 
 namespace scrivlet {
 
-// The left column: the open folder's tree, a filter that turns it into a flat list of matches,
+// The left column: the open folder's book (BookSection) above its tree, a filter that turns it into a flat list of matches,
 // a context menu per entry (also on the keyboard: Menu or Shift+F10, F2 renames inline, Delete
 // moves to the trash with an undo toast), and an offer to open a folder when none is open. Its
 // toasts show in the toast overlay of the window it is in.
@@ -37,7 +41,9 @@ public:
     // Shows the file or folder selected in the desktop's file manager, or else opens the folder
     // that holds it.
     static void showInFiles(const std::string& path);
-    explicit Sidebar(std::shared_ptr<Workspace> workspace);
+    // `book`: the open folder's book, shared with the rest of the window; without one the
+    // sidebar reads it itself, at once.
+    explicit Sidebar(std::shared_ptr<Workspace> workspace, std::shared_ptr<BookWatch> book = nullptr);
     ~Sidebar() override;
 
 private:
@@ -80,6 +86,8 @@ private:
     void onSelectedRow(const std::function<void(const std::string&)>& command);
     void showContextMenu(const Gtk::TreeModel::Path& row, double x, double y);
     void showContextMenuAt(const std::string& path);
+    // The menu's book commands for the file `menuPath_`; none when they do not apply to it.
+    Glib::RefPtr<Gio::Menu> bookMenu();
     void newFile(const std::string& besideOrIn);
     void startRename(const std::string& path);
     void commitRename();
@@ -90,6 +98,9 @@ private:
 
     std::shared_ptr<Workspace> workspace_;
     Connections workspaceConnections_;
+    std::shared_ptr<BookWatch> book_;
+    BookSection bookSection_;
+    Glib::RefPtr<Gio::SimpleAction> inSample_;
     Columns columns_;
     Glib::RefPtr<Gtk::TreeStore> store_;
     Gtk::SearchEntry search_;

@@ -3,7 +3,6 @@
 
 #include "sidebar/Sidebar.h"
 
-#include <adwaita.h>
 #include <gdkmm/clipboard.h>
 #include <gdkmm/display.h>
 #include <giomm/dbusconnection.h>
@@ -16,6 +15,7 @@
 
 #include "widgets/Toasts.h"
 #include "util/Paths.h"
+#include "workspace/FileKind.h"
 #include "workspace/FileNames.h"
 
 namespace scrivlet {
@@ -90,6 +90,13 @@ void Sidebar::setUpActions() {
     actions->add_action("menu-selected", [this] {
         onSelectedRow([this](const std::string& path) { showContextMenuAt(path); });
     });
+    actions->add_action("add-to-book", [this] { bookSection_.addChapter(menuPath_); });
+    actions->add_action("remove-from-book", [this] { bookSection_.removeChapter(menuPath_); });
+    inSample_ = actions->add_action_bool("in-sample", [this] {
+        bool inSample = false;
+        inSample_->get_state(inSample);
+        bookSection_.setInSample(menuPath_, !inSample);
+    });
     insert_action_group("sidebar", actions);
     menu_.set_parent(*this);
     menu_.set_has_arrow(false);
@@ -129,6 +136,9 @@ void Sidebar::showContextMenu(const Gtk::TreeModel::Path& row, double x, double 
     first->append("Show in Files", "sidebar.show-in-files");
     first->append("New Markdown File", "sidebar.new-file");
     model->append_section(first);
+    if (auto book = bookMenu()) {
+        model->append_section(book);
+    }
     auto change = Gio::Menu::create();
     change->append("Rename…", "sidebar.rename");
     change->append("Move to Trash", "sidebar.trash");
@@ -142,6 +152,26 @@ void Sidebar::showContextMenu(const Gtk::TreeModel::Path& row, double x, double 
     view_.translate_coordinates(*this, x, y, atX, atY);
     menu_.set_pointing_to(Gdk::Rectangle(static_cast<int>(atX), static_cast<int>(atY), 1, 1));
     menu_.popup();
+}
+
+Glib::RefPtr<Gio::Menu> Sidebar::bookMenu() {
+    const auto& book = book_->book();
+    if (!book || util::isFolder(menuPath_) || fileKindOf(menuPath_) != FileKind::markdown) {
+        return {};
+    }
+    auto section = Gio::Menu::create();
+    const auto chapter = chapterOf(book->book, menuPath_);
+    if (!chapter) {
+        section->append("Add to Book", "sidebar.add-to-book");
+        return section;
+    }
+    section->append("Remove from Book", "sidebar.remove-from-book");
+    // Only a Book.txt has a sample beside it.
+    if (book->book.manifestPath) {
+        inSample_->change_state(book->book.chapters[*chapter].inSample);
+        section->append("In Sample", "sidebar.in-sample");
+    }
+    return section;
 }
 
 void Sidebar::showInFiles(const std::string& path) {
@@ -262,21 +292,7 @@ void Sidebar::moveToTrash(const std::string& path) {
 
 void Sidebar::showToast(const std::string& title, std::function<void()> undo) {
     // Across the window: the column is too narrow for a reason.
-    GtkWidget* overlay = gtk_widget_get_ancestor(GTK_WIDGET(gobj()), ADW_TYPE_TOAST_OVERLAY);
-    if (!overlay) {
-        return;
-    }
-    AdwToast* toast = Toasts::create(title);
-    if (undo) {
-        adw_toast_set_button_label(toast, "Undo");
-        using Undo = std::function<void()>;
-        g_signal_connect_data(
-            toast, "button-clicked",
-            G_CALLBACK(+[](AdwToast*, gpointer data) { (*static_cast<Undo*>(data))(); }),
-            new Undo(std::move(undo)), +[](gpointer data, GClosure*) { delete static_cast<Undo*>(data); },
-            GConnectFlags(0));
-    }
-    adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(overlay), toast);
+    Toasts::show(GTK_WIDGET(gobj()), title, std::move(undo));
 }
 
 } // namespace scrivlet

@@ -19,4 +19,22 @@ AdwToast* create(const std::string& message) {
     return toast;
 }
 
+void show(GtkWidget* inside, const std::string& message, std::function<void()> undo) {
+    GtkWidget* overlay = gtk_widget_get_ancestor(inside, ADW_TYPE_TOAST_OVERLAY);
+    if (!overlay) {
+        return;
+    }
+    AdwToast* toast = create(message);
+    if (undo) {
+        adw_toast_set_button_label(toast, "Undo");
+        using Undo = std::function<void()>;
+        g_signal_connect_data(
+            toast, "button-clicked",
+            G_CALLBACK(+[](AdwToast*, gpointer data) { (*static_cast<Undo*>(data))(); }),
+            new Undo(std::move(undo)), +[](gpointer data, GClosure*) { delete static_cast<Undo*>(data); },
+            GConnectFlags(0));
+    }
+    adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(overlay), toast);
+}
+
 } // namespace scrivlet::Toasts

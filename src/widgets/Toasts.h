@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <adwaita.h>
@@ -12,5 +13,9 @@ namespace scrivlet::Toasts {
 // caller owns the returned floating reference until an overlay takes it.
 inline constexpr int maxLineChars = 60;
 AdwToast* create(const std::string& message);
+
+// Shows `message` in the toast overlay around `inside`, across the window, with an Undo button
+// that runs `undo` when given. Nothing shows outside an overlay.
+void show(GtkWidget* inside, const std::string& message, std::function<void()> undo = {});
 
 } // namespace scrivlet::Toasts

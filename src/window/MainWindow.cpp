@@ -19,7 +19,8 @@
 namespace scrivlet {
 
 MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings, Scheduler& scheduler)
-    : workspace_(std::move(workspace)), settings_(settings), chrome_(scheduler), sidebar_(workspace_),
+    : workspace_(std::move(workspace)), settings_(settings), chrome_(scheduler),
+      book_(std::make_shared<BookWatch>(workspace_, true)), sidebar_(workspace_, book_),
       detail_(workspace_, settings, scheduler, chrome_) {
     set_title("scrivlet");
     set_default_size(1200, 800);
@@ -214,6 +215,9 @@ void MainWindow::addActions() {
             editor->coordinator().jumpToNextPlaceholder();
         }
     });
+    // Through the book in its order: Ctrl+Page Down and Ctrl+Page Up.
+    add_action("next-chapter", [this] { book_->openNeighbour(true); });
+    add_action("previous-chapter", [this] { book_->openNeighbour(false); });
     add_action("dismiss-banner", [this] {
         if (const auto& document = workspace_->document()) {
             document->dismissKeptCopy();

@@ -14,6 +14,7 @@
 #include "exporting/ExportDialog.h"
 #include "sidebar/Sidebar.h"
 #include "settings/Settings.h"
+#include "book/BookWatch.h"
 #include "workspace/Workspace.h"
 
 namespace scrivlet {
@@ -26,6 +27,8 @@ public:
     ~MainWindow() override;
 
     DetailArea& detail() { return detail_; }
+    // The open folder's book, read off the main thread: its signalChanged tells when it changed.
+    BookWatch& book() { return *book_; }
     Sidebar& sidebar() { return sidebar_; }
     ChromeModel& chrome() { return chrome_; }
     BookExport& bookExport() { return *bookExport_; }
@@ -67,6 +70,7 @@ private:
     Gtk::Paned columns_{Gtk::Orientation::HORIZONTAL};
     // Around the columns, so that a toast from either has the window's width.
     GtkWidget* toasts_ = nullptr; // AdwToastOverlay
+    std::shared_ptr<BookWatch> book_;
     Sidebar sidebar_;
     DetailArea detail_;
     std::unique_ptr<BookExport> bookExport_;

@@ -306,7 +306,15 @@ TEST_F(SidebarWindow, namesThatAreNotUtf8_showInDisplayFormAndActOnTheirOwnFile)
     const std::string neighbour = folder.write("b\xfeok/\xfe.md", "neighbour");
     folder.write("b\xfeok/a.md", "a");
     workspace->openFolder(book);
-    auto* header = findChild<Gtk::Label>(*sidebar, [](Gtk::Label& l) { return l.has_css_class("heading"); });
+    // The folder's name over its tree; the Book section above it has a heading of its own.
+    auto* header = findChild<Gtk::Label>(*sidebar, [](Gtk::Label& l) {
+        for (Gtk::Widget* above = l.get_parent(); above; above = above->get_parent()) {
+            if (dynamic_cast<BookSection*>(above)) {
+                return false;
+            }
+        }
+        return l.has_css_class("heading");
+    });
     ASSERT_TRUE(header);
     EXPECT_EQ(std::string(header->get_text()), "b\ufffdok");
 
