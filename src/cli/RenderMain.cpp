@@ -8,7 +8,7 @@
 
 #include <gtk/gtk.h>
 
-#include "preview/PdfPrint.h"
+#include "exporting/PdfPrint.h"
 #include "cli/RenderOptions.h"
 #include "book/Book.h"
 #include "book/BookPage.h"

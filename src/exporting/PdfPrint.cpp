@@ -1,4 +1,4 @@
-#include "preview/PdfPrint.h"
+#include "exporting/PdfPrint.h"
 
 #include <memory>
 
