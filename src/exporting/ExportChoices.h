@@ -15,6 +15,8 @@ struct ExportSubject {
     // The real path of the book's folder, or of the file exported alone: what the app remembers
     // the writer's choices by, the same whichever link the book was opened through.
     std::string key;
+    // The family the writer chose for the text; the exports are set in it.
+    std::optional<FontFamily> family;
 };
 
 // None when neither a folder with a book nor a file is open.

@@ -5,6 +5,7 @@
 #include <gtkmm/headerbar.h>
 #include <gtkmm/stringlist.h>
 
+#include "exporting/PdfFormat.h"
 #include "sidebar/Sidebar.h"
 #include "widgets/Toasts.h"
 #include "util/Log.h"
@@ -234,7 +235,7 @@ void ExportDialog::startExport() {
     job_ = std::make_unique<ExportJob>(
         format(), subject_.book, choices_.metadata, choices_.destination, choices_.keepWritersNotes,
         [this](const ExportJob::Progress& progress) { showProgress(progress); },
-        [this](const ExportJob::Outcome& outcome) { finished(outcome); });
+        [this](const ExportJob::Outcome& outcome) { finished(outcome); }, subject_.family);
 }
 
 void ExportDialog::showProgress(const ExportJob::Progress& progress) {
@@ -339,6 +340,7 @@ bool ExportDialog::on_close_request() {
 BookExport::BookExport(Gtk::ApplicationWindow& window, std::shared_ptr<Workspace> workspace,
                        std::function<void(AdwToast*)> showToast)
     : window_(window), workspace_(std::move(workspace)), showToast_(std::move(showToast)) {
+    addExportFormat(pdfExportFormat());
     action_ = window_.add_action("export-book", [this] { open(); });
     for (auto* signal : {&workspace_->signalRootChanged(), &workspace_->signalShownChanged()}) {
         workspaceConnections_ += signal->connect([this] { refreshEnabled(); });
@@ -378,6 +380,9 @@ void BookExport::open() {
         file = document->path();
     }
     auto subject = exportSubject(workspace_->rootFolder(), file);
+    if (subject && chosenFamily) {
+        subject->family = chosenFamily();
+    }
     if (!subject) {
         showToast_(Toasts::create("There is no book to export: open a folder of Markdown files, or a file."));
         return;

@@ -95,6 +95,8 @@ class BookExport final {
     ExportDialog* dialog() const { return dialog_.get(); }
     // Where the choices per book are kept (ExportMemory::defaultFile() unless told otherwise).
     void useMemoryFile(std::string file);
+    // The family the writer chose for the text, which the exports are set in.
+    std::function<FontFamily()> chosenFamily;
 
   private:
     void open();

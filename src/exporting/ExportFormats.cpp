@@ -4,11 +4,41 @@
 
 namespace scrivlet {
 
-const std::vector<ExportFormat>& exportFormats() {
-    static const std::vector<ExportFormat> formats = {
+namespace {
+
+ExportResult writeHtml(const Book& book, const ExportMetadata& metadata, const std::string& destination,
+                       const ExportOptions& options) {
+    return HtmlBook::write(book, metadata, destination, htmlOptions(options));
+}
+
+std::vector<ExportFormat>& formats() {
+    static std::vector<ExportFormat> formats = {
         {"epub", "EPUB (e-book)", "epub", EpubWriter::write},
+        {"html", "HTML (one web page)", "html", writeHtml},
     };
     return formats;
+}
+
+} // namespace
+
+HtmlBook::Options htmlOptions(const ExportOptions& options) {
+    HtmlBook::Options html;
+    html.keepWritersNotes = options.keepWritersNotes;
+    html.look.family = options.family.value_or(html.look.family);
+    html.progress = options.progress;
+    html.cancelled = options.cancelled;
+    return html;
+}
+
+const std::vector<ExportFormat>& exportFormats() { return formats(); }
+
+void addExportFormat(ExportFormat format) {
+    for (const ExportFormat& known : formats()) {
+        if (known.id == format.id) {
+            return;
+        }
+    }
+    formats().push_back(std::move(format));
 }
 
 const ExportFormat& exportFormat(std::string_view id) {

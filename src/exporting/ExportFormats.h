@@ -7,6 +7,7 @@
 
 #include "book/Book.h"
 #include "export/EpubWriter.h"
+#include "export/HtmlBook.h"
 
 namespace scrivlet {
 
@@ -33,6 +34,12 @@ struct ExportFormat {
 
 // The formats offered, in the order shown; the first is the default.
 const std::vector<ExportFormat>& exportFormats();
+// Offers one more format, after the others; once for each id. Formats that need the display
+// are added by the app at start-up.
+void addExportFormat(ExportFormat format);
+
+// The HTML book's terms for the exports' options.
+HtmlBook::Options htmlOptions(const ExportOptions& options);
 
 // The format with `id`, else the default one.
 const ExportFormat& exportFormat(std::string_view id);

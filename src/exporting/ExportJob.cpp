@@ -11,6 +11,8 @@ namespace scrivlet {
 
 struct ExportJob::Shared {
     std::atomic<bool> cancelled{false};
+    // The thread has handed over its result.
+    std::atomic<bool> ended{false};
     std::mutex mutex;
     std::optional<Progress> progress;   // guarded by mutex
     std::optional<ExportResult> result; // guarded by mutex
@@ -20,7 +22,8 @@ struct ExportJob::Shared {
 };
 
 ExportJob::ExportJob(const ExportFormat& format, Book book, ExportMetadata metadata, std::string destination,
-                     bool keepWritersNotes, ProgressHandler progress, DoneHandler done)
+                     bool keepWritersNotes, ProgressHandler progress, DoneHandler done,
+                     std::optional<FontFamily> family)
     : shared_(std::make_shared<Shared>()), progress_(std::move(progress)), done_(std::move(done)) {
     static GSourceFuncs funcs = {
         nullptr, nullptr, +[](GSource*, GSourceFunc callback, gpointer data) { return callback(data); },
@@ -38,10 +41,11 @@ ExportJob::ExportJob(const ExportFormat& format, Book book, ExportMetadata metad
 
     thread_ =
         std::thread([shared = shared_, write = format.write, book = std::move(book),
-                     metadata = std::move(metadata), destination = std::move(destination), keepWritersNotes] {
+                     metadata = std::move(metadata), destination = std::move(destination), keepWritersNotes, family] {
             util::runInBackground();
             ExportOptions options;
             options.keepWritersNotes = keepWritersNotes;
+            options.family = family;
             options.cancelled = [&shared] { return shared->cancelled.load(); };
             options.progress = [&shared](size_t chapter, size_t chapters, const std::string& entry) {
                 std::lock_guard lock(shared->mutex);
@@ -51,12 +55,21 @@ ExportJob::ExportJob(const ExportFormat& format, Book book, ExportMetadata metad
             ExportResult result = write(book, metadata, destination, options);
             std::lock_guard lock(shared->mutex);
             shared->result = std::move(result);
+            shared->ended = true;
             g_source_set_ready_time(shared->arrivals, 0);
         });
 }
 
 ExportJob::~ExportJob() {
     cancel();
+    // A format may need the main loop to finish (the web engine prints on it): it keeps turning
+    // until the thread is done, telling no one.
+    progress_ = nullptr;
+    done_ = nullptr;
+    finished_ = true;
+    while (!shared_->ended) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
     thread_.join();
     g_source_destroy(shared_->arrivals);
     g_source_unref(shared_->arrivals);

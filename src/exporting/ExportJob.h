@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,7 +39,8 @@ class ExportJob final {
     // last. A failed or cancelled export leaves no file and whatever was at `destination` as it
     // was.
     ExportJob(const ExportFormat& format, Book book, ExportMetadata metadata, std::string destination,
-              bool keepWritersNotes, ProgressHandler progress, DoneHandler done);
+              bool keepWritersNotes, ProgressHandler progress, DoneHandler done,
+              std::optional<FontFamily> family = std::nullopt);
     // Cancels an export under way and waits for its thread, which stops before the next chapter;
     // no handler runs after this.
     ~ExportJob();

@@ -115,6 +115,7 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
     addActions();
     bookExport_ = std::make_unique<BookExport>(
         *this, workspace_, [this](AdwToast* toast) { adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(toasts_), toast); });
+    bookExport_->chosenFamily = [this] { return settings_.fontFamily(); };
     refreshTitle();
     refreshViewMode();
     reportFirstFrame();
