@@ -120,7 +120,8 @@ TEST_F(WorkspaceTest, signals_sayWhatHappened_andAKeystrokeOnlyTheSaveState) {
         << "the first edit makes the document dirty";
     EXPECT_EQ(step([&] { workspace->document()->editorDidChange("newer text"); }), Names{})
         << "later keystrokes are the document's alone";
-    EXPECT_EQ(step([&] { workspace->select(folder / "two.md"); }), (Names{"selection", "shown"}));
+    EXPECT_EQ(step([&] { workspace->select(folder / "two.md"); }), (Names{"selection", "state", "shown"}))
+        << "the edited file is saved before another opens";
     EXPECT_EQ(step([&] { workspace->clearRecentFolders(); }), (Names{"recent"}));
 }
 
