@@ -10,6 +10,7 @@
 
 #include "app/ChromeState.h"
 #include "app/DetailArea.h"
+#include "app/OutlinePopover.h"
 #include "app/Sidebar.h"
 #include "appearance/Settings.h"
 #include "workspace/Workspace.h"
@@ -27,6 +28,7 @@ public:
     Sidebar& sidebar() { return sidebar_; }
     ChromeState& chrome() { return chrome_; }
     Gtk::HeaderBar& headerBar() { return header_; }
+    OutlinePopover& outline() { return outline_; }
     // The header bar's menu button shows the application's menu.
     void setPrimaryMenu(const Glib::RefPtr<Gio::MenuModel>& menu);
     // The sidebar's width stays within these bounds.
@@ -52,12 +54,19 @@ private:
     void addChromeControllers();
     void distractionFreeChanged();
     void syncFullScreen();
+    // Opens the chapter at `path` unless it is open, then hands its editor to `then`.
+    void openChapter(const std::string& path, const std::function<void(EditorCoordinator&)>& then);
+    // The outline as it is now: the book's while the preview shows the book, else the chapter's.
+    void refreshOutline();
 
     std::shared_ptr<Workspace> workspace_;
     Settings& settings_;
     ChromeState chrome_;
     Gtk::HeaderBar header_;
     Gtk::MenuButton primaryMenu_;
+    Gtk::MenuButton outlineButton_;
+    OutlinePopover outline_;
+    sigc::connection outlineCaret_;
     GtkWidget* title_ = nullptr; // AdwWindowTitle
     Gtk::ToggleButton modeButtons_[3];
     Gtk::Paned columns_{Gtk::Orientation::HORIZONTAL};

@@ -96,9 +96,16 @@
     if (handlers && handlers.scroll) { handlers.scroll.postMessage(line); }
   }
 
+  // Laying out again (fonts arriving, a section growing) moves positions as well.
+  var resizes = null;
+
   // Positions move when the content changes, and again when its pictures arrive.
   function contentChanged(images) {
     anchors = null;
+    if (resizes === null && window.ResizeObserver) {
+      resizes = new ResizeObserver(function () { anchors = null; });
+      resizes.observe(contentElement());
+    }
     for (var i = 0; i < images.length; i++) {
       images[i].addEventListener('load', function () { anchors = null; });
     }
