@@ -30,7 +30,8 @@ OutlinePopover::OutlinePopover() {
     scroll_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroll_.set_propagate_natural_height(true);
     scroll_.set_max_content_height(480);
-    scroll_.set_min_content_width(260);
+    // Wide enough for a heading of a few words; longer ones are cut short, whole in the tooltip.
+    list_.set_size_request(280, -1);
     scroll_.set_child(list_);
     empty_.add_css_class("dim-label");
     empty_.set_margin(12);

@@ -98,12 +98,23 @@
 
   // Laying out again (fonts arriving, a section growing) moves positions as well.
   var resizes = null;
+  // The chapter a book's page opened at: it stays at the top as the page is laid out, until the
+  // reader scrolls or the editor moves on.
+  var pinned = null;
+
+  function showChapter(chapter) {
+    suppressUntil = Date.now() + 250;
+    window.scrollTo(0, boxOf.call(chapter).top + window.scrollY);
+  }
 
   // Positions move when the content changes, and again when its pictures arrive.
   function contentChanged(images) {
     anchors = null;
     if (resizes === null && window.ResizeObserver) {
-      resizes = new ResizeObserver(function () { anchors = null; });
+      resizes = new ResizeObserver(function () {
+        anchors = null;
+        if (pinned !== null) { showChapter(pinned); }
+      });
       resizes.observe(contentElement());
     }
     for (var i = 0; i < images.length; i++) {
@@ -112,6 +123,7 @@
   }
 
   window.__render = function (html) {
+    pinned = null;
     contentElement().innerHTML = html;
     blocks = null;
     contentChanged(selectAll.call(contentElement(), 'img'));
@@ -251,9 +263,15 @@
     }
     blocks = shown;
     contentChanged(images);
+    // A book's page shown afresh opens at the chapter being written.
+    if (old.length === 0) {
+      pinned = openChapter();
+      if (pinned !== null) { showChapter(pinned); }
+    }
   };
 
   window.__syncLine = function (L) {
+    if (L > 1) { pinned = null; }
     suppressUntil = Date.now() + 250;
     window.scrollTo(0, Math.max(0, yForLine(L)));
   };
@@ -262,6 +280,7 @@
 
   window.addEventListener('scroll', function () {
     if (Date.now() < suppressUntil || ticking) { return; }
+    pinned = null;
     ticking = true;
     window.requestAnimationFrame(function () {
       ticking = false;

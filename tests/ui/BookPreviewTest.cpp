@@ -55,6 +55,10 @@ TEST_F(BookPreview, showsTheChaptersInOrderAndALinkToAnotherChapterMovesWithinTh
     EXPECT_EQ(eval("Array.from(document.querySelectorAll('section.chapter')).map(s => s.dataset.entry).join()"),
               "\"one.md,two.md\"");
     EXPECT_EQ(eval("document.querySelector('section[data-open]').id"), "\"chapter-2\"");
+    EXPECT_TRUE(spinUntil([&] {
+        return eval("Math.abs(window.scrollY - (document.getElementById('chapter-2').getBoundingClientRect().top"
+                    " + window.scrollY)) < 2") == "true";
+    })) << "the page opens at the chapter being written";
     eval("(function () { window.scrollTo(0, 0); window.__samePage = true; return 0; })()");
     eval("(function () { document.querySelector('a[href=\"#scene\"]').click(); return 0; })()");
     // The scene comes into view on the same page: nothing was loaded.
@@ -87,7 +91,9 @@ TEST_F(BookPreview, theSplitViewScrollsTheOpenChapterWithTheEditor) {
     ASSERT_TRUE(spinUntil([&] {
         return eval("Math.abs(window.scrollY - (document.getElementById('chapter-2').getBoundingClientRect().top"
                     " + window.scrollY)) < 2") == "true";
-    }, 10)) << "the top of the text is the top of its chapter";
+    }, 10)) << "the top of the text is the top of its chapter; page at "
+            << eval("window.scrollY + ' chapter at ' + (document.getElementById('chapter-2').getBoundingClientRect().top"
+                    " + window.scrollY) + ' editor at ' + " + std::to_string(adjustment->get_value()));
 }
 
 TEST_F(BookPreview, anEditRendersItsChapterAloneAndTheChapterSwitchShowsItAlone) {
