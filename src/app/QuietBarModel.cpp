@@ -88,7 +88,9 @@ void QuietBarModel::recount() {
         // The other chapters are read from their files only when they changed.
         const TextStats book = bookCounts_.count(*book_, document_->path(), stats_);
         const auto& chapters = bookCounts_.chapters();
-        if (std::any_of(chapters.begin(), chapters.end(),
+        // A folder of one file is no book to count: the file's count says it all.
+        const bool aBook = book_->manifestPath || chapters.size() > 1;
+        if (aBook && std::any_of(chapters.begin(), chapters.end(),
                         [&](const BookCounts::Chapter& chapter) {
                             return util::standardizedPath(chapter.path) == util::standardizedPath(document_->path());
                         })) {

@@ -68,7 +68,8 @@ class QuietBarModel final {
     // The book the document belongs to, counted beside it; none when it stands alone.
     void setBook(std::optional<Book> book);
     const TextStats& stats() const { return stats_; }
-    // The whole book's counts, while the document is one of its chapters.
+    // The whole book's counts, while the document is one of its chapters (of a Book.txt, or one
+    // of several Markdown files of the folder).
     const std::optional<TextStats>& bookStats() const { return bookStats_; }
     // The next chapter holding a writer's note, as of the last count (see BookCounts).
     std::optional<std::string> nextChapterWithNote() const;

@@ -1,6 +1,7 @@
 // The status bar's counts, items and cycles, and the chrome state's timing.
 
 #include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -223,8 +224,12 @@ TEST_F(QuietBar, aChapterOfABookShowsTheBooksWordsAndItsReadingTimeAndNotesOnHov
     EXPECT_EQ(title(QuietBarModel::Kind::words), "6 words · " + grouped(14008) + " in book");
     EXPECT_EQ(bar.nextChapterWithNote(), folder.path() + "/b.md");
 
-    // A file outside the book is counted alone.
+    // A file outside the book is counted alone; so is a folder's only Markdown file.
     bar.setBook(std::nullopt);
+    EXPECT_EQ(title(QuietBarModel::Kind::words), "6 words");
+    std::filesystem::remove(folder / "Book.txt");
+    std::filesystem::remove(folder / "b.md");
+    bar.setBook(loadBook(folder.path()));
     EXPECT_EQ(title(QuietBarModel::Kind::words), "6 words");
 }
 
