@@ -139,5 +139,17 @@ TEST_F(BookPreview, theOutlineMarksTheCaretsHeadingAndJumpsWithinAndAcrossChapte
     EXPECT_EQ(editor().coordinator().caretLine(), asideLine);
 }
 
+TEST_F(BookPreview, nextNoteGoesOnIntoTheNextChapterThatHasOne) {
+    folder.write("one.md", "# One\n\nStill to do: [TODO: the opening].\n");
+    window->detail().quietBarModel().setBook(window->detail().book());
+    // The open chapter is the last and holds no note: the book goes round to the first chapter.
+    window->activate_action("win.next-note");
+    ASSERT_EQ(workspace->document()->path(), folder / "one.md");
+    const auto buffer = editor().textView().get_buffer();
+    Gtk::TextIter start, end;
+    ASSERT_TRUE(buffer->get_selection_bounds(start, end));
+    EXPECT_EQ(buffer->get_text(start, end).raw(), "[TODO: the opening]");
+}
+
 } // namespace
 } // namespace scrivlet
