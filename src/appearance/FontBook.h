@@ -5,7 +5,7 @@
 
 #include <pangomm/fontdescription.h>
 
-#include "appearance/FontFamily.h"
+#include "settings/FontFamily.h"
 
 namespace scrivlet {
 

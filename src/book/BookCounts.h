@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TextStats.h"
+#include "text/TextStats.h"
 #include "book/Book.h"
 #include "book/ChapterCache.h"
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ChromeState.h"
-#include "app/QuietBarModel.h"
-#include "app/TextStats.h"
+#include "quietbar/ChromeModel.h"
+#include "quietbar/QuietBarModel.h"
+#include "text/TextStats.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
 
@@ -50,9 +50,9 @@ TEST(TextStats, readingTimeRoundsHalvesUpAndShowsAtLeastOneMinute) {
     }
 }
 
-TEST(ChromeState, typingHidesTheBarAndOnlyALaterMovementBringsItBack) {
+TEST(ChromeModel, typingHidesTheBarAndOnlyALaterMovementBringsItBack) {
     test::ManualScheduler clock;
-    ChromeState chrome(clock);
+    ChromeModel chrome(clock);
     int changes = 0;
     chrome.signalBarVisibleChanged().connect([&] { ++changes; });
     clock.advance(10);
@@ -74,9 +74,9 @@ TEST(ChromeState, typingHidesTheBarAndOnlyALaterMovementBringsItBack) {
     EXPECT_EQ(changes, 3);
 }
 
-TEST(ChromeState, distractionFreeReportsOnlyChanges) {
+TEST(ChromeModel, distractionFreeReportsOnlyChanges) {
     test::ManualScheduler clock;
-    ChromeState chrome(clock);
+    ChromeModel chrome(clock);
     int changes = 0;
     chrome.signalDistractionFreeChanged().connect([&] { ++changes; });
     chrome.toggleDistractionFree();
@@ -114,7 +114,7 @@ class QuietBar : public testing::Test {
     test::TempFolder folder;
     test::ManualScheduler clock;
     std::shared_ptr<Settings> settings = Settings::open(true);
-    ChromeState chrome{clock};
+    ChromeModel chrome{clock};
     QuietBarModel bar{*settings, chrome, clock};
     std::shared_ptr<MarkdownDocument> document;
 };
