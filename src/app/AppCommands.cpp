@@ -36,6 +36,7 @@ const std::vector<AppCommands::Shortcut>& AppCommands::shortcuts() {
         {"app.focus-mode", "Focus Mode", {"<Control><Shift>f"}, "View"},
         {"app.typewriter", "Typewriter Scrolling", {"<Control><Shift>t"}, "View"},
         {"app.hide-syntax", "Hide Markdown Syntax", {"<Control><Shift>h"}, "View"},
+        {"win.outline", "Outline", {"<Control><Shift>o"}, "View"},
         {"app.bigger-text", "Bigger Text", {"<Control>plus", "<Control>equal", "<Control>KP_Add"}, "View"},
         {"app.smaller-text", "Smaller Text", {"<Control>minus", "<Control>KP_Subtract"}, "View"},
         {"app.default-text-size", "Default Text Size", {"<Control>0", "<Control>KP_0"}, "View"},
@@ -155,6 +156,11 @@ void AppCommands::addActions() {
         },
         {Settings::Key::fontFamily});
 
+    addChoice(
+        "preview-scope", [this] { return std::string(settings_.flag(Settings::Key::previewBook) ? "book" : "chapter"); },
+        [this](const std::string& raw) { settings_.setFlag(Settings::Key::previewBook, raw == "book"); },
+        {Settings::Key::previewBook});
+
     auto distractionFree = Gio::SimpleAction::create_bool("distraction-free", chrome_.distractionFree());
     distractionFree->signal_activate().connect(
         [this](const Glib::VariantBase&) { chrome_.toggleDistractionFree(); });
@@ -197,6 +203,9 @@ void AppCommands::buildMenus() {
     view->append_section(section({{"Write", "app.view-mode::write"},
                                   {"Split", "app.view-mode::split"},
                                   {"Preview", "app.view-mode::preview"}}));
+    view->append_section(section({{"Preview the Chapter", "app.preview-scope::chapter"},
+                                  {"Preview the Book", "app.preview-scope::book"},
+                                  {"Outline", "win.outline"}}));
     auto themes = Gio::Menu::create();
     for (AppTheme theme : allThemes) {
         themes->append(std::string(displayName(theme)), "app.theme::" + std::string(rawValue(theme)));

@@ -142,21 +142,14 @@ std::optional<size_t> linkedChapter(std::string_view path, const std::string& fr
     return std::nullopt;
 }
 
-std::string join(const std::vector<ChapterFragment>& chapters) {
-    std::string out;
-    for (const std::string& section : joinedSections(chapters)) {
-        out += section;
-    }
-    return out;
-}
-
-std::vector<std::string> joinedSections(const std::vector<ChapterFragment>& chapters) {
+std::vector<std::string> sections(const std::vector<ChapterFragment>& chapters, std::optional<size_t> open) {
     const IdPlan plan = planIds(chapters);
     std::vector<std::string> entries;
     for (const ChapterFragment& chapter : chapters) {
         entries.push_back(chapter.entry);
     }
-    std::vector<std::string> sections;
+    std::vector<std::string> out;
+    out.reserve(chapters.size());
     for (size_t i = 0; i < chapters.size(); ++i) {
         const auto& renamed = plan.renamed[i];
         auto idIn = [&](const std::map<std::string, std::string, std::less<>>& ids,
@@ -191,13 +184,20 @@ std::vector<std::string> joinedSections(const std::vector<ChapterFragment>& chap
             const auto book = id ? id : idIn(plan.firstUse, fragment);
             return "#" + escape(book.value_or(chapterId(*target)));
         });
-        std::string& out = sections.emplace_back();
-        out.reserve(html.size() + 100);
-        out += "<section class=\"" + sectionClass(chapters[i]) + "\" id=\"" + chapterId(i) + "\" data-entry=\"";
-        appendEscaped(out, chapters[i].entry);
-        out += "\">\n" + html + "</section>\n";
+        std::string section = "<section class=\"" + sectionClass(chapters[i]) + "\" id=\"" + chapterId(i) + "\" data-entry=\"";
+        appendEscaped(section, chapters[i].entry);
+        section += i == open ? "\" data-open=\"\">\n" : "\">\n";
+        out.push_back(std::move(section) + html + "</section>\n");
     }
-    return sections;
+    return out;
+}
+
+std::string join(const std::vector<ChapterFragment>& chapters) {
+    std::string out;
+    for (const std::string& section : sections(chapters)) {
+        out += section;
+    }
+    return out;
 }
 
 RenderedBook render(const Book& book, bool keepLineBreaks, MarkdownRenderer::LocalAddresses addresses) {

@@ -38,8 +38,10 @@ bool hasScheme(std::string_view address);
 // as ids are the book's, not the chapter's.
 std::string join(const std::vector<ChapterFragment>& chapters);
 
-// The same, each chapter's section apart: one string for each chapter, in order.
-std::vector<std::string> joinedSections(const std::vector<ChapterFragment>& chapters);
+// What `join` joins: each chapter's section, in order. The section of chapter `open` is marked
+// `data-open`: the page's scroll position follows the editor within it.
+std::vector<std::string> sections(const std::vector<ChapterFragment>& chapters,
+                                  std::optional<size_t> open = std::nullopt);
 
 struct RenderedBook {
     std::string html;

@@ -350,11 +350,35 @@ void EditorModel::toggleWrap(std::string_view marker) {
     }
 }
 
-void EditorModel::jumpToNextPlaceholder() {
-    if (const auto note = PlaceholderJump::nextPlaceholder(text_.lines(), text_.selectedRange())) {
+bool EditorModel::jumpToNextPlaceholder(bool wrap) {
+    const TextRange selection = text_.selectedRange();
+    const auto note = PlaceholderJump::nextPlaceholder(text_.lines(), selection);
+    if (!note || (!wrap && note->location < selection.location + selection.length)) {
+        return false;
+    }
+    text_.setSelectedRange(*note);
+    text_.revealSelection();
+    return true;
+}
+
+bool EditorModel::jumpToFirstPlaceholder() {
+    const auto note = PlaceholderJump::nextPlaceholder(text_.lines(), {0, 0});
+    if (note) {
         text_.setSelectedRange(*note);
         text_.revealSelection();
     }
+    return note.has_value();
+}
+
+int64_t EditorModel::caretLine() const {
+    return text_.lines().lineAt(text_.selectedRange().location) + 1;
+}
+
+void EditorModel::jumpToLine(int64_t line) {
+    const LineTable& lines = text_.lines();
+    const int64_t index = std::clamp<int64_t>(line - 1, 0, std::max<int64_t>(lines.lineCount() - 1, 0));
+    text_.setSelectedRange({lines.lineCount() > 0 ? lines.lineStart(index) : 0, 0});
+    text_.centerCaret();
 }
 
 void EditorModel::contentWidthChanged(double width) {
@@ -445,6 +469,7 @@ void EditorModel::selectionDidChange() {
     if (isLoading_) {
         return;
     }
+    caretMoved_.emit();
     if (config_.typewriter) {
         text_.centerCaret();
     }

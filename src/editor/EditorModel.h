@@ -62,8 +62,17 @@ public:
 
     // Bold ("**"), italic ("_") and code ("`") around the selection, or taken away from it.
     void toggleWrap(std::string_view marker);
-    // Selects the next writer's note after the selection, wrapping to the first.
-    void jumpToNextPlaceholder();
+    // Selects the next writer's note after the selection, or else, when `wrap`, the first of the
+    // text; false when there is none to select.
+    bool jumpToNextPlaceholder(bool wrap = true);
+    // Selects the first writer's note of the text; false when it holds none.
+    bool jumpToFirstPlaceholder();
+    // The 1-based line the caret is on.
+    int64_t caretLine() const;
+    // Puts the caret at the start of 1-based `line` (the last when there are fewer) and shows it.
+    void jumpToLine(int64_t line);
+    // Emitted when the caret or the selection moved.
+    sigc::signal<void()>& signalCaretMoved() { return caretMoved_; }
 
     bool shouldChangeText(TextRange range, const std::string& replacement) override;
     void textDidChange(const LineTable::Edit& lines) override;
@@ -132,6 +141,7 @@ private:
     // Held weakly by the dictionary's loading, which may finish after this is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     sigc::signal<void()> edited_;
+    sigc::signal<void()> caretMoved_;
     sigc::signal<void()> textLoaded_;
 };
 

@@ -140,7 +140,7 @@ std::optional<std::string> page(const Book& book, const Metadata& metadata, cons
     };
     // Each chapter's section is cleaned on its own: a chapter's stray end tags stay in it, and
     // only one chapter's tree is held at a time.
-    std::vector<std::string> sections = BookPage::joinedSections(fragments);
+    std::vector<std::string> sections = BookPage::sections(fragments);
     fragments.clear();
     std::string body;
     for (size_t i = 0; i < sections.size(); ++i) {

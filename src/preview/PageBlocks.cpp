@@ -68,6 +68,16 @@ RenderedPage cutIntoBlocks(MarkdownRenderer::RenderedDocument document) {
     return page;
 }
 
+RenderedPage bookPage(const ChapterCache::Chapters& chapters) {
+    MarkdownRenderer::RenderedDocument document;
+    document.separable = chapters.separable;
+    for (std::string& section : BookPage::sections(chapters.fragments, chapters.open)) {
+        document.blockStarts.push_back(document.html.size());
+        document.html += section;
+    }
+    return cutIntoBlocks(std::move(document));
+}
+
 std::string blockUpdate(const std::vector<PageBlock>& shown, const RenderedPage& next) {
     const auto& blocks = next.blocks;
     // Most edits touch a few blocks: what stays the same at either end is matched first, the

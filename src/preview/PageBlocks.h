@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "book/ChapterCache.h"
 #include "rendering/MarkdownRenderer.h"
 
 namespace scrivlet {
@@ -32,6 +33,10 @@ struct RenderedPage {
 
 // Cuts a rendered document into blocks, when it can be read block by block.
 RenderedPage cutIntoBlocks(MarkdownRenderer::RenderedDocument document);
+
+// The book as one page, one block for each chapter's section: an edit to one chapter changes
+// only its block. The whole fragment when a chapter's own HTML may reach past its section.
+RenderedPage bookPage(const ChapterCache::Chapters& chapters);
 
 // The page script's update from the blocks `shown` to `next`'s blocks: a JSON array, in page
 // order, of either the HTML of a new block or [first, count, shift] — `count` shown blocks from

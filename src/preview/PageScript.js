@@ -28,9 +28,25 @@
   var blocks = null;
   var runLength = 64;
 
+  // In the book's page, the line positions are the open chapter's: its section is where the
+  // editor's lines are.
+  function openChapter() {
+    return selectAll.call(contentElement(), 'section[data-open]')[0] || null;
+  }
+
+  // The span of the page the editor's lines map to: the open chapter's section, or all of it.
+  var span = null;
+
   function collect() {
     anchors = [];
-    var nodes = selectAll.call(contentElement(), '[data-line]');
+    var chapter = openChapter();
+    span = { top: 0, bottom: maxScroll() };
+    if (chapter !== null) {
+      var box = boxOf.call(chapter);
+      span.top = box.top + window.scrollY;
+      span.bottom = Math.min(maxScroll(), Math.max(span.top, box.bottom + window.scrollY - window.innerHeight));
+    }
+    var nodes = selectAll.call(chapter || contentElement(), '[data-line]');
     for (var i = 0; i < nodes.length; i++) {
       anchors.push({
         l: parseFloat(attribute.call(nodes[i], 'data-line')),
@@ -51,21 +67,21 @@
 
   function yForLine(L) {
     if (anchors === null) { collect(); }
-    if (L >= 1e8) { return maxScroll(); }
-    if (L <= 1 || anchors.length === 0) { return 0; }
+    if (L >= 1e8) { return span.bottom; }
+    if (L <= 1 || anchors.length === 0) { return span.top; }
     var a = null, b = null;
     for (var i = 0; i < anchors.length; i++) {
       if (anchors[i].l <= L) { a = anchors[i]; } else { b = anchors[i]; break; }
     }
-    if (a === null) { return 0; }
+    if (a === null) { return span.top; }
     if (b === null) { return a.y; }
     return a.y + (b.y - a.y) * (L - a.l) / (b.l - a.l);
   }
 
   function lineForY(Y) {
     if (anchors === null) { collect(); }
-    if (Y <= 1 || anchors.length === 0) { return 0; }
-    if (Y >= maxScroll() - 1) { return 1e9; }
+    if (Y <= span.top + 1 || anchors.length === 0) { return 0; }
+    if (Y >= span.bottom - 1) { return 1e9; }
     var a = null, b = null;
     for (var i = 0; i < anchors.length; i++) {
       if (anchors[i].y <= Y) { a = anchors[i]; } else { b = anchors[i]; break; }
@@ -80,15 +96,34 @@
     if (handlers && handlers.scroll) { handlers.scroll.postMessage(line); }
   }
 
+  // Laying out again (fonts arriving, a section growing) moves positions as well.
+  var resizes = null;
+  // The chapter a book's page opened at: it stays at the top as the page is laid out, until the
+  // reader scrolls or the editor moves on.
+  var pinned = null;
+
+  function showChapter(chapter) {
+    suppressUntil = Date.now() + 250;
+    window.scrollTo(0, boxOf.call(chapter).top + window.scrollY);
+  }
+
   // Positions move when the content changes, and again when its pictures arrive.
   function contentChanged(images) {
     anchors = null;
+    if (resizes === null && window.ResizeObserver) {
+      resizes = new ResizeObserver(function () {
+        anchors = null;
+        if (pinned !== null) { showChapter(pinned); }
+      });
+      resizes.observe(contentElement());
+    }
     for (var i = 0; i < images.length; i++) {
       images[i].addEventListener('load', function () { anchors = null; });
     }
   }
 
   window.__render = function (html) {
+    pinned = null;
     contentElement().innerHTML = html;
     blocks = null;
     contentChanged(selectAll.call(contentElement(), 'img'));
@@ -228,9 +263,15 @@
     }
     blocks = shown;
     contentChanged(images);
+    // A book's page shown afresh opens at the chapter being written.
+    if (old.length === 0) {
+      pinned = openChapter();
+      if (pinned !== null) { showChapter(pinned); }
+    }
   };
 
   window.__syncLine = function (L) {
+    if (L > 1) { pinned = null; }
     suppressUntil = Date.now() + 250;
     window.scrollTo(0, Math.max(0, yForLine(L)));
   };
@@ -239,6 +280,7 @@
 
   window.addEventListener('scroll', function () {
     if (Date.now() < suppressUntil || ticking) { return; }
+    pinned = null;
     ticking = true;
     window.requestAnimationFrame(function () {
       ticking = false;

@@ -42,6 +42,28 @@ std::optional<ParsedLink> parseLink(const std::string& uri) {
     return link;
 }
 
+// What tells one book's page from another's: its chapters and their places.
+std::string bookKey(const std::optional<Book>& book) {
+    std::string key;
+    if (book) {
+        for (const BookChapter& chapter : book->chapters) {
+            key += chapter.entry + '\n' + chapter.path + '\n' + std::to_string(static_cast<int>(chapter.matter)) + '\n';
+        }
+    }
+    return key;
+}
+
+// The book's page with `open` as its open chapter, or none when that is not one of its chapters.
+std::optional<RenderedPage> renderBook(ChapterCache& cache, const Book& book, OpenChapter open,
+                                                           bool keepLineBreaks) {
+    ChapterCache::Chapters chapters =
+        cache.chapters(book, std::move(open), keepLineBreaks, MarkdownRenderer::LocalAddresses::mdlocal);
+    if (!chapters.open) {
+        return std::nullopt;
+    }
+    return bookPage(chapters);
+}
+
 } // namespace
 
 PreviewModel::PreviewModel(WebView& web, Scheduler& scheduler, std::unique_ptr<RenderWorker> worker)
@@ -89,6 +111,10 @@ void PreviewModel::update(bool force) {
     }
     if (inputs_->keepLineBreaks != lastBreaks_) {
         lastBreaks_ = inputs_->keepLineBreaks;
+        forgetSubmitted();
+    }
+    if (std::string book = bookKey(inputs_->book); book != lastBook_) {
+        lastBook_ = std::move(book);
         forgetSubmitted();
     }
     // The text is read once typing pauses: reading it takes the editor's whole text, which every
@@ -142,14 +168,21 @@ void PreviewModel::render(std::string text, const std::optional<std::string>& fo
     // The worker goes with this coordinator, and with it every result not yet handed over.
     // The update from the blocks the page shows now: unless the page changes before this result is
     // shown (a reload), it is the update it will need.
+    std::optional<Book> book = plainText ? std::nullopt : inputs_->book;
     worker_->submit(
-        [text = std::move(text), folder, plainText, keepLineBreaks, shown = shownBlocks_] {
+        [text = std::move(text), folder, plainText, keepLineBreaks, shown = shownBlocks_, book = std::move(book),
+         cache = inputs_->chapters ? inputs_->chapters : chapters_, path = inputs_->document->path()]() mutable {
             if (plainText) {
                 RenderedPage page;
                 page.html = MarkdownRenderer::sourceHTML(text);
                 return page;
             }
-            RenderedPage page = cutIntoBlocks(MarkdownRenderer::renderDocument(text, folder, keepLineBreaks));
+            std::optional<RenderedPage> bookPage;
+            if (book) {
+                bookPage = renderBook(*cache, *book, {path, text}, keepLineBreaks);
+            }
+            RenderedPage page = bookPage ? std::move(*bookPage)
+                                         : cutIntoBlocks(MarkdownRenderer::renderDocument(text, folder, keepLineBreaks));
             if (!page.blocks.empty()) {
                 page.update = blockUpdate(shown ? *shown : std::vector<PageBlock>{}, page);
                 page.updateFrom = shown;

@@ -8,6 +8,7 @@
 #include <sigc++/connection.h>
 
 #include "settings/AppTheme.h"
+#include "book/ChapterCache.h"
 #include "settings/FontFamily.h"
 #include "settings/ViewMode.h"
 #include "preview/RenderWorker.h"
@@ -28,6 +29,12 @@ struct PreviewInputs {
     bool keepLineBreaks = true;
     // Shows the text verbatim instead of rendering Markdown.
     bool plainText = false;
+    // The book shown whole, the document as its open chapter, in place of the document alone;
+    // none for the chapter alone. A document that is not one of its chapters is shown alone.
+    std::optional<Book> book;
+    // Where the book's chapters are kept rendered, shared by the panes shown one after another;
+    // none for one of the coordinator's own.
+    std::shared_ptr<ChapterCache> chapters;
     // Asked to open a local file a link points to; true when handled.
     std::function<bool(const std::string& path)> onOpenFile;
 };
@@ -116,6 +123,10 @@ private:
     // Since the last change, the pause is over: a result is shown as soon as it comes.
     bool showWhenReady_ = false;
     bool lastBreaks_ = true;
+    // The book's chapters as the page last showed them ("" for the chapter alone).
+    std::string lastBook_;
+    // The book's chapters rendered, unless the inputs name a cache; kept by the worker's jobs.
+    std::shared_ptr<ChapterCache> chapters_ = std::make_shared<ChapterCache>();
     Scheduler::TaskId renderWork_ = Scheduler::noTask;
     Scheduler::TaskId prepareWork_ = Scheduler::noTask;
     // Counts the texts handed to the worker; a result counts only for the newest.

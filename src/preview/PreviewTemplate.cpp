@@ -64,6 +64,10 @@ sup.fn a { border: 0; font-size: 0.75em; padding: 0 0.1em; }
 .footnotes { font-size: 0.85em; color: var(--muted); margin-top: 3em; }
 .footnotes hr { margin: 0 0 1.5em; width: 30%; }
 .footnotes a.back { border: 0; }
+section.chapter + section.chapter { margin-top: 4em; padding-top: 3em; border-top: 1px solid var(--rule); }
+section.chapter.part { padding-top: 6em; border-top-width: 3px; }
+section.chapter.part > h1:first-child { text-align: center; }
+section.frontmatter + section.chapter:not(.frontmatter), section.chapter:not(.backmatter) + section.backmatter { border-top-style: double; border-top-width: 4px; }
 ::-webkit-scrollbar { width: 8px; height: 8px; background: transparent; }
 ::-webkit-scrollbar-thumb { background: color-mix(in srgb, var(--muted) 40%, transparent); border-radius: 4px; }
 ::-webkit-scrollbar-thumb:hover { background: color-mix(in srgb, var(--muted) 70%, transparent); }

@@ -9,6 +9,8 @@
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
+#include "util/Paths.h"
+
 namespace scrivlet {
 
 QuietBarModel::QuietBarModel(Settings& settings, ChromeModel& chrome, Scheduler& scheduler)
@@ -66,12 +68,45 @@ void QuietBarModel::scheduleRecount() {
     });
 }
 
+void QuietBarModel::setBook(std::optional<Book> book) {
+    book_ = std::move(book);
+    recount();
+}
+
 void QuietBarModel::recount() {
     scheduler_.cancel(recount_);
     recount_ = Scheduler::noTask;
     stats_ = document_ ? TextStats::of(document_->text()) : TextStats{};
+    bookStats_.reset();
+    if (book_ && document_) {
+        // The other chapters are read from their files only when they changed.
+        const TextStats book = bookCounts_.count(*book_, document_->path(), stats_);
+        const auto& chapters = bookCounts_.chapters();
+        // A folder of one file is no book to count: the file's count says it all.
+        const bool aBook = book_->manifestPath || chapters.size() > 1;
+        if (aBook && std::any_of(chapters.begin(), chapters.end(),
+                        [&](const BookCounts::Chapter& chapter) {
+                            return util::standardizedPath(chapter.path) == util::standardizedPath(document_->path());
+                        })) {
+            bookStats_ = book;
+        }
+    }
     stale_ = false;
     changed_.emit();
+}
+
+std::optional<std::string> QuietBarModel::nextChapterWithNote() const {
+    if (!bookStats_ || !document_) {
+        return std::nullopt;
+    }
+    return bookCounts_.nextChapterWithNote(document_->path());
+}
+
+std::string QuietBarModel::duration(int64_t minutes) {
+    if (minutes < 60) {
+        return std::to_string(minutes) + " min";
+    }
+    return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
 }
 
 std::vector<QuietBarModel::Item> QuietBarModel::items() const {
@@ -92,8 +127,18 @@ std::vector<QuietBarModel::Item> QuietBarModel::items() const {
                 "Random font: try a different feel"};
     random.active = randomPicked_;
     out.push_back(random);
-    out.push_back(
-        {Kind::words, groupedCount(stats_.words) + " words", "Words in this file", false, false, true});
+    if (bookStats_) {
+        const TextStats& book = *bookStats_;
+        out.push_back({Kind::words, groupedCount(stats_.words) + " words · " + groupedCount(book.words) + " in book",
+                       "This chapter: " + groupedCount(stats_.words) + " words. The book: " +
+                           groupedCount(book.words) + " words, " + duration(book.readingMinutes()) +
+                           " of reading, " + groupedCount(book.notes) + (book.notes == 1 ? " note" : " notes") +
+                           " left.",
+                       false, false, true});
+    } else {
+        out.push_back(
+            {Kind::words, groupedCount(stats_.words) + " words", "Words in this file", false, false, true});
+    }
     out.push_back({Kind::readingTime, std::to_string(stats_.readingMinutes()) + " min",
                    "Reading time at 230 words per minute", false, false, true});
     if (stats_.notes >= 1) {

@@ -13,6 +13,7 @@
 #include "quietbar/ChromeModel.h"
 #include "text/TextStats.h"
 #include "settings/Settings.h"
+#include "book/BookCounts.h"
 #include "workspace/MarkdownDocument.h"
 
 namespace scrivlet {
@@ -64,7 +65,14 @@ class QuietBarModel final {
     void setDocument(std::shared_ptr<MarkdownDocument> document);
     // The writer changed the text (the editor's report).
     void textEdited();
+    // The book the document belongs to, counted beside it; none when it stands alone.
+    void setBook(std::optional<Book> book);
     const TextStats& stats() const { return stats_; }
+    // The whole book's counts, while the document is one of its chapters (of a Book.txt, or one
+    // of several Markdown files of the folder).
+    const std::optional<TextStats>& bookStats() const { return bookStats_; }
+    // The next chapter holding a writer's note, as of the last count (see BookCounts).
+    std::optional<std::string> nextChapterWithNote() const;
     bool countsOutOfDate() const { return stale_; }
 
     // The items left to right; separators are the view's business.
@@ -90,6 +98,8 @@ class QuietBarModel final {
     static AppTheme nextTheme(AppTheme theme);
     // The count with the grouping of `locale` (the user's when empty), such as "12,345".
     static std::string groupedCount(int64_t count, const std::string& locale = {});
+    // "45 min", "6 h 7 min".
+    static std::string duration(int64_t minutes);
 
   private:
     void recount();
@@ -100,6 +110,9 @@ class QuietBarModel final {
     Scheduler& scheduler_;
     std::shared_ptr<MarkdownDocument> document_;
     TextStats stats_;
+    std::optional<Book> book_;
+    BookCounts bookCounts_;
+    std::optional<TextStats> bookStats_;
     bool stale_ = false;
     bool randomPicked_ = false;
     Scheduler::TaskId recount_ = Scheduler::noTask;

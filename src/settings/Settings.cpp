@@ -40,7 +40,7 @@ std::string pathFromStored(const std::string& stored) {
     return out;
 }
 
-constexpr std::array<std::pair<Settings::Key, const char*>, 18> keyNames = {{
+constexpr std::array<std::pair<Settings::Key, const char*>, 19> keyNames = {{
     {Settings::Key::viewMode, "view-mode"},
     {Settings::Key::theme, "theme"},
     {Settings::Key::fontFamily, "font-family"},
@@ -51,6 +51,7 @@ constexpr std::array<std::pair<Settings::Key, const char*>, 18> keyNames = {{
     {Settings::Key::hideSyntax, "hide-syntax"},
     {Settings::Key::inlineImages, "inline-images"},
     {Settings::Key::keepLineBreaks, "keep-line-breaks"},
+    {Settings::Key::previewBook, "preview-book"},
     {Settings::Key::showStatusBar, "show-status-bar"},
     {Settings::Key::recentFolders, "recent-folders"},
     {Settings::Key::lastFolder, "last-folder"},

@@ -41,6 +41,8 @@ public:
         hideSyntax,
         inlineImages,
         keepLineBreaks,
+        // The preview shows the whole book rather than the open chapter alone.
+        previewBook,
         showStatusBar,
         recentFolders,
         lastFolder,

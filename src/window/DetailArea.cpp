@@ -1,9 +1,11 @@
 #include "window/DetailArea.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <gdkmm/texture.h>
 #include <gtkmm/image.h>
+#include <gtkmm/togglebutton.h>
 #include <sys/resource.h>
 
 #include "window/WindowText.h"
@@ -54,6 +56,25 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings,
     imageBox_.set_margin(32);
     imageBox_.append(picture_);
     imageBox_.append(imageInfo_);
+
+    // The scope of the preview: the open chapter, or the whole book with the chapter in it.
+    scopeSwitch_.add_css_class("linked");
+    scopeSwitch_.add_css_class("osd");
+    scopeSwitch_.set_halign(Gtk::Align::END);
+    scopeSwitch_.set_valign(Gtk::Align::START);
+    scopeSwitch_.set_margin(8);
+    for (const auto& [label, scope, tip] :
+         {std::tuple{"Chapter", "chapter", "Preview the open chapter"},
+          std::tuple{"Book", "book", "Preview the whole book, every chapter in order"}}) {
+        auto* button = Gtk::make_managed<Gtk::ToggleButton>(label);
+        button->set_action_name("app.preview-scope");
+        button->set_action_target_value(Glib::Variant<Glib::ustring>::create(scope));
+        button->set_tooltip_text(tip);
+        button->set_focus_on_click(false);
+        scopeSwitch_.append(*button);
+    }
+    previewFrame_.add_overlay(scopeSwitch_);
+    previewFrame_.set_size_request(280, -1);
 
     split_.set_shrink_start_child(false);
     split_.set_shrink_end_child(false);
@@ -106,6 +127,7 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings,
     follow(Settings::Key::viewMode);
     std::for_each(editorConfigKeys.begin(), editorConfigKeys.end(), follow);
     std::for_each(previewLookKeys.begin(), previewLookKeys.end(), follow);
+    follow(Settings::Key::previewBook);
     refresh();
 }
 
@@ -238,8 +260,14 @@ Gtk::Widget* DetailArea::previewWidget() {
 }
 
 void DetailArea::dropPreview() {
+    previewFrame_.unset_child();
     preview_.reset();
     previewMissing_.reset();
+}
+
+std::optional<Book> DetailArea::book() const {
+    const auto& root = workspace_->rootFolder();
+    return root ? loadBook(*root) : std::nullopt;
 }
 
 PreviewInputs DetailArea::previewInputs(bool plain) const {
@@ -252,6 +280,10 @@ PreviewInputs DetailArea::previewInputs(bool plain) const {
     inputs.lineWidth = look.lineWidth;
     inputs.keepLineBreaks = look.keepLineBreaks;
     inputs.plainText = plain;
+    if (!plain && settings_.flag(Settings::Key::previewBook)) {
+        inputs.book = book();
+        inputs.chapters = chapterCache_;
+    }
     std::weak_ptr<Workspace> weak = workspace_;
     inputs.onOpenFile = [weak](const std::string& path) {
         auto workspace = weak.lock();
@@ -284,6 +316,7 @@ void DetailArea::showDocument() {
             barModel_.textEdited();
         });
         barModel_.setDocument(document);
+        barModel_.setBook(plain ? std::nullopt : book());
         split_.set_start_child(editor_->widget());
     }
     // The web view starts a process of its own: it is made only when a mode shows it.
@@ -299,8 +332,8 @@ void DetailArea::showDocument() {
             previewMissing_->set_margin(24);
             previewMissing_->add_css_class("dim-label");
         }
-        previewWidget()->set_size_request(280, -1);
-        split_.set_end_child(*previewWidget());
+        previewFrame_.set_child(*previewWidget());
+        split_.set_end_child(previewFrame_);
         const int width = split_.get_width();
         split_.set_position(width > 0 ? width / 2 : 500);
     }
@@ -308,9 +341,8 @@ void DetailArea::showDocument() {
     editor_->setColumnWidth(static_cast<int>(points(config.lineWidth)));
     editor_->coordinator().update(document, config);
     editor_->widget().set_visible(mode != ViewMode::preview);
-    if (Gtk::Widget* preview = previewWidget()) {
-        preview->set_visible(mode != ViewMode::write);
-    }
+    previewFrame_.set_visible(mode != ViewMode::write);
+    scopeSwitch_.set_visible(!plain && preview_);
     // Only the split view scrolls the two together.
     const auto bridge = mode == ViewMode::split ? scrollBridge_ : nullptr;
     editor_->scrollSync().setBridge(bridge);

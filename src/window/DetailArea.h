@@ -7,6 +7,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/picture.h>
 #include <gtkmm/revealer.h>
@@ -36,6 +37,9 @@ public:
     EditorPane* editor() { return editor_.get(); }
     PreviewPane* preview() { return preview_.get(); }
     QuietBar& quietBar() { return bar_; }
+    QuietBarModel& quietBarModel() { return barModel_; }
+    // The book of the open folder, read from its files; none without a folder or a book.
+    std::optional<Book> book() const;
 
 private:
     void refresh();
@@ -87,6 +91,11 @@ private:
     Gtk::Paned split_{Gtk::Orientation::HORIZONTAL};
     std::unique_ptr<EditorPane> editor_;
     std::unique_ptr<PreviewPane> preview_;
+    // The preview with the switch between the chapter and the whole book over it.
+    Gtk::Overlay previewFrame_;
+    Gtk::Box scopeSwitch_{Gtk::Orientation::HORIZONTAL};
+    // The book's chapters as the preview rendered them, kept from one open chapter to the next.
+    std::shared_ptr<ChapterCache> chapterCache_ = std::make_shared<ChapterCache>();
     std::unique_ptr<Gtk::Label> previewMissing_;
     // Editor and preview scroll together in the split view, through this.
     std::shared_ptr<ScrollBridge> scrollBridge_ = std::make_shared<ScrollBridge>();

@@ -68,12 +68,22 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
     focus->set_tooltip_text("Focus mode: dim all but the current paragraph (Ctrl+Shift+F)");
     focus->set_action_name("app.focus-mode");
     header_.pack_end(*focus);
+    outlineButton_.set_icon_name("view-list-symbolic");
+    outlineButton_.set_tooltip_text("Outline: the headings, a click jumps to one (Ctrl+Shift+O)");
+    outlineButton_.set_popover(outline_);
+    outline_.signal_show().connect([this] { refreshOutline(); });
+    outline_.signal_hide().connect([this] { outlineCaret_.disconnect(); });
+    outline_.onJump = [this](const OutlineEntry& entry) {
+        openChapter(entry.path, [line = entry.line](EditorModel& editor) { editor.jumpToLine(line); });
+    };
+    header_.pack_start(outlineButton_);
     auto* themeButton = Gtk::make_managed<Gtk::MenuButton>();
     themeButton->set_icon_name("weather-clear-night-symbolic");
     themeButton->set_tooltip_text("Theme: Light Ctrl+Alt+1 · Paper Ctrl+Alt+2 · Sepia Ctrl+Alt+3 · Dark Ctrl+Alt+4");
     themeButton->set_menu_model(themes);
     header_.pack_end(*themeButton);
-    for (auto* button : std::initializer_list<Gtk::Widget*>{distractionFree, focus, themeButton, &primaryMenu_}) {
+    for (auto* button : std::initializer_list<Gtk::Widget*>{distractionFree, focus, themeButton, &primaryMenu_,
+                                                            &outlineButton_}) {
         const std::string label = button->get_tooltip_text().substr(0, button->get_tooltip_text().find(':'));
         gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(),
                                        -1);
@@ -211,9 +221,24 @@ void MainWindow::addActions() {
         }
     });
     add_action("next-note", [this] {
-        if (EditorPane* editor = detail_.editor()) {
-            editor->textView().grab_focus();
-            editor->coordinator().jumpToNextPlaceholder();
+        EditorPane* editor = detail_.editor();
+        if (!editor) {
+            return;
+        }
+        editor->textView().grab_focus();
+        // Past this chapter's last note, on into the next chapter of the book that holds one.
+        if (editor->coordinator().jumpToNextPlaceholder(false)) {
+            return;
+        }
+        if (const auto next = detail_.quietBarModel().nextChapterWithNote()) {
+            openChapter(*next, [](EditorModel& coordinator) { coordinator.jumpToFirstPlaceholder(); });
+            return;
+        }
+        editor->coordinator().jumpToNextPlaceholder();
+    });
+    add_action("outline", [this] {
+        if (workspace_->document()) {
+            outlineButton_.popup();
         }
     });
     // Through the book in its order: Ctrl+Page Down and Ctrl+Page Up.
@@ -223,6 +248,55 @@ void MainWindow::addActions() {
         if (const auto& document = workspace_->document()) {
             document->dismissKeptCopy();
         }
+    });
+}
+
+void MainWindow::openChapter(const std::string& path, const std::function<void(EditorModel&)>& then) {
+    const auto& document = workspace_->document();
+    if (!document || document->path() != path) {
+        workspace_->select(path);
+    }
+    // Opening reads the file and builds its editor at once; a file that failed to open has none.
+    EditorPane* editor = detail_.editor();
+    if (editor && workspace_->document() && workspace_->document()->path() == path) {
+        editor->textView().grab_focus();
+        then(editor->coordinator());
+    }
+}
+
+void MainWindow::refreshOutline() {
+    outlineCaret_.disconnect();
+    EditorPane* editor = detail_.editor();
+    const auto& document = workspace_->document();
+    if (!editor || !document) {
+        outline_.showOutline({}, "");
+        return;
+    }
+    const OpenChapter open{document->path(), document->text()};
+    const int64_t caret = editor->coordinator().caretLine();
+    std::optional<Book> book = settings_.flag(Settings::Key::previewBook) ? detail_.book() : std::nullopt;
+    Outline outline = chapterOutline(open, caret);
+    if (book) {
+        Outline whole = bookOutline(*book, open, caret);
+        // A file that is not one of the book's chapters shows its own headings.
+        if (std::any_of(whole.entries.begin(), whole.entries.end(),
+                        [&](const OutlineEntry& entry) { return entry.path == open.path; })) {
+            outline = std::move(whole);
+        }
+    }
+    outline_.showOutline(outline, open.path);
+    // The mark follows the caret while the outline is shown.
+    outlineCaret_ = editor->coordinator().signalCaretMoved().connect([this, editor] {
+        const int64_t line = editor->coordinator().caretLine();
+        std::optional<size_t> current;
+        const auto& entries = outline_.entries();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (workspace_->document() && entries[i].path == workspace_->document()->path() &&
+                entries[i].line <= line) {
+                current = i;
+            }
+        }
+        outline_.markCurrent(current);
     });
 }
 

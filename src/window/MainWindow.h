@@ -15,6 +15,7 @@
 #include "sidebar/Sidebar.h"
 #include "settings/Settings.h"
 #include "book/BookWatch.h"
+#include "window/OutlinePopover.h"
 #include "workspace/Workspace.h"
 
 namespace scrivlet {
@@ -33,6 +34,7 @@ public:
     ChromeModel& chrome() { return chrome_; }
     BookExport& bookExport() { return *bookExport_; }
     Gtk::HeaderBar& headerBar() { return header_; }
+    OutlinePopover& outline() { return outline_; }
     // The header bar's menu button shows the application's menu.
     void setPrimaryMenu(const Glib::RefPtr<Gio::MenuModel>& menu);
     // The sidebar's width stays within these bounds.
@@ -58,6 +60,10 @@ private:
     void addChromeControllers();
     void distractionFreeChanged();
     void syncFullScreen();
+    // Opens the chapter at `path` unless it is open, then hands its editor to `then`.
+    void openChapter(const std::string& path, const std::function<void(EditorModel&)>& then);
+    // The outline as it is now: the book's while the preview shows the book, else the chapter's.
+    void refreshOutline();
 
     std::shared_ptr<Workspace> workspace_;
     Connections workspaceConnections_;
@@ -65,6 +71,9 @@ private:
     ChromeModel chrome_;
     Gtk::HeaderBar header_;
     Gtk::MenuButton primaryMenu_;
+    Gtk::MenuButton outlineButton_;
+    OutlinePopover outline_;
+    sigc::connection outlineCaret_;
     GtkWidget* title_ = nullptr; // AdwWindowTitle
     Gtk::ToggleButton modeButtons_[3];
     Gtk::Paned columns_{Gtk::Orientation::HORIZONTAL};

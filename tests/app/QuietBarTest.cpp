@@ -1,5 +1,8 @@
 // The status bar's counts, items and cycles, and the chrome state's timing.
 
+#include <algorithm>
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "quietbar/ChromeModel.h"
@@ -194,6 +197,40 @@ TEST_F(QuietBar, countsWaitUntilTheBarIsBackWhileTyping) {
     chrome.revealBar();
     EXPECT_FALSE(bar.countsOutOfDate());
     EXPECT_EQ(bar.stats().words, 6);
+}
+
+TEST_F(QuietBar, aChapterOfABookShowsTheBooksWordsAndItsReadingTimeAndNotesOnHover) {
+    folder.write("Book.txt", "a.md\nb.md\n");
+    std::string longer;
+    for (int i = 0; i < 14000; ++i) {
+        longer += "word ";
+    }
+    folder.write("b.md", longer + "[TODO: end]\n");
+    bar.setBook(loadBook(folder.path()));
+    ASSERT_TRUE(bar.bookStats());
+    // Grouped the user's way ("14,006" in English).
+    const auto grouped = [](int64_t count) { return QuietBarModel::groupedCount(count); };
+    EXPECT_EQ(title(QuietBarModel::Kind::words), "4 words · " + grouped(14006) + " in book");
+    const auto items = bar.items();
+    const auto words = std::find_if(items.begin(), items.end(),
+                                    [](const auto& item) { return item.kind == QuietBarModel::Kind::words; });
+    EXPECT_EQ(words->help, "This chapter: 4 words. The book: " + grouped(14006) +
+                               " words, 1 h 1 min of reading, 2 notes left.");
+
+    // The writer types: the book's count follows the chapter's.
+    document->editorDidChange(std::string("One two three four five six"));
+    bar.textEdited();
+    clock.advance(QuietBarModel::countDelay);
+    EXPECT_EQ(title(QuietBarModel::Kind::words), "6 words · " + grouped(14008) + " in book");
+    EXPECT_EQ(bar.nextChapterWithNote(), folder.path() + "/b.md");
+
+    // A file outside the book is counted alone; so is a folder's only Markdown file.
+    bar.setBook(std::nullopt);
+    EXPECT_EQ(title(QuietBarModel::Kind::words), "6 words");
+    std::filesystem::remove(folder / "Book.txt");
+    std::filesystem::remove(folder / "b.md");
+    bar.setBook(loadBook(folder.path()));
+    EXPECT_EQ(title(QuietBarModel::Kind::words), "6 words");
 }
 
 TEST(QuietBarCount, groupsDigitsTheLocaleWay) {

@@ -303,6 +303,15 @@ TEST_F(ShellWindow, everySettingTakesEffectInTheOpenWindowAtOnce) {
                  g_variant_new_boolean(false),
                  [&] { return previewShows("!document.querySelector('p br')"); }};
          }},
+        {"preview-book",
+         [&] {
+             return Case{[&] {
+                             settings->setViewMode(ViewMode::split);
+                             ASSERT_TRUE(spinUntil([&] { return previewShows("!!document.querySelector('h1')"); }));
+                         },
+                         g_variant_new_boolean(true),
+                         [&] { return previewShows("!!document.querySelector('section.chapter[data-open] h1')"); }};
+         }},
         {"show-status-bar",
          [&] {
              return Case{{}, g_variant_new_boolean(false), [&] {
