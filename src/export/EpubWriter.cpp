@@ -1,8 +1,8 @@
 #include "export/EpubWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -19,6 +19,7 @@
 #include "export/SvgPicture.h"
 #include "export/XhtmlChapter.h"
 #include "rendering/MarkdownRenderer.h"
+#include "rendering/Markua.h"
 #include "util/FileText.h"
 #include "util/PageMedia.h"
 #include "util/Paths.h"
@@ -36,9 +37,6 @@ h1, h2, h3 { line-height: 1.25; page-break-after: avoid; break-after: avoid; }
 body.part h1 { text-align: center; margin-top: 30%; }
 p { margin: 0 0 0.8em; }
 blockquote, aside.blurb { margin: 1em 0; padding: 0 1em; border-left: 3px solid #b8b0a3; }
-aside.warning { border-left-color: #c9822b; }
-aside.error { border-left-color: #b3412f; }
-aside.tip, aside.info { border-left-color: #4b7fa8; }
 figure { margin: 1em 0; text-align: center; }
 figure img, p img { max-width: 100%; }
 figcaption { font-size: 0.9em; font-style: italic; }
@@ -50,6 +48,19 @@ ul.tasks { list-style: none; padding-left: 1em; }
 div.pagebreak { page-break-after: always; break-after: page; }
 section.footnotes { font-size: 0.9em; margin-top: 2em; }
 )";
+
+// Each kind of blurb's rule in its own colour, as the editor and the preview show it.
+std::string blurbRules() {
+    std::string rules;
+    for (const Markua::BlurbKind& kind : Markua::blurbKinds()) {
+        if (kind.rgb) {
+            char color[8];
+            std::snprintf(color, sizeof color, "#%06X", static_cast<unsigned>(*kind.rgb));
+            rules += "aside." + std::string(kind.cssClass) + " { border-left-color: " + color + "; }\n";
+        }
+    }
+    return rules;
+}
 
 // "007" for 7: file names that sort in reading order.
 std::string numbered(size_t number) {
@@ -480,7 +491,7 @@ Result write(const Book& book, const Metadata& metadata, const std::string& dest
                      container.add("OEBPS/package.opf",
                                    packageDocument(book, chapters, pictures, fonts.fonts, metadata)) &&
                      container.add("OEBPS/text/nav.xhtml", navigationDocument(chapters, metadata)) &&
-                     container.add("OEBPS/style/book.css", styleSheet + fonts.css);
+                     container.add("OEBPS/style/book.css", styleSheet + blurbRules() + fonts.css);
         for (size_t i = 0; added && i < chapters.size(); ++i) {
             added = container.add("OEBPS/text/" + chapterFile(i), std::move(chapters[i].document.xhtml));
         }

@@ -42,7 +42,7 @@ std::optional<ExportSubject> exportSubject(const std::optional<std::string>& ope
     if (openFolder) {
         if (auto book = loadBook(*openFolder); book && !book->chapters.empty()) {
             std::string key = util::realPath(book->folder).value_or(book->folder);
-            return ExportSubject{std::move(*book), std::move(key)};
+            return ExportSubject{std::move(*book), std::move(key), std::nullopt};
         }
     }
     if (!openFile) {
@@ -59,7 +59,7 @@ std::optional<ExportSubject> exportSubject(const std::optional<std::string>& ope
     }
     book.chapters.push_back(std::move(chapter));
     std::string key = util::realPath(*openFile).value_or(*openFile);
-    return ExportSubject{std::move(book), std::move(key)};
+    return ExportSubject{std::move(book), std::move(key), std::nullopt};
 }
 
 ExportMemory::ExportMemory(std::string file) : file_(std::move(file)) {}
