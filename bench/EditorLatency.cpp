@@ -30,7 +30,7 @@
 #include "app/ThemeStyle.h"
 #include "appearance/EditorConfig.h"
 #include "appearance/FontRegistration.h"
-#include "appearance/Settings.h"
+#include "settings/Settings.h"
 #include "editor/EditorPane.h"
 #include "util/Allocator.h"
 
@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     settle(300);
     FrameWatch frames(window);
     auto buffer = pane.textView().get_buffer();
-    EditorCoordinator& coordinator = pane.coordinator();
+    EditorModel& coordinator = pane.coordinator();
     auto idle = [&] { return settle(60, [&] { return !coordinator.restylePending(); }); };
 
     // Opening: the document is read, handed to the editor, and the window paints it.

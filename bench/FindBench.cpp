@@ -7,7 +7,7 @@
 
 #include "ManuscriptGenerator.h"
 #include "editor/FindEngine.h"
-#include "editor/TextUnits.h"
+#include "text/TextUnits.h"
 
 namespace {
 

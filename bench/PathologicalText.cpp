@@ -22,7 +22,7 @@
 #include "app/ThemeStyle.h"
 #include "appearance/EditorConfig.h"
 #include "appearance/FontRegistration.h"
-#include "appearance/Settings.h"
+#include "settings/Settings.h"
 #include "editor/EditorPane.h"
 #include "util/Allocator.h"
 

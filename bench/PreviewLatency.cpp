@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
             text.insert(at + typed, 1, marker[typed]);
             document->editorDidChange(text);
             pane.coordinator().update(false);
-            start = wallMs() + PreviewCoordinator::renderDelay * 1000; // when the debounce runs out
+            start = wallMs() + PreviewModel::renderDelay * 1000; // when the debounce runs out
             if (typed + 1 < marker.size()) {
                 pause(120);
             }

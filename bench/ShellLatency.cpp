@@ -17,9 +17,9 @@
 
 #include "BenchSupport.h"
 #include "ManuscriptGenerator.h"
-#include "app/MainWindow.h"
-#include "app/SettingsWindow.h"
-#include "app/TextStats.h"
+#include "window/MainWindow.h"
+#include "preferences/SettingsWindow.h"
+#include "text/TextStats.h"
 #include "app/ThemeStyle.h"
 #include "appearance/FontRegistration.h"
 

@@ -29,7 +29,7 @@
 #include "app/ThemeStyle.h"
 #include "appearance/EditorConfig.h"
 #include "appearance/FontRegistration.h"
-#include "appearance/Settings.h"
+#include "settings/Settings.h"
 #include "editor/EditorPane.h"
 #include "util/Allocator.h"
 
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     const EditorConfig config = editorConfig(*settings, true, false);
     pane.setColumnWidth(static_cast<int>(points(config.lineWidth)));
     auto document = MarkdownDocument::load(path, held);
-    EditorCoordinator& coordinator = pane.coordinator();
+    EditorModel& coordinator = pane.coordinator();
     coordinator.update(document, config);
     settle(300, [&] { return !coordinator.restylePending(); });
     auto buffer = pane.textView().get_buffer();

@@ -12,7 +12,7 @@
 
 #include "ManuscriptGenerator.h"
 #include "editor/EnchantSpellChecker.h"
-#include "editor/SpellCoordinator.h"
+#include "editor/SpellModel.h"
 #include "support/ManualScheduler.h"
 #include "support/MemoryStyledText.h"
 
@@ -78,7 +78,7 @@ void checkAll(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         StopwatchScheduler scheduler;
         misspeltLines = 0;
-        SpellCoordinator spell(storage, scheduler, [&](int64_t, const std::vector<TextRange>& misspelt) {
+        SpellModel spell(storage, scheduler, [&](int64_t, const std::vector<TextRange>& misspelt) {
             misspeltLines += misspelt.empty() ? 0 : 1;
         });
         spell.setChecker(&checker);
@@ -112,11 +112,11 @@ void BM_keystroke(benchmark::State& state) {
     MemoryStyledText storage(bench::generateManuscript(megabyte));
     EnchantSpellChecker checker("en_US");
     test::ManualScheduler scheduler;
-    SpellCoordinator spell(storage, scheduler, [](int64_t, const std::vector<TextRange>&) {});
+    SpellModel spell(storage, scheduler, [](int64_t, const std::vector<TextRange>&) {});
     spell.setChecker(&checker);
     spell.setEnabled(true);
     while (spell.pending()) {
-        scheduler.advance(SpellCoordinator::typingPause);
+        scheduler.advance(SpellModel::typingPause);
     }
     const LineTable::Edit edit{storage.lineCount() / 2 - 1, 3, 3};
     for (auto _ : state) {

@@ -20,7 +20,7 @@
 #include <gtkmm/application.h>
 
 #include "BenchSupport.h"
-#include "app/MainWindow.h"
+#include "window/MainWindow.h"
 #include "app/ThemeStyle.h"
 #include "appearance/FontRegistration.h"
 #include "workspace/TreeWorker.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "ManuscriptGenerator.h"
-#include "appearance/Settings.h"
+#include "settings/Settings.h"
 #include "workspace/FileTreeLoader.h"
 #include "workspace/Workspace.h"
 

@@ -54,7 +54,7 @@ const std::vector<AppCommands::Shortcut>& AppCommands::shortcuts() {
 }
 
 AppCommands::AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> workspace, Settings& settings,
-                         ChromeState& chrome, Updater& updater, Hooks hooks)
+                         ChromeModel& chrome, Updater& updater, Hooks hooks)
     : actions_(actions), workspace_(std::move(workspace)), settings_(settings), chrome_(chrome),
       updater_(updater), hooks_(std::move(hooks)) {
     addActions();

@@ -10,9 +10,9 @@
 #include <giomm/menu.h>
 #include <giomm/simpleaction.h>
 
-#include "app/ChromeState.h"
-#include "app/Updater.h"
-#include "appearance/Settings.h"
+#include "quietbar/ChromeModel.h"
+#include "updates/Updater.h"
+#include "settings/Settings.h"
 #include "workspace/Workspace.h"
 
 namespace scrivlet {
@@ -46,7 +46,7 @@ class AppCommands final {
     };
 
     AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> workspace, Settings& settings,
-                ChromeState& chrome, Updater& updater, Hooks hooks);
+                ChromeModel& chrome, Updater& updater, Hooks hooks);
     ~AppCommands();
     AppCommands(const AppCommands&) = delete;
     AppCommands& operator=(const AppCommands&) = delete;
@@ -73,7 +73,7 @@ class AppCommands final {
     Gio::ActionMap& actions_;
     std::shared_ptr<Workspace> workspace_;
     Settings& settings_;
-    ChromeState& chrome_;
+    ChromeModel& chrome_;
     Updater& updater_;
     Hooks hooks_;
     std::map<std::string, Glib::RefPtr<Gio::SimpleAction>> byName_;

@@ -4,7 +4,7 @@
 
 #include <gtkmm/window.h>
 
-#include "app/Updater.h"
+#include "updates/Updater.h"
 
 // The application's small windows: About, the keyboard shortcuts, and the update check's answer.
 namespace scrivlet::AppWindows {

@@ -10,10 +10,10 @@
 
 #include "app/AppWindows.h"
 #include "app/OpenChoice.h"
-#include "app/SettingsWindow.h"
-#include "app/SoupFeedFetcher.h"
+#include "preferences/SettingsWindow.h"
+#include "updates/SoupFeedFetcher.h"
 #include "appearance/FontRegistration.h"
-#include "appearance/Resources.h"
+#include "settings/Resources.h"
 #include "workspace/TreeWorker.h"
 
 #include <gdkmm/display.h>

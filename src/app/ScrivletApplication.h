@@ -5,10 +5,10 @@
 #include <gtkmm/application.h>
 
 #include "app/AppCommands.h"
-#include "app/MainWindow.h"
-#include "app/Updater.h"
+#include "window/MainWindow.h"
+#include "updates/Updater.h"
 #include "app/ThemeStyle.h"
-#include "appearance/Settings.h"
+#include "settings/Settings.h"
 #include "util/Scheduler.h"
 #include "workspace/Workspace.h"
 

@@ -5,7 +5,7 @@
 #include <gtkmm/cssprovider.h>
 
 #include "appearance/FontBook.h"
-#include "appearance/Settings.h"
+#include "settings/Settings.h"
 
 namespace scrivlet {
 

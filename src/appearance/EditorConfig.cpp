@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "appearance/Settings.h"
+#include "settings/Settings.h"
 
 namespace scrivlet {
 

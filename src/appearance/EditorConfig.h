@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "appearance/AppTheme.h"
-#include "appearance/FontFamily.h"
-#include "appearance/Settings.h"
-#include "appearance/ViewMode.h"
+#include "settings/AppTheme.h"
+#include "settings/FontFamily.h"
+#include "settings/Settings.h"
+#include "settings/ViewMode.h"
 
 namespace scrivlet {
 

@@ -6,7 +6,7 @@
 #include <pangomm/fontdescription.h>
 
 #include "appearance/DesktopFonts.h"
-#include "appearance/FontFamily.h"
+#include "settings/FontFamily.h"
 
 namespace scrivlet {
 

@@ -5,7 +5,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include "appearance/Resources.h"
+#include "settings/Resources.h"
 
 namespace scrivlet {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appearance/AppTheme.h"
+#include "settings/AppTheme.h"
 #include "appearance/ThemeColors.h"
 
 namespace scrivlet {

@@ -2,7 +2,7 @@
 
 #include <gdkmm/rgba.h>
 
-#include "appearance/AppTheme.h"
+#include "settings/AppTheme.h"
 #include "appearance/Palette.h"
 
 // The desktop side of themes: libadwaita's style manager forces or follows the light or dark

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "editor/TextStyle.h"
+#include "text/TextStyle.h"
 
 namespace scrivlet::Markua {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "editor/TextStyle.h"
+#include "text/TextStyle.h"
 
 namespace scrivlet {
 

@@ -5,7 +5,7 @@
 #include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
 
-#include "editor/EditorCoordinator.h"
+#include "editor/EditorModel.h"
 #include "editor/EditorScrollSync.h"
 #include "editor/FindBar.h"
 #include "editor/GtkTextSystem.h"
@@ -22,7 +22,7 @@ public:
     FindBar& findBar() { return findBar_; }
     EditorTextView& textView() { return view_; }
     GtkTextSystem& textSystem() { return text_; }
-    EditorCoordinator& coordinator() { return coordinator_; }
+    EditorModel& coordinator() { return coordinator_; }
     SlashPanel& slashPanel() { return slashPanel_; }
     EditorScrollSync& scrollSync() { return scrollSync_; }
     // The width of the text column in logical pixels.
@@ -42,7 +42,7 @@ private:
     GtkWidget* toasts_ = nullptr; // AdwToastOverlay around the scroller, owned by the box
     EditorTextView view_;
     GtkTextSystem text_{view_};
-    EditorCoordinator coordinator_;
+    EditorModel coordinator_;
     EditorScrollSync scrollSync_;
     FindBar findBar_{text_, view_};
     SlashPanel slashPanel_;

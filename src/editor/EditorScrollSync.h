@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/TextSystem.h"
+#include "text/TextSystem.h"
 #include "util/ScrollBridge.h"
 #include "util/Scheduler.h"
 

@@ -3,7 +3,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
 
-#include "editor/TextUnits.h"
+#include "text/TextUnits.h"
 
 namespace scrivlet {
 

@@ -9,7 +9,7 @@
 #include <unicode/utext.h>
 #include <unicode/utf16.h>
 
-#include "editor/TextUnits.h"
+#include "text/TextUnits.h"
 
 namespace scrivlet {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/TextEdit.h"
+#include "text/TextEdit.h"
 
 namespace scrivlet {
 

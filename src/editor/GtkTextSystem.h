@@ -7,10 +7,10 @@
 #include <gtkmm/textview.h>
 
 #include "editor/CaretBlink.h"
-#include "editor/LineTable.h"
+#include "text/LineTable.h"
 #include "editor/PictureTextures.h"
 #include "editor/StyleTags.h"
-#include "editor/TextSystem.h"
+#include "text/TextSystem.h"
 
 namespace scrivlet {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/TextStyle.h"
+#include "text/TextStyle.h"
 #include "util/IcuRegex.h"
 
 namespace scrivlet::InlinePicture {

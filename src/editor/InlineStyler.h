@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "editor/LineMatcher.h"
+#include "text/LineMatcher.h"
 #include "editor/LinePainter.h"
 
 namespace scrivlet {

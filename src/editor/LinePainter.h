@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/TextStyle.h"
+#include "text/TextStyle.h"
 
 namespace scrivlet {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "editor/LineTable.h"
-#include "editor/TextEdit.h"
+#include "text/LineTable.h"
+#include "text/TextEdit.h"
 
 namespace scrivlet::ListIndent {
 

@@ -5,7 +5,7 @@
 #include "editor/BlurbColors.h"
 #include "editor/InlinePicture.h"
 #include "editor/InlineStyler.h"
-#include "editor/LineMatcher.h"
+#include "text/LineMatcher.h"
 #include "editor/LinePainter.h"
 #include "rendering/ImageCache.h"
 #include "rendering/Markua.h"

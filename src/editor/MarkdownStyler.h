@@ -8,8 +8,8 @@
 
 #include "appearance/EditorConfig.h"
 #include "editor/CodeBlockTracker.h"
-#include "editor/TextStyle.h"
-#include "editor/TextSystem.h"
+#include "text/TextStyle.h"
+#include "text/TextSystem.h"
 
 namespace scrivlet {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "editor/LineMatcher.h"
-#include "editor/TextUnits.h"
+#include "text/LineMatcher.h"
+#include "text/TextUnits.h"
 #include "rendering/Markua.h"
 
 namespace scrivlet::PlaceholderJump {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "editor/LineTable.h"
-#include "editor/TextSystem.h"
+#include "text/LineTable.h"
+#include "text/TextSystem.h"
 
 namespace scrivlet::PlaceholderJump {
 

@@ -11,8 +11,8 @@
 #include <unicode/utext.h>
 #include <unicode/utf16.h>
 
-#include "editor/LineMatcher.h"
-#include "editor/TextUnits.h"
+#include "text/LineMatcher.h"
+#include "text/TextUnits.h"
 #include "rendering/Markua.h"
 #include "util/UnicodeText.h"
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/TextSystem.h"
+#include "text/TextSystem.h"
 
 namespace scrivlet::SpellRanges {
 

@@ -11,7 +11,7 @@
 
 #include "appearance/EditorConfig.h"
 #include "appearance/FontBook.h"
-#include "editor/TextStyle.h"
+#include "text/TextStyle.h"
 
 namespace scrivlet {
 

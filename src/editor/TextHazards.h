@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/TextSystem.h"
+#include "text/TextSystem.h"
 
 // Text the editor's layout cannot take in time. The text engine lays a paragraph out whole, and
 // its work grows faster than the length of a grapheme cluster (10,000 combining marks on one

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "editor/TextUnits.h"
+#include "text/TextUnits.h"
 
 namespace scrivlet::Wrapping {
 

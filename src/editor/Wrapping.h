@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "editor/TextEdit.h"
+#include "text/TextEdit.h"
 
 namespace scrivlet::Wrapping {
 

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "appearance/Resources.h"
+#include "settings/Resources.h"
 #include "rendering/ImageCache.h"
 #include "util/PageMedia.h"
 

@@ -4,14 +4,14 @@
 
 #include <gtkmm/widget.h>
 
-#include "preview/PreviewCoordinator.h"
+#include "preview/PreviewModel.h"
 #include "preview/WebEngine.h"
 #include "preview/WebView.h"
 
 namespace scrivlet {
 
 // The preview pane: a view of the web engine with the mdlocal scheme and the "scroll" message
-// handler, driven by a PreviewCoordinator.
+// handler, driven by a PreviewModel.
 class PreviewPane final : public WebView {
 public:
     PreviewPane(WebEngine& engine, Scheduler& scheduler);
@@ -21,7 +21,7 @@ public:
 
     Gtk::Widget& widget() { return *widget_; }
     EngineView& engineView() { return *view_; }
-    PreviewCoordinator& coordinator() { return coordinator_; }
+    PreviewModel& coordinator() { return coordinator_; }
 
     void loadHTML(const std::string& html, const std::string& baseURI) override;
     void evaluateScript(const std::string& script) override;
@@ -31,7 +31,7 @@ public:
     void askToOpenWithSystem(const std::string& uri) override;
 
 private:
-    PreviewCoordinator coordinator_;
+    PreviewModel coordinator_;
     std::unique_ptr<EngineView> view_;
     Gtk::Widget* widget_ = nullptr;
 };

@@ -4,7 +4,7 @@
 
 #include <glib.h>
 
-#include "appearance/Resources.h"
+#include "settings/Resources.h"
 #include "appearance/ThemeColors.h"
 #include "util/LocalAddress.h"
 #include "util/Decimal.h"

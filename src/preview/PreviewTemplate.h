@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "appearance/AppTheme.h"
-#include "appearance/FontFamily.h"
+#include "settings/AppTheme.h"
+#include "settings/FontFamily.h"
 
 // The preview page: skeleton, theme colours, web fonts, style sheet and the script that takes
 // fragments and keeps editor lines and page positions in step.

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 
-#include "appearance/Resources.h"
+#include "settings/Resources.h"
 #include "util/Log.h"
 
 namespace scrivlet {

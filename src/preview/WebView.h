@@ -10,7 +10,7 @@ class WebView {
 public:
     virtual ~WebView() = default;
     // Loads a page given as text; relative addresses resolve against `baseURI`. The end of the
-    // load comes back as `PreviewCoordinator::pageDidFinishLoading`.
+    // load comes back as `PreviewModel::pageDidFinishLoading`.
     virtual void loadHTML(const std::string& html, const std::string& baseURI) = 0;
     // Runs script in the page without waiting for a result.
     virtual void evaluateScript(const std::string& script) = 0;

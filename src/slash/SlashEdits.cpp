@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "editor/TextUnits.h"
+#include "text/TextUnits.h"
 #include "util/IcuRegex.h"
 #include "util/Paths.h"
 #include "util/UnicodeText.h"

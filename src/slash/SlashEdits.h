@@ -5,8 +5,8 @@
 #include <string_view>
 #include <variant>
 
-#include "editor/LineTable.h"
-#include "editor/TextEdit.h"
+#include "text/LineTable.h"
+#include "text/TextEdit.h"
 
 // The edits the slash commands make, computed from the text without changing it. `trigger` is
 // the "/" that opened the menu and the query typed after it; positions are UTF-16 units.

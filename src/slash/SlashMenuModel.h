@@ -1,58 +1,92 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <limits>
+#include <memory>
 #include <optional>
-#include <vector>
+#include <string>
 
-#include "slash/SlashCommand.h"
+#include "text/TextEdit.h"
+#include "text/TextSystem.h"
+#include "slash/SlashMenuRows.h"
+#include "util/Scheduler.h"
 
 namespace scrivlet {
 
-// The rows of the slash menu and which one is selected. The controller fills and steers it; the
-// list on screen shows it, selects on hover and picks on click.
+// The slash menu on screen: the panel next to the caret, the file chooser and messages.
+class SlashMenuHost {
+public:
+    virtual ~SlashMenuHost() = default;
+    // Shows the panel (`height` logical pixels) with the model's rows next to the character at
+    // `slashLocation`, without taking the keyboard focus from the editor.
+    virtual void showPanel(int64_t slashLocation, int height) = 0;
+    virtual void hidePanel() = 0;
+    // Asks for an image file, starting in `folder` when there is one. `done` gets the chosen
+    // path, or none when the writer cancelled; it may be called after the editor went away.
+    virtual void chooseImage(const std::optional<std::string>& folder,
+                             std::function<void(std::optional<std::string>)> done) = 0;
+    // Tells the writer why a command did nothing.
+    virtual void explain(const std::string& message) = 0;
+};
+
+// Turns a "/" typed in the editor into a live, filtered command menu and carries out the chosen
+// command as an undoable edit of the text. The editor's coordinator arms it with the slash's
+// position and tells it of every edit, caret move and menu key.
 class SlashMenuModel final {
 public:
-    // After an arrow key, the pointer selects nothing for this long (seconds): rows scrolling
-    // under a resting pointer must not take the selection back.
-    static constexpr double hoverPause = 0.4;
+    static constexpr int64_t maxQueryLength = 24;
 
-    const std::vector<const SlashCommand*>& items() const { return items_; }
-    int selected() const { return selected_; }
-    // A new list: its first row selected, no keyboard move yet. Tells the observer below.
-    void setItems(std::vector<const SlashCommand*> items);
-    // Tells the observer below when the selection moves.
-    void setSelected(int index);
+    SlashMenuModel(TextSystem& text, Scheduler& clock);
+    ~SlashMenuModel();
+    SlashMenuModel(const SlashMenuModel&) = delete;
+    SlashMenuModel& operator=(const SlashMenuModel&) = delete;
 
-    // Whether the row at `index` is the first of its section in the list, so a heading goes above it.
-    bool startsSection(size_t index) const;
-    // How many different sections the rows come from.
-    int sectionCount() const;
-    // The panel's height for the rows in logical pixels: a heading's room per section, a row's
-    // per row and the padding, at most 360 (the list scrolls beyond).
-    int panelHeight() const;
+    // Whether a change may open the menu: a "/" typed with nothing selected, in a Markdown file,
+    // at the start of the text or after a tab, a line feed, a space or "(", outside code.
+    static bool mayArm(const LineTable& lines, TextRange range, std::string_view replacement, bool plainText,
+                       bool inCode);
 
-    // The pointer entered the row at `index` at time `now`.
-    void hover(int index, double now);
+    void setHost(SlashMenuHost* host);
+    SlashMenuRows& model() { return model_; }
+    // The position of the "/" that opened the menu, while it is open.
+    std::optional<int64_t> slashLocation() const { return slashLocation_; }
+    bool isOpen() const { return slashLocation_.has_value(); }
 
-    // Where the list must scroll to show the selected row, which lies at [rowTop, rowBottom) of
-    // the list while [offset, offset + viewport) shows: none when it is fully visible or the
-    // selection did not come from a key.
-    std::optional<double> scrollToSelected(double rowTop, double rowBottom, double offset, double viewport) const;
+    // A new document is in the editor: the menu closes; image paths are made relative to `directory`.
+    void documentLoaded(std::optional<std::string> directory);
+    // The text changed: anything still waiting for the old text (a file chooser) inserts nothing.
+    void textChanged() { ++generation_; }
 
-    // Direction of the last keyboard move: -1 up, +1 down, 0 after the list was replaced.
-    int lastDelta = 0;
-    // When the last keyboard move was made (the scheduler's clock).
-    double keyboardNavAt = -std::numeric_limits<double>::infinity();
-    // A row was clicked.
-    std::function<void(const SlashCommand&)> onPick;
-    // The list on screen: the rows changed, the selection changed.
-    std::function<void()> onItemsChanged;
-    std::function<void()> onSelectedChanged;
+    // Opens the menu for the "/" at `location`.
+    void arm(int64_t location);
+    // Follows the text and the caret: ranks the catalogue for the query, or closes the menu.
+    void refresh();
+    // A menu key while the menu is open: up and down move the selection, Return and Tab choose,
+    // Escape closes. True when the key was the menu's.
+    bool doCommand(EditorCommand command);
+    void move(int delta);
+    void confirm();
+    void close();
+    // Carries out a command for the open menu's query.
+    void apply(const SlashCommand& command);
 
 private:
-    std::vector<const SlashCommand*> items_;
-    int selected_ = 0;
+    void show();
+    // Replaces and places the caret; false when the text system refused.
+    bool perform(const SelectionEdit& edit);
+    void chooseImage(TextRange trigger, bool leanpub);
+    void footnote(TextRange trigger);
+
+    TextSystem& text_;
+    Scheduler& clock_;
+    SlashMenuHost* host_ = nullptr;
+    SlashMenuRows model_;
+    std::optional<int64_t> slashLocation_;
+    std::optional<std::string> documentDirectory_;
+    // Counts the edits and loads, so a late answer can tell whether the text is still the same.
+    uint64_t generation_ = 0;
+    // Held weakly by answers that may come after the controller is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace scrivlet

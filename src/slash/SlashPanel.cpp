@@ -25,7 +25,7 @@ struct SlashPanel::Row {
     Gtk::Label detail;
 };
 
-SlashPanel::SlashPanel(Gtk::TextView& view, TextSystem& text, SlashMenuController& controller, Scheduler& clock)
+SlashPanel::SlashPanel(Gtk::TextView& view, TextSystem& text, SlashMenuModel& controller, Scheduler& clock)
     : view_(view), text_(text), controller_(controller), clock_(clock) {
     popover_.set_parent(view_);
     // The editor keeps the keyboard: nothing here takes focus, and the popover closes only when
@@ -144,7 +144,7 @@ void SlashPanel::rebuild() {
         widget.set_visible(true);
         previous = &widget;
     };
-    const SlashMenuModel& model = controller_.model();
+    const SlashMenuRows& model = controller_.model();
     size_t headings = 0;
     for (size_t i = 0; i < model.items().size(); ++i) {
         Row& row = *rows_[static_cast<size_t>(model.items()[i] - SlashCommand::all().data())];
@@ -181,7 +181,7 @@ void SlashPanel::rebuild() {
 }
 
 void SlashPanel::reselect() {
-    const SlashMenuModel& model = controller_.model();
+    const SlashMenuRows& model = controller_.model();
     if (selectedRow_) {
         selectedRow_->box.remove_css_class("selected");
         selectedRow_ = nullptr;

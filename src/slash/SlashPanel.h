@@ -13,8 +13,8 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
-#include "editor/TextSystem.h"
-#include "slash/SlashMenuController.h"
+#include "text/TextSystem.h"
+#include "slash/SlashMenuModel.h"
 
 namespace scrivlet {
 
@@ -26,7 +26,7 @@ class SlashPanel final : public SlashMenuHost {
 public:
     static constexpr int width = 290;
 
-    SlashPanel(Gtk::TextView& view, TextSystem& text, SlashMenuController& controller, Scheduler& clock);
+    SlashPanel(Gtk::TextView& view, TextSystem& text, SlashMenuModel& controller, Scheduler& clock);
     ~SlashPanel() override;
     SlashPanel(const SlashPanel&) = delete;
     SlashPanel& operator=(const SlashPanel&) = delete;
@@ -61,7 +61,7 @@ private:
 
     Gtk::TextView& view_;
     TextSystem& text_;
-    SlashMenuController& controller_;
+    SlashMenuModel& controller_;
     Scheduler& clock_;
     Gtk::Popover popover_;
     Gtk::ScrolledWindow scroller_;

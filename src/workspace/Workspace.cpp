@@ -11,8 +11,8 @@
 #include <glib.h>
 #include <gio/gio.h>
 
-#include "appearance/Resources.h"
-#include "appearance/Settings.h"
+#include "settings/Resources.h"
+#include "settings/Settings.h"
 #include "rendering/ImageCache.h"
 #include "util/FileText.h"
 #include "util/Paths.h"

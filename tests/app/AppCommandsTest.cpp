@@ -9,7 +9,7 @@
 #include <giomm/simpleactiongroup.h>
 
 #include "app/AppCommands.h"
-#include "appearance/Resources.h"
+#include "settings/Resources.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
 #include "util/Paths.h"
@@ -52,7 +52,7 @@ struct App {
 
     test::ManualScheduler clock;
     std::shared_ptr<Settings> settings;
-    ChromeState chrome{clock};
+    ChromeModel chrome{clock};
     std::shared_ptr<Workspace> workspace;
     NoFetcher* fetches = nullptr;
     std::unique_ptr<Updater> updater;

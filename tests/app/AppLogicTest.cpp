@@ -4,9 +4,9 @@
 
 #include "app/AppArguments.h"
 #include "app/OpenChoice.h"
-#include "app/SidebarModel.h"
-#include "app/WindowText.h"
-#include "appearance/Settings.h"
+#include "sidebar/SidebarRows.h"
+#include "window/WindowText.h"
+#include "settings/Settings.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
 #include "util/Paths.h"
@@ -95,7 +95,7 @@ TEST_F(WindowTextTest, sidebarSearchAndTitles) {
     workspace->openFolder(folder / "book");
     auto names = [&](const std::string& query) {
         std::vector<std::string> out;
-        for (const auto& node : SidebarModel::searchResults(*workspace, query)) {
+        for (const auto& node : SidebarRows::searchResults(*workspace, query)) {
             out.push_back(workspace->relativePath(node.path));
         }
         return out;
@@ -105,9 +105,9 @@ TEST_F(WindowTextTest, sidebarSearchAndTitles) {
     EXPECT_EQ(names("part1/"), (V{"part1/ch1.md", "part1/ch2.md"}));
     EXPECT_EQ(names("/"), (V{"mdfiles/a.txt", "part1/ch1.md", "part1/ch2.md"}));
     EXPECT_EQ(names("md").size(), 4u); // "b.markdown" holds no "md"
-    EXPECT_EQ(SidebarModel::rowTitle({folder / "book/Chapter One.MD", FileKind::markdown, std::nullopt}), "Chapter One");
-    EXPECT_EQ(SidebarModel::rowTitle({folder / "book/b.markdown", FileKind::markdown, std::nullopt}), "b.markdown");
-    EXPECT_EQ(SidebarModel::rowTitle({folder / "draft.md", FileKind::folder, std::vector<FileNode>{}}), "draft.md");
+    EXPECT_EQ(SidebarRows::rowTitle({folder / "book/Chapter One.MD", FileKind::markdown, std::nullopt}), "Chapter One");
+    EXPECT_EQ(SidebarRows::rowTitle({folder / "book/b.markdown", FileKind::markdown, std::nullopt}), "b.markdown");
+    EXPECT_EQ(SidebarRows::rowTitle({folder / "draft.md", FileKind::folder, std::vector<FileNode>{}}), "draft.md");
 }
 
 // Names whose bytes are not UTF-8 are shown in the platform's display form (U+FFFD for each such
@@ -131,8 +131,8 @@ TEST_F(WindowTextTest, namesThatAreNotUtf8_showInDisplayFormAndOpenByTheirBytes)
     EXPECT_EQ(WindowText::subtitle(*workspace), "part\ufffd");
     workspace->select(picture);
     EXPECT_EQ(WindowText::title(*workspace), "cover\ufffd.png");
-    EXPECT_EQ(SidebarModel::rowTitle({odd, FileKind::markdown, std::nullopt}), "\ufffd");
-    EXPECT_EQ(SidebarModel::rowTitle({inner, FileKind::markdown, std::nullopt}), "ch");
+    EXPECT_EQ(SidebarRows::rowTitle({odd, FileKind::markdown, std::nullopt}), "\ufffd");
+    EXPECT_EQ(SidebarRows::rowTitle({inner, FileKind::markdown, std::nullopt}), "ch");
 
     // The next start opens the same folder and file again, by their bytes.
     workspace->select(odd);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ChromeState.h"
-#include "app/QuietBarModel.h"
-#include "app/TextStats.h"
+#include "quietbar/ChromeModel.h"
+#include "quietbar/QuietBarModel.h"
+#include "text/TextStats.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
 
@@ -47,9 +47,9 @@ TEST(TextStats, readingTimeRoundsHalvesUpAndShowsAtLeastOneMinute) {
     }
 }
 
-TEST(ChromeState, typingHidesTheBarAndOnlyALaterMovementBringsItBack) {
+TEST(ChromeModel, typingHidesTheBarAndOnlyALaterMovementBringsItBack) {
     test::ManualScheduler clock;
-    ChromeState chrome(clock);
+    ChromeModel chrome(clock);
     int changes = 0;
     chrome.signalBarVisibleChanged().connect([&] { ++changes; });
     clock.advance(10);
@@ -71,9 +71,9 @@ TEST(ChromeState, typingHidesTheBarAndOnlyALaterMovementBringsItBack) {
     EXPECT_EQ(changes, 3);
 }
 
-TEST(ChromeState, distractionFreeReportsOnlyChanges) {
+TEST(ChromeModel, distractionFreeReportsOnlyChanges) {
     test::ManualScheduler clock;
-    ChromeState chrome(clock);
+    ChromeModel chrome(clock);
     int changes = 0;
     chrome.signalDistractionFreeChanged().connect([&] { ++changes; });
     chrome.toggleDistractionFree();
@@ -111,7 +111,7 @@ class QuietBar : public testing::Test {
     test::TempFolder folder;
     test::ManualScheduler clock;
     std::shared_ptr<Settings> settings = Settings::open(true);
-    ChromeState chrome{clock};
+    ChromeModel chrome{clock};
     QuietBarModel bar{*settings, chrome, clock};
     std::shared_ptr<MarkdownDocument> document;
 };

@@ -9,7 +9,7 @@
 
 #include <gio/gio.h>
 
-#include "app/QuietBarModel.h"
+#include "quietbar/QuietBarModel.h"
 #include "appearance/EditorConfig.h"
 #include "support/ManualScheduler.h"
 
@@ -70,7 +70,7 @@ TEST(SettingsReaders, eachListsEveryKeyItReadsAndNoOther) {
         auto store = Settings::openStore(true);
         Settings settings(store);
         test::ManualScheduler clock;
-        ChromeState chrome{clock};
+        ChromeModel chrome{clock};
         QuietBarModel bar(settings, chrome, clock);
         const auto editorBefore = editorConfig(settings, true, false);
         const auto previewBefore = previewLook(settings, false);

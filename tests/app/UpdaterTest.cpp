@@ -4,9 +4,9 @@
 
 #include <libsoup/soup.h>
 
-#include "app/SoupFeedFetcher.h"
-#include "app/UpdateFeed.h"
-#include "app/Updater.h"
+#include "updates/SoupFeedFetcher.h"
+#include "updates/UpdateFeed.h"
+#include "updates/Updater.h"
 #include "support/MainLoop.h"
 
 namespace scrivlet {

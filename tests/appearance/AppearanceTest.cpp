@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "appearance/AppTheme.h"
-#include "appearance/FontFamily.h"
+#include "settings/AppTheme.h"
+#include "settings/FontFamily.h"
 #include "appearance/Palette.h"
 #include "support/TempFolder.h"
 

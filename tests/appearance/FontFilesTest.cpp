@@ -7,7 +7,7 @@
 // After fontconfig.h, which it builds on.
 #include <fontconfig/fcfreetype.h>
 
-#include "appearance/FontFamily.h"
+#include "settings/FontFamily.h"
 #include "appearance/FontRegistration.h"
 
 namespace scrivlet {

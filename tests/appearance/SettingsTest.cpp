@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "appearance/EditorConfig.h"
-#include "appearance/Settings.h"
+#include "settings/Settings.h"
 
 namespace scrivlet {
 namespace {

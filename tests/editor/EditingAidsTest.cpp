@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "editor/LineTable.h"
+#include "text/LineTable.h"
 #include "editor/ListContinuation.h"
 #include "editor/ListIndent.h"
 #include "editor/PlaceholderJump.h"
-#include "editor/TextUnits.h"
+#include "text/TextUnits.h"
 #include "editor/TypewriterMath.h"
 #include "editor/Wrapping.h"
 

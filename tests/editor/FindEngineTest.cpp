@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "editor/FindEngine.h"
-#include "editor/TextUnits.h"
+#include "text/TextUnits.h"
 
 namespace scrivlet {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "editor/LineTable.h"
+#include "text/LineTable.h"
 
 namespace scrivlet {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "editor/SpellRanges.h"
-#include "editor/TextUnits.h"
+#include "text/TextUnits.h"
 
 namespace scrivlet {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/EditorCoordinator.h"
+#include "editor/EditorModel.h"
 #include "editor/TextHazards.h"
 #include "support/FakeTextSystem.h"
 #include "support/ManualScheduler.h"
@@ -109,7 +109,7 @@ TEST(TextHazards, editor_showsSuchATextShortenedAndReadOnlyAndKeepsTheFile) {
     test::TempFolder folder;
     test::ManualScheduler scheduler;
     test::FakeTextSystem text;
-    EditorCoordinator coordinator{text, scheduler};
+    EditorModel coordinator{text, scheduler};
     EditorConfig config;
     config.checkSpelling = false;
     std::string content = "# Title\n\na";

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "appearance/Resources.h"
+#include "settings/Resources.h"
 #include "preview/LocalFileSchemeHandler.h"
 #include "rendering/ImageCache.h"
 #include "support/TempFolder.h"

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "slash/SlashCommand.h"
-#include "slash/SlashMenuModel.h"
+#include "slash/SlashMenuRows.h"
 
 namespace scrivlet {
 namespace {
@@ -106,7 +106,7 @@ TEST(SlashScoring, ranksFromTitlePrefixToFuzzy) {
 }
 
 TEST(SlashMenuList, headingsAtEverySectionChangeAndHeightCappedByDistinctSections) {
-    SlashMenuModel model;
+    SlashMenuRows model;
     model.setItems(SlashCommand::ranked("h"));
     std::vector<std::string> headings;
     for (size_t i = 0; i < model.items().size(); ++i) {
@@ -123,7 +123,7 @@ TEST(SlashMenuList, headingsAtEverySectionChangeAndHeightCappedByDistinctSection
 }
 
 TEST(SlashMenuList, hoverWaitsForTheKeyboardAndKeyMovesScrollTheRowIntoView) {
-    SlashMenuModel model;
+    SlashMenuRows model;
     model.setItems(SlashCommand::ranked(""));
     model.keyboardNavAt = 10.0;
     model.lastDelta = 1;

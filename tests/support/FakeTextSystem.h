@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "editor/TextSystem.h"
+#include "text/TextSystem.h"
 #include "util/Utf16.h"
 
 namespace scrivlet::test {

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/LineTable.h"
-#include "editor/TextStyle.h"
+#include "text/LineTable.h"
+#include "text/TextStyle.h"
 
 namespace scrivlet::test {
 

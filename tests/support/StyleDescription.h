@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <unicode/unistr.h>
 
-#include "editor/TextStyle.h"
+#include "text/TextStyle.h"
 
 // A line's style read back as text, so that tests can state whole lines in one string.
 namespace scrivlet::test {

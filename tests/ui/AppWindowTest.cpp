@@ -14,8 +14,8 @@
 
 #include "Warnings.h"
 #include "WebPage.h"
-#include "app/MainWindow.h"
-#include "app/WindowText.h"
+#include "window/MainWindow.h"
+#include "window/WindowText.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>

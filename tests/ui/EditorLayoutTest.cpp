@@ -14,7 +14,7 @@
 #include <gtkmm/eventcontrollerkey.h>
 
 #include "WebPage.h"
-#include "app/MainWindow.h"
+#include "window/MainWindow.h"
 #include "app/ThemeStyle.h"
 #include "appearance/Palette.h"
 #include "appearance/StyleManager.h"

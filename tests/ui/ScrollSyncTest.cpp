@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WebPage.h"
-#include "app/MainWindow.h"
+#include "window/MainWindow.h"
 #include "support/TempFolder.h"
 
 namespace scrivlet {

@@ -10,7 +10,7 @@
 #include <gtkmm/treeview.h>
 
 #include "WebPage.h"
-#include "app/MainWindow.h"
+#include "window/MainWindow.h"
 #include "app/ThemeStyle.h"
 #include "support/TempFolder.h"
 #include "util/Paths.h"

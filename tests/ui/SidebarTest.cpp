@@ -16,8 +16,8 @@
 #include <gtkmm/window.h>
 
 #include "WebPage.h"
-#include "app/Sidebar.h"
-#include "appearance/Settings.h"
+#include "sidebar/Sidebar.h"
+#include "settings/Settings.h"
 #include "support/TempFolder.h"
 #include "util/Paths.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#include "appearance/Settings.h"
+#include "settings/Settings.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
 #include "util/Paths.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "appearance/Settings.h"
+#include "settings/Settings.h"
 #include "rendering/ImageCache.h"
 #include "support/MainLoop.h"
 #include "support/ManualScheduler.h"

@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <fstream>
 
-#include "appearance/Settings.h"
+#include "settings/Settings.h"
 #include "rendering/ImageCache.h"
 #include "support/MainLoop.h"
 #include "support/ManualScheduler.h"

@@ -1,0 +1,129 @@
+// scrivlet-render: renders a manuscript file to the preview's HTML, without a display.
+
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "cli/RenderOptions.h"
+#include "book/Book.h"
+#include "book/BookPage.h"
+#include "export/EpubWriter.h"
+#include "preview/PreviewTemplate.h"
+#include "rendering/ImageCache.h"
+#include "rendering/MarkdownRenderer.h"
+#include "util/Allocator.h"
+#include "util/FileText.h"
+#include "util/Paths.h"
+#include "util/UnicodeText.h"
+#include "workspace/FileTreeLoader.h"
+#include "workspace/ImageIndex.h"
+
+using namespace scrivlet;
+
+namespace {
+
+int fail(const std::string& name, const std::string& reason) {
+    std::cerr << "scrivlet-render: " << name << ": " << reason << '\n';
+    return 1;
+}
+
+void usePicturesBelow(const std::string& folder) {
+    const std::string root = util::absolutePath(folder);
+    ImageCache::setLookup({root, imageIndexFor(FileTreeLoader::load(root))});
+}
+
+int writeEpub(const Book& book, const RenderOptions& options) {
+    EpubWriter::Metadata metadata = EpubWriter::defaultMetadata(book);
+    metadata.title = options.title.value_or(metadata.title);
+    metadata.author = options.author.value_or(metadata.author);
+    metadata.language = options.language.value_or(metadata.language);
+    EpubWriter::Options how;
+    how.keepWritersNotes = options.keepWritersNotes;
+    const EpubWriter::Result result = EpubWriter::write(book, metadata, *options.epub, how);
+    for (const std::string& warning : result.warnings) {
+        std::cerr << "scrivlet-render: warning: " << warning << '\n';
+    }
+    return result.error ? fail(*options.epub, *result.error) : 0;
+}
+
+// The book of a folder as one page; chapters that cannot be read are named and left out.
+int renderBook(const RenderOptions& options) {
+    if (!util::isFolder(*options.book)) {
+        return fail(*options.book, "not a folder");
+    }
+    const auto book = loadBook(util::absolutePath(*options.book));
+    if (!book) {
+        return fail(*options.book, "no book here: neither a Book.txt nor Markdown files");
+    }
+    if (options.epub) {
+        return writeEpub(*book, options);
+    }
+    usePicturesBelow(options.root.value_or(book->folder));
+    const BookPage::RenderedBook rendered =
+        BookPage::render(*book, options.keepLineBreaks, MarkdownRenderer::LocalAddresses::embedded);
+    for (const std::string& warning : rendered.warnings) {
+        std::cerr << "scrivlet-render: warning: " << warning << '\n';
+    }
+    std::cout << PreviewTemplate::standalonePage(options.theme, options.family, options.fontSize, points(options.width),
+                                                 rendered.html);
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    util::keepFreedMemory();
+    const auto parsed = parseRenderOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        std::cerr << "scrivlet-render: " << error->message << " (see --help)\n";
+        return 2;
+    }
+    const auto& options = std::get<RenderOptions>(parsed);
+    if (options.help) {
+        std::cout << renderUsage;
+        return 0;
+    }
+    if (options.book) {
+        return renderBook(options);
+    }
+
+    std::string text;
+    std::optional<std::string> directory;
+    if (options.input == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (!util::isValidUtf8(text)) {
+            return fail("standard input", "not valid UTF-8 text");
+        }
+    } else {
+        auto read = util::readTextFile(options.input);
+        if (const auto* error = std::get_if<util::ReadError>(&read)) {
+            return fail(options.input, error->reason);
+        }
+        text = std::move(std::get<std::string>(read));
+        directory = util::parentPath(util::absolutePath(options.input));
+    }
+
+    if (options.root) {
+        if (!util::isFolder(*options.root)) {
+            return fail(*options.root, "not a folder");
+        }
+        usePicturesBelow(*options.root);
+    }
+
+    const auto addresses = options.embedImages ? MarkdownRenderer::LocalAddresses::embedded
+                           : options.page      ? MarkdownRenderer::LocalAddresses::file
+                                               : MarkdownRenderer::LocalAddresses::mdlocal;
+    std::string html = options.source
+                           ? MarkdownRenderer::sourceHTML(text)
+                           : MarkdownRenderer::documentHTML(text, directory, options.keepLineBreaks, addresses);
+    if (options.page) {
+        // A file that is not Markdown is shown at the wide column, as in the app.
+        const LineWidth width = options.source ? LineWidth::wide : options.width;
+        html = PreviewTemplate::standalonePage(options.theme, options.family, options.fontSize, points(width), html);
+    }
+    std::cout << html;
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+}

@@ -1,0 +1,120 @@
+#include "cli/RenderOptions.h"
+
+#include <charconv>
+
+namespace scrivlet {
+
+const char* const renderUsage =
+    "usage: scrivlet-render [--no-line-breaks] [--source] [--root DIR]\n"
+    "                       [--page [--theme T] [--font F] [--size PT] [--width narrow|medium|wide]]\n"
+    "                       [--embed-images]\n"
+    "                       [FILE | - | --book DIR [--epub OUT.epub [--title T] [--author A]\n"
+    "                                                [--language L] [--keep-notes]]]\n";
+
+namespace {
+
+template <typename Enum, typename Range>
+std::string allowed(const Range& all) {
+    std::string list;
+    for (Enum value : all) {
+        list += list.empty() ? "" : ", ";
+        list += rawValue(value);
+    }
+    return list;
+}
+
+} // namespace
+
+std::variant<RenderOptions, UsageError> parseRenderOptions(const std::vector<std::string>& arguments) {
+    RenderOptions options;
+    bool haveInput = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        auto value = [&]() -> const std::string* { return i + 1 < arguments.size() ? &arguments[++i] : nullptr; };
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--no-line-breaks") {
+            options.keepLineBreaks = false;
+        } else if (arg == "--source") {
+            options.source = true;
+        } else if (arg == "--page") {
+            options.page = true;
+        } else if (arg == "--embed-images") {
+            options.embedImages = true;
+        } else if (arg == "--book") {
+            const std::string* folder = value();
+            if (!folder) {
+                return UsageError{"--book needs a folder"};
+            }
+            options.book = *folder;
+        } else if (arg == "--epub" || arg == "--title" || arg == "--author" || arg == "--language") {
+            const std::string* text = value();
+            if (!text || text->empty()) {
+                return UsageError{arg + " needs a value"};
+            }
+            auto& field = arg == "--epub" ? options.epub : arg == "--title" ? options.title
+                                                       : arg == "--author" ? options.author
+                                                                           : options.language;
+            field = *text;
+        } else if (arg == "--keep-notes") {
+            options.keepWritersNotes = true;
+        } else if (arg == "--root") {
+            const std::string* folder = value();
+            if (!folder) {
+                return UsageError{"--root needs a folder"};
+            }
+            options.root = *folder;
+        } else if (arg == "--theme") {
+            const std::string* name = value();
+            auto theme = name ? appThemeFromRaw(*name) : std::nullopt;
+            if (!theme) {
+                return UsageError{"--theme takes one of: " + allowed<AppTheme>(allThemes)};
+            }
+            options.theme = *theme;
+        } else if (arg == "--font") {
+            const std::string* name = value();
+            auto family = name ? fontFamilyFromRaw(*name) : std::nullopt;
+            if (!family) {
+                return UsageError{"--font takes one of: " + allowed<FontFamily>(allFontFamilies)};
+            }
+            options.family = *family;
+        } else if (arg == "--width") {
+            const std::string* name = value();
+            auto width = name ? lineWidthFromRaw(*name) : std::nullopt;
+            if (!width) {
+                return UsageError{"--width takes one of: " + allowed<LineWidth>(allLineWidths)};
+            }
+            options.width = *width;
+        } else if (arg == "--size") {
+            const std::string* text = value();
+            double size = 0;
+            if (!text || std::from_chars(text->data(), text->data() + text->size(), size).ptr != text->data() + text->size() ||
+                !(size > 0 && size <= 400)) {
+                return UsageError{"--size takes a number of points, such as 16"};
+            }
+            options.fontSize = size;
+        } else if (arg.size() > 1 && arg.front() == '-') {
+            return UsageError{"unknown option " + arg};
+        } else if (haveInput) {
+            return UsageError{"only one file can be rendered at a time"};
+        } else {
+            options.input = arg;
+            haveInput = true;
+        }
+    }
+    const bool epubOnly = options.epub || options.title || options.author || options.language || options.keepWritersNotes;
+    if (epubOnly && !(options.book && options.epub)) {
+        return UsageError{"--epub, --title, --author, --language and --keep-notes go with --book DIR --epub OUT.epub"};
+    }
+    if (options.book) {
+        if (haveInput || options.source) {
+            return UsageError{"--book renders the book of a folder, not a file"};
+        }
+        // A book is written as a page that keeps its pictures wherever it is moved.
+        options.page = true;
+        options.embedImages = true;
+    }
+    return options;
+}
+
+} // namespace scrivlet

@@ -1,0 +1,190 @@
+#include "quietbar/QuietBarModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include <unicode/locid.h>
+#include <unicode/numfmt.h>
+#include <unicode/unistr.h>
+
+namespace scrivlet {
+
+QuietBarModel::QuietBarModel(Settings& settings, ChromeModel& chrome, Scheduler& scheduler)
+    : settings_(settings), chrome_(chrome), scheduler_(scheduler) {
+    for (auto key : settingsKeys) {
+        connections_.push_back(settings_.signalChanged(key).connect([this] { changed_.emit(); }));
+    }
+    connections_.push_back(chrome_.signalDistractionFreeChanged().connect([this] { changed_.emit(); }));
+    connections_.push_back(chrome_.signalBarVisibleChanged().connect([this] {
+        if (chrome_.barVisible() && stale_) {
+            recount();
+        }
+    }));
+}
+
+QuietBarModel::~QuietBarModel() {
+    scheduler_.cancel(recount_);
+    documentChanges_.disconnect();
+    for (auto& connection : connections_) {
+        connection.disconnect();
+    }
+}
+
+void QuietBarModel::setDocument(std::shared_ptr<MarkdownDocument> document) {
+    documentChanges_.disconnect();
+    document_ = std::move(document);
+    if (document_) {
+        // The text is counted again when it was replaced from disk; edits come through
+        // `textEdited`.
+        // Reported on every keystroke: only a change of the save state or a text replaced from
+        // disk matters here.
+        documentChanges_ = document_->signalChanged().connect(
+            [this, revision = document_->revision(), dirty = document_->isDirty()]() mutable {
+                if (document_->revision() != revision) {
+                    revision = document_->revision();
+                    textEdited();
+                }
+                if (document_->isDirty() != dirty) {
+                    dirty = document_->isDirty();
+                    changed_.emit();
+                }
+            });
+    }
+    recount();
+}
+
+void QuietBarModel::textEdited() {
+    stale_ = true;
+    if (chrome_.barVisible()) {
+        scheduleRecount();
+    }
+}
+
+void QuietBarModel::scheduleRecount() {
+    scheduler_.cancel(recount_);
+    recount_ = scheduler_.schedule(countDelay, [this] {
+        recount_ = Scheduler::noTask;
+        if (stale_ && chrome_.barVisible()) {
+            recount();
+        }
+    });
+}
+
+void QuietBarModel::recount() {
+    scheduler_.cancel(recount_);
+    recount_ = Scheduler::noTask;
+    stats_ = document_ ? TextStats::of(document_->text()) : TextStats{};
+    stale_ = false;
+    changed_.emit();
+}
+
+std::vector<QuietBarModel::Item> QuietBarModel::items() const {
+    std::vector<Item> out;
+    const FontFamily family = settings_.fontFamily();
+    out.push_back({Kind::size,
+                   std::to_string(static_cast<long long>(std::trunc(settings_.fontSize()))) + "px",
+                   "Text size: click to cycle (Ctrl++ bigger · Ctrl+− smaller · Ctrl+0 reset)"});
+    for (FontFamily pick : quickPickFamilies) {
+        const std::string name(displayName(pick));
+        Item item{Kind::quickPick, name, "Font: " + name + " (more in View › Font)"};
+        item.active = pick == family && !randomPicked_;
+        item.family = pick;
+        out.push_back(item);
+    }
+    Item random{Kind::randomFont,
+                randomPicked_ ? "Random [" + std::string(displayName(family)) + "]" : "Random",
+                "Random font: try a different feel"};
+    random.active = randomPicked_;
+    out.push_back(random);
+    out.push_back(
+        {Kind::words, groupedCount(stats_.words) + " words", "Words in this file", false, false, true});
+    out.push_back({Kind::readingTime, std::to_string(stats_.readingMinutes()) + " min",
+                   "Reading time at 230 words per minute", false, false, true});
+    if (stats_.notes >= 1) {
+        Item notes{Kind::notes,
+                   std::to_string(stats_.notes) + (stats_.notes == 1 ? " placeholder" : " placeholders"),
+                   "Notes like [IMAGE: …] or [TODO: …] still in this file. Click to jump to the next one."};
+        notes.tinted = true;
+        out.push_back(notes);
+    }
+    out.push_back(
+        {Kind::theme, std::string(displayName(settings_.theme())),
+         "Theme: click to cycle (Ctrl+Alt+1 Light · Ctrl+Alt+2 Paper · Ctrl+Alt+3 Sepia · Ctrl+Alt+4 Dark)"});
+    out.push_back({Kind::distractionFree, chrome_.distractionFree() ? "Exit Focus" : "Distraction-free",
+                   "Distraction-free: hide everything, go fullscreen (Ctrl+Shift+D)"});
+    out.push_back({Kind::saveState, document_ && document_->isDirty() ? "Edited" : "Saved",
+                   "Saves automatically (Ctrl+S to save now)", false, false, true});
+    return out;
+}
+
+QuietBarModel::Item QuietBarModel::fontMenu() const {
+    return {Kind::fontMenu, std::string(displayName(settings_.fontFamily())),
+            "Font: the quick picks and a random font (more in View › Font)"};
+}
+
+void QuietBarModel::cycleSize() {
+    settings_.setFontSize(nextSize(settings_.fontSize()));
+}
+
+void QuietBarModel::pickFamily(FontFamily family) {
+    randomPicked_ = false;
+    settings_.setFontFamily(family);
+    // The family may be the current one already, which the setting does not report.
+    changed_.emit();
+}
+
+void QuietBarModel::randomFont(const std::function<size_t(size_t)>& pick) {
+    const FontFamily current = settings_.fontFamily();
+    std::vector<FontFamily> others;
+    std::copy_if(allFontFamilies.begin(), allFontFamilies.end(), std::back_inserter(others),
+                 [current](FontFamily family) { return family != current; });
+    size_t index = 0;
+    if (pick) {
+        index = std::min(pick(others.size()), others.size() - 1);
+    } else {
+        std::random_device source;
+        index = std::uniform_int_distribution<size_t>(0, others.size() - 1)(source);
+    }
+    randomPicked_ = true;
+    settings_.setFontFamily(others[index]);
+    changed_.emit();
+}
+
+void QuietBarModel::cycleTheme() {
+    settings_.setTheme(nextTheme(settings_.theme()));
+}
+
+double QuietBarModel::nextSize(double size) {
+    for (double candidate : sizes) {
+        if (candidate > size) {
+            return candidate;
+        }
+    }
+    return sizes.front();
+}
+
+AppTheme QuietBarModel::nextTheme(AppTheme theme) {
+    const auto* at = std::find(allThemes.begin(), allThemes.end(), theme);
+    if (at == allThemes.end() || ++at == allThemes.end()) {
+        return allThemes.front();
+    }
+    return *at;
+}
+
+std::string QuietBarModel::groupedCount(int64_t count, const std::string& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(where, status));
+    if (U_FAILURE(status) || !format) {
+        return std::to_string(count);
+    }
+    icu::UnicodeString text;
+    format->format(static_cast<int64_t>(count), text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+} // namespace scrivlet

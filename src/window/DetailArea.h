@@ -1,0 +1,96 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/picture.h>
+#include <gtkmm/revealer.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stack.h>
+
+#include "quietbar/QuietBar.h"
+#include "window/RecoveryBar.h"
+#include "settings/Settings.h"
+#include "editor/EditorPane.h"
+#include "preview/PreviewPane.h"
+#include "workspace/Workspace.h"
+
+namespace scrivlet {
+
+// The right-hand side of the window: the editor, the preview or both for the open document,
+// the image view, or the empty state.
+class DetailArea final : public Gtk::Box {
+public:
+    DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings, Scheduler& scheduler, ChromeModel& chrome);
+    ~DetailArea() override;
+
+    // Freed memory goes back to the system once the app has been all but idle for this long.
+    static constexpr double restDelay = 5.0;
+
+    EditorPane* editor() { return editor_.get(); }
+    PreviewPane* preview() { return preview_.get(); }
+    QuietBar& quietBar() { return bar_; }
+
+private:
+    void refresh();
+    void refreshBanner();
+    void showDocument();
+    void showImage(const std::string& path);
+    void showEmpty();
+    PreviewInputs previewInputs(bool plain) const;
+    // The preview pane's widget, or the note saying why there is none; null when neither is made.
+    Gtk::Widget* previewWidget();
+    void dropPreview();
+    void refreshBar();
+    // Nothing is shown for a document any more.
+    void forgetDocument();
+    // Something changed: hand freed memory back once things rest.
+    void restSoon();
+    // Hands it back if the process has been all but idle since `secondsBefore` of processor time.
+    void releaseAtRest(double secondsBefore);
+
+    std::shared_ptr<Workspace> workspace_;
+    Settings& settings_;
+    Scheduler& scheduler_;
+    ChromeModel& chrome_;
+    Scheduler::TaskId restWork_ = Scheduler::noTask;
+    Gtk::Stack stack_;
+    // The status bar under the content, while a document is open and the setting allows.
+    QuietBarModel barModel_;
+    QuietBar bar_;
+    // Lets a window narrower than the bar cut it off instead of growing.
+    Gtk::ScrolledWindow barClip_;
+    // What became of the writer's words when saving did not go as usual.
+    Gtk::Revealer banner_;
+    Gtk::Box bannerBox_{Gtk::Orientation::HORIZONTAL, 12};
+    Gtk::Label bannerText_;
+    Gtk::Button bannerAction_;
+    Gtk::Button bannerClose_;
+    RecoveryBar recoveryBar_;
+    // Empty state.
+    Gtk::Box empty_{Gtk::Orientation::VERTICAL, 14};
+    Gtk::Label emptyText_;
+    Gtk::Button openFolder_{"Open Folder…"};
+    // Image view.
+    Gtk::Box imageBox_{Gtk::Orientation::VERTICAL, 10};
+    Gtk::Picture picture_;
+    Gtk::Label imageInfo_;
+    std::optional<std::string> shownImage_;
+    // Document: editor and preview side by side; either may be hidden.
+    Gtk::Paned split_{Gtk::Orientation::HORIZONTAL};
+    std::unique_ptr<EditorPane> editor_;
+    std::unique_ptr<PreviewPane> preview_;
+    std::unique_ptr<Gtk::Label> previewMissing_;
+    // Editor and preview scroll together in the split view, through this.
+    std::shared_ptr<ScrollBridge> scrollBridge_ = std::make_shared<ScrollBridge>();
+    // The document the panes were built for (compared, never used; the editor pane keeps it
+    // alive, so no other document can take its address meanwhile).
+    const MarkdownDocument* shownDocument_ = nullptr;
+};
+
+} // namespace scrivlet
