@@ -5,9 +5,6 @@
 
 namespace scrivlet {
 
-const char* const FontBook::monospaceFamily = "Monospace";
-const char* const FontBook::systemFamily = "Sans";
-
 namespace {
 
 std::string cacheKey(double size, bool bold, bool italic, bool mono) {
@@ -41,6 +38,21 @@ std::string_view pick(const PostScriptNames& names, bool bold, bool italic) {
 
 } // namespace
 
+void FontBook::setDesktop(DesktopFonts desktop) {
+    desktop_ = std::move(desktop);
+    cache_.clear();
+}
+
+std::string FontBook::drawnName(FontFamily family) const {
+    const std::string name(displayName(family));
+    switch (family) {
+    case FontFamily::sans: return name + " \u2014 " + drawnFamily(desktop_.system);
+    case FontFamily::serif: return name + " \u2014 " + drawnFamily(desktop_.serif);
+    case FontFamily::mono: return name + " \u2014 " + drawnFamily(desktop_.monospace);
+    default: return name;
+    }
+}
+
 void FontBook::setFamily(FontFamily family) {
     if (family != family_) {
         family_ = family;
@@ -56,7 +68,7 @@ Pango::FontDescription FontBook::font(double size, bool bold, bool italic, bool 
     const Pango::Weight weight = bold ? Pango::Weight::BOLD : Pango::Weight::NORMAL;
     Pango::FontDescription result;
     if (mono || family_ == FontFamily::mono) {
-        result = described(monospaceFamily, size, weight, italic);
+        result = described(desktop_.monospace.c_str(), size, weight, italic);
     } else if (auto names = postScriptNames(family_)) {
         // A packaged or installed italic face is used as it is. A missing face gives way to its
         // stand-in of close metrics, and without that to the system font, slanted when italic
@@ -65,11 +77,11 @@ Pango::FontDescription FontBook::font(double size, bool bold, bool italic, bool 
         if (auto fallback = fallbackPostScriptNames(family_); !found && fallback) {
             found = face(pick(*fallback, bold, italic), size);
         }
-        result = found.value_or(described(systemFamily, size, weight, italic));
+        result = found.value_or(described(desktop_.system.c_str(), size, weight, italic));
     } else if (family_ == FontFamily::serif) {
-        result = described("Serif", size, weight, italic);
+        result = described(desktop_.serif.c_str(), size, weight, italic);
     } else {
-        result = described(systemFamily, size, bold ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL, italic);
+        result = described(desktop_.system.c_str(), size, bold ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL, italic);
     }
     cache_.emplace(key, result);
     return result;
@@ -79,7 +91,7 @@ Pango::FontDescription FontBook::adding(unsigned traits, const Pango::FontDescri
     const bool bold = font.get_weight() >= Pango::Weight::SEMIBOLD || (traits & boldTrait) != 0;
     const bool italic = font.get_style() != Pango::Style::NORMAL || (traits & italicTrait) != 0;
     const double size = static_cast<double>(font.get_size()) / PANGO_SCALE;
-    if (font.get_family() == monospaceFamily) {
+    if (font.get_family().raw() == desktop_.monospace) {
         return this->font(size, bold, italic, family_ != FontFamily::mono);
     }
     return this->font(size, bold, italic, false);

@@ -5,6 +5,7 @@
 
 #include <pangomm/fontdescription.h>
 
+#include "appearance/DesktopFonts.h"
 #include "settings/FontFamily.h"
 
 namespace scrivlet {
@@ -31,12 +32,18 @@ public:
 
     size_t cachedCount() const { return cache_.size(); }
 
-    // The desktop's monospaced and proportional system families.
-    static const char* const monospaceFamily;
-    static const char* const systemFamily;
+    // The desktop's faces that "System", "Serif" and "Monospace" draw with; the desktop's own
+    // unless set. Setting others empties the cache.
+    const DesktopFonts& desktop() const { return desktop_; }
+    void setDesktop(DesktopFonts desktop);
+
+    // What the family is drawn with, for the writer: "Serif — DejaVu Serif" for the desktop's
+    // families, the display name alone for the others.
+    std::string drawnName(FontFamily family) const;
 
 private:
     FontFamily family_ = FontFamily::quattro;
+    DesktopFonts desktop_ = DesktopFonts::current();
     std::unordered_map<std::string, Pango::FontDescription> cache_;
 };
 

@@ -35,6 +35,15 @@ void EditorScrollSync::scrolled() {
     }
 }
 
+void EditorScrollSync::reportPosition() {
+    if (!bridge_ || !bridge_->onEditorScroll) {
+        return;
+    }
+    if (auto line = topVisibleLine()) {
+        bridge_->onEditorScroll(*line);
+    }
+}
+
 std::optional<double> EditorScrollSync::topVisibleLine() const {
     const LineTable& lines = text_.lines();
     if (lines.length() == 0) {

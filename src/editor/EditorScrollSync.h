@@ -33,6 +33,9 @@ public:
 
     // The editor scrolled.
     void scrolled();
+    // Tells the bridge where the editor is, as a scroll would: a preview shown beside it opens
+    // there.
+    void reportPosition();
     // The line position at the top of the visible area; none while the view is not laid out.
     std::optional<double> topVisibleLine() const;
     void scrollTo(double line);

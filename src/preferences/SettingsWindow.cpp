@@ -151,7 +151,8 @@ void SettingsWindow::build() {
     adw_preferences_row_set_title(ADW_PREFERENCES_ROW(fontRow), "Font");
     adw_combo_row_set_model(ADW_COMBO_ROW(fontRow), G_LIST_MODEL(names->gobj()));
     adw_combo_row_set_factory(ADW_COMBO_ROW(fontRow), GTK_LIST_ITEM_FACTORY(factory->gobj()));
-    follow(Settings::Key::fontFamily, [this, fontRow] {
+    follow(Settings::Key::fontFamily, [this, fontRow, fonts] {
+        gtk_widget_set_tooltip_text(fontRow, fonts->drawnName(settings_.fontFamily()).c_str());
         const auto at = std::find(allFontFamilies.begin(), allFontFamilies.end(), settings_.fontFamily()) -
                         allFontFamilies.begin();
         if (adw_combo_row_get_selected(ADW_COMBO_ROW(fontRow)) != static_cast<guint>(at)) {

@@ -213,14 +213,23 @@ void PreviewModel::push(RenderedPage page) {
     if (page.blocks.empty()) {
         web_.callFunction("window.__render(html)", "html", std::move(page.html));
         shownBlocks_.reset();
-        return;
+    } else {
+        // Only the blocks that changed travel; the page keeps the others and its scroll position.
+        std::string ops = page.update && page.updateFrom == shownBlocks_
+                              ? std::move(*page.update)
+                              : blockUpdate(shownBlocks_ ? *shownBlocks_ : std::vector<PageBlock>{}, page);
+        web_.callFunction("window.__update(ops)", "ops", std::move(ops));
+        shownBlocks_ = std::make_shared<const std::vector<PageBlock>>(std::move(page.blocks));
     }
-    // Only the blocks that changed travel; the page keeps the others and its scroll position.
-    std::string ops = page.update && page.updateFrom == shownBlocks_
-                          ? std::move(*page.update)
-                          : blockUpdate(shownBlocks_ ? *shownBlocks_ : std::vector<PageBlock>{}, page);
-    web_.callFunction("window.__update(ops)", "ops", std::move(ops));
-    shownBlocks_ = std::make_shared<const std::vector<PageBlock>>(std::move(page.blocks));
+    if (!textShown_) {
+        textShown_ = true;
+        // A page loaded anew opens where the editor is.
+        if (bridge_ && sharedLine_) {
+            sync(*sharedLine_);
+        } else {
+            pageFollowed_ = true;
+        }
+    }
 }
 
 void PreviewModel::pageDidFinishLoading() {
@@ -237,6 +246,8 @@ void PreviewModel::pageDidStartLoading() {
     shownBlocks_.reset();
     syncInFlight_ = false;
     pendingLine_.reset();
+    textShown_ = false;
+    pageFollowed_ = false;
 }
 
 void PreviewModel::webProcessTerminated() {
@@ -267,8 +278,12 @@ void PreviewModel::setScrollBridge(std::shared_ptr<ScrollBridge> bridge) {
 }
 
 void PreviewModel::sync(double line) {
-    // A page still loading is not asked; the next scroll catches up.
-    if (!pageReady_ || !std::isfinite(line)) {
+    if (!std::isfinite(line)) {
+        return;
+    }
+    sharedLine_ = line;
+    // A page still loading is not asked; it goes there once it shows the text.
+    if (!pageReady_ || !textShown_) {
         return;
     }
     if (syncInFlight_) {
@@ -283,6 +298,7 @@ void PreviewModel::sync(double line) {
                                 return;
                             }
                             syncInFlight_ = false;
+                            pageFollowed_ = true;
                             if (pendingLine_) {
                                 const double next = *pendingLine_;
                                 pendingLine_.reset();
@@ -292,7 +308,8 @@ void PreviewModel::sync(double line) {
 }
 
 void PreviewModel::pageScrolled(double line) {
-    if (std::isfinite(line) && bridge_ && bridge_->onPreviewScroll) {
+    if (std::isfinite(line) && bridge_ && bridge_->onPreviewScroll && pageFollowed_) {
+        sharedLine_ = line;
         bridge_->onPreviewScroll(line);
     }
 }

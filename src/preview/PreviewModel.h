@@ -68,9 +68,12 @@ public:
     // The split view's bridge, or none (the preview alone exchanges nothing).
     void setScrollBridge(std::shared_ptr<ScrollBridge> bridge);
     // Scrolls the page to a line position; at most one such call is under way in the page, and
-    // positions asked for meanwhile collapse into the newest, sent when it returns.
+    // positions asked for meanwhile collapse into the newest, sent when it returns. A page that
+    // is loading, or does not show the text yet, is brought there as soon as it shows the text.
     void sync(double line);
-    // The page reported the line position at its top.
+    // The page reported the line position at its top. Passed on only once the page has been
+    // brought to the editor's position since it loaded: until then the editor leads, and the
+    // page's first reports (its top, before it followed) would pull the editor away.
     void pageScrolled(double line);
 
     // A navigation the page attempts.
@@ -138,6 +141,12 @@ private:
     // Counts page loads, so an answer from an earlier page is told apart.
     uint64_t pageLoads_ = 0;
     std::optional<double> pendingLine_;
+    // Where the two views are: the editor's newest position, or the page's once the editor
+    // follows it. The page is brought there when it first shows the text after a load.
+    std::optional<double> sharedLine_;
+    // Since its load the page shows the text, and has been brought to the shared position.
+    bool textShown_ = false;
+    bool pageFollowed_ = false;
     // Held weakly by the page's completions.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

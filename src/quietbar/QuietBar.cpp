@@ -8,6 +8,8 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
+#include "appearance/FontBook.h"
+
 namespace scrivlet {
 namespace {
 
@@ -226,7 +228,16 @@ void QuietBar::show(Gtk::Widget& widget, const QuietBarModel::Item& item) {
             widget.remove_css_class(name);
         }
     }
-    widget.set_tooltip_text(item.help);
+    // A desktop family names the face it is drawn with.
+    std::string help = item.help;
+    if (item.family) {
+        const std::string name(displayName(*item.family));
+        const std::string drawn = FontBook().drawnName(*item.family);
+        if (const auto at = help.find(name); drawn != name && at != std::string::npos) {
+            help.replace(at, name.size(), drawn);
+        }
+    }
+    widget.set_tooltip_text(help);
 }
 
 std::vector<QuietBar::Placed> QuietBar::shownAt(int step) const {

@@ -192,21 +192,28 @@ void SlashPanel::reselect() {
     }
     selectedRow_ = rows_[static_cast<size_t>(model.items()[static_cast<size_t>(selected)] - SlashCommand::all().data())].get();
     selectedRow_->box.add_css_class("selected");
-    // Keyboard moves keep the selected row, with its heading, in view.
+    // Keyboard moves keep the selected row, with its heading, in view. The bounds are taken in
+    // the scrolled area's own coordinates, which start at the list's outer edge as the adjustment
+    // does (the list's own start after its padding); the first and the last row bring the list's
+    // padding with them, so the list's ends show as they were drawn.
+    Gtk::Widget* area = scroller_.get_child();
     graphene_rect_t rowBounds;
     graphene_rect_t top;
-    if (!gtk_widget_compute_bounds(GTK_WIDGET(selectedRow_->box.gobj()), GTK_WIDGET(list_.gobj()), &rowBounds)) {
+    if (!area || !gtk_widget_compute_bounds(GTK_WIDGET(selectedRow_->box.gobj()), area->gobj(), &rowBounds)) {
         return;
     }
     if (!selectedRow_->heading ||
-        !gtk_widget_compute_bounds(GTK_WIDGET(selectedRow_->heading->gobj()), GTK_WIDGET(list_.gobj()), &top)) {
+        !gtk_widget_compute_bounds(GTK_WIDGET(selectedRow_->heading->gobj()), area->gobj(), &top)) {
         top = rowBounds;
     }
     const auto adjustment = scroller_.get_vadjustment();
-    const auto offset = model.scrollToSelected(top.origin.y, rowBounds.origin.y + rowBounds.size.height,
-                                               adjustment->get_value(), adjustment->get_page_size());
-    if (offset) {
-        adjustment->set_value(*offset);
+    const double offset = adjustment->get_value();
+    const double rowTop = selected == 0 ? 0 : top.origin.y + offset;
+    const double rowBottom = selected + 1 == static_cast<int>(model.items().size())
+                                 ? adjustment->get_upper()
+                                 : rowBounds.origin.y + rowBounds.size.height + offset;
+    if (const auto to = model.scrollToSelected(rowTop, rowBottom, offset, adjustment->get_page_size())) {
+        adjustment->set_value(*to);
     }
 }
 

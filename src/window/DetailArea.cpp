@@ -352,6 +352,8 @@ void DetailArea::showDocument() {
             preview_->coordinator().setInputs(previewInputs(plain));
         }
     }
+    // The page shown beside the editor opens where the editor is, not at its own top.
+    editor_->scrollSync().reportPosition();
     stack_.set_visible_child("document");
     if (focusNewEditor) {
         // The writer can type at once: keys already on their way go into the text, not to

@@ -199,16 +199,19 @@ TEST_F(PreviewTest, sync_oneCallInThePageAtATime_newestWins) {
     auto bridge = std::make_shared<ScrollBridge>();
     coordinator.setScrollBridge(bridge);
     coordinator.setInputs(inputs);
-    // While the page loads, editor scrolls are dropped.
+    // While the page loads, and until it shows the text, the editor's newest position is kept.
     bridge->onEditorScroll(3);
+    bridge->onEditorScroll(12.5);
     EXPECT_TRUE(syncCalls(web.scripts).empty());
     coordinator.pageDidFinishLoading();
+    EXPECT_TRUE(syncCalls(web.scripts).empty()) << "no text on the page yet";
+    scheduler.advance(0);
+    EXPECT_EQ(syncCalls(web.scripts), (std::vector<std::string>{"window.__syncLine(12.5)"}));
 
-    bridge->onEditorScroll(12.5);
     for (double line : {20.0, 30.0, 1e9}) {
         bridge->onEditorScroll(line);
     }
-    EXPECT_EQ(syncCalls(web.scripts), (std::vector<std::string>{"window.__syncLine(12.5)"}));
+    EXPECT_EQ(syncCalls(web.scripts).size(), 1u);
     web.completions.front()();
     EXPECT_EQ(syncCalls(web.scripts),
               (std::vector<std::string>{"window.__syncLine(12.5)", "window.__syncLine(1000000000.0)"}));
@@ -220,14 +223,18 @@ TEST_F(PreviewTest, sync_oneCallInThePageAtATime_newestWins) {
 }
 
 TEST_F(PreviewTest, sync_aReloadOrAnEndedPageProcessReleasesTheCallUnderWay) {
+    auto bridge = std::make_shared<ScrollBridge>();
+    coordinator.setScrollBridge(bridge);
     coordinator.setInputs(inputs);
     coordinator.pageDidFinishLoading();
+    scheduler.advance(0);
     coordinator.sync(5);
     ASSERT_TRUE(coordinator.syncInFlight());
-    coordinator.pageDidStartLoading();
+    // The page loads again, and opens where the editor is once it shows the text.
+    coordinator.update(true);
     coordinator.pageDidFinishLoading();
-    coordinator.sync(6);
-    EXPECT_EQ(syncCalls(web.scripts).size(), 2u);
+    scheduler.advance(0);
+    EXPECT_EQ(syncCalls(web.scripts), (std::vector<std::string>{"window.__syncLine(5.0)", "window.__syncLine(5.0)"}));
     // The first page's late answer does not release the second page's call.
     web.completions.front()();
     EXPECT_TRUE(coordinator.syncInFlight());
@@ -237,7 +244,8 @@ TEST_F(PreviewTest, sync_aReloadOrAnEndedPageProcessReleasesTheCallUnderWay) {
     coordinator.sync(7);
     EXPECT_EQ(syncCalls(web.scripts).size(), 2u) << "no page to call until it has loaded again";
     coordinator.pageDidFinishLoading();
-    coordinator.sync(7);
+    scheduler.advance(0);
+    EXPECT_EQ(syncCalls(web.scripts).back(), "window.__syncLine(7.0)");
     EXPECT_EQ(syncCalls(web.scripts).size(), 3u);
 }
 
@@ -267,6 +275,9 @@ TEST_F(PreviewTest, pageScrolled_goesToTheEditorThroughTheBridgeOnly) {
     std::vector<double> followed;
     auto bridge = std::make_shared<ScrollBridge>();
     bridge->onPreviewScroll = [&](double line) { followed.push_back(line); };
+    coordinator.setInputs(inputs);
+    coordinator.pageDidFinishLoading();
+    scheduler.advance(0);
     coordinator.pageScrolled(4); // no bridge: the preview alone
     coordinator.setScrollBridge(bridge);
     coordinator.pageScrolled(12.5);
@@ -274,6 +285,26 @@ TEST_F(PreviewTest, pageScrolled_goesToTheEditorThroughTheBridgeOnly) {
     coordinator.pageScrolled(std::numeric_limits<double>::infinity());
     coordinator.pageScrolled(1e9);
     EXPECT_EQ(followed, (std::vector<double>{12.5, 1e9}));
+}
+
+// The writer goes to the end of the text while the page loads: the page's own first reports
+// (its top, before it followed) must not pull the editor back.
+TEST_F(PreviewTest, pageScrolled_beforeThePageFollowedTheEditor_isNotPassedOn) {
+    std::vector<double> followed;
+    auto bridge = std::make_shared<ScrollBridge>();
+    bridge->onPreviewScroll = [&](double line) { followed.push_back(line); };
+    coordinator.setScrollBridge(bridge);
+    coordinator.setInputs(inputs);
+    bridge->onEditorScroll(ScrollBridge::bottom);
+    coordinator.pageScrolled(0);
+    coordinator.pageDidFinishLoading();
+    scheduler.advance(0);
+    EXPECT_EQ(syncCalls(web.scripts), (std::vector<std::string>{"window.__syncLine(1000000000.0)"}));
+    coordinator.pageScrolled(0);
+    EXPECT_TRUE(followed.empty());
+    web.completions.back()();
+    coordinator.pageScrolled(40);
+    EXPECT_EQ(followed, (std::vector<double>{40}));
 }
 
 TEST_F(PreviewTest, styleChange_reloadsThePageAndRendersAtOnce) {

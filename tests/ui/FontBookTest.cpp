@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gsettingsbackend.h>
+#include <giomm/settings.h>
 #include <pango/pangocairo.h>
 #include <pangomm/context.h>
 
@@ -55,12 +58,55 @@ TEST_F(FontBookTest, boldAndItalicDescriptions_matchTheBoldAndItalicFiles) {
     }
 }
 
+// "System", "Serif" and "Monospace" draw with the faces GNOME's interface settings name, and are
+// named with the face as drawn.
+TEST_F(FontBookTest, desktopFamilies_followGnomesInterfaceSettings) {
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema =
+        source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
+    if (!schema) {
+        GTEST_SKIP() << "GNOME's interface settings schema is not installed";
+    }
+    g_settings_schema_unref(schema);
+    GSettingsBackend* backend = g_memory_settings_backend_new();
+    auto gnome = Glib::wrap(g_settings_new_with_backend("org.gnome.desktop.interface", backend));
+    g_object_unref(backend);
+    gnome->set_string("font-name", "Lato 11");
+    gnome->set_string("document-font-name", "DejaVu Serif 11");
+    gnome->set_string("monospace-font-name", "DejaVu Sans Mono 10");
+    book.setDesktop(DesktopFonts::fromSettings(gnome));
+    struct Case {
+        FontFamily family;
+        bool mono;
+        const char* face;
+        const char* named;
+    };
+    for (const Case& c : {Case{FontFamily::sans, false, "Lato", "System \u2014 Lato"},
+                          Case{FontFamily::serif, false, "DejaVu Serif", "Serif \u2014 DejaVu Serif"},
+                          Case{FontFamily::mono, false, "DejaVu Sans Mono", "Monospace \u2014 DejaVu Sans Mono"},
+                          Case{FontFamily::lato, true, "DejaVu Sans Mono", "Lato"}}) {
+        SCOPED_TRACE(c.named);
+        book.setFamily(c.family);
+        EXPECT_EQ(book.font(16, false, false, c.mono).get_family().raw(), c.face);
+        EXPECT_EQ(book.drawnName(c.family), c.named);
+    }
+    // GNOME names its interface face for documents too unless the writer chose another: that
+    // says nothing of a serif design, and the serif choice keeps fontconfig's serif face.
+    gnome->set_string("document-font-name", "Lato 11");
+    EXPECT_EQ(DesktopFonts::fromSettings(gnome).serif, DesktopFonts::fromFontconfig().serif);
+    // A face that is not installed is named by the face drawn in its place.
+    gnome->set_string("font-name", "No Such Face 11");
+    book.setDesktop(DesktopFonts::fromSettings(gnome));
+    EXPECT_EQ(book.drawnName(FontFamily::sans), "System \u2014 " + drawnFamily("No Such Face"));
+    EXPECT_NE(drawnFamily("No Such Face"), "No Such Face");
+}
+
 TEST_F(FontBookTest, systemFamilies) {
     book.setFamily(FontFamily::sans);
     EXPECT_EQ(book.font(16, true, false, false).get_weight(), Pango::Weight::SEMIBOLD);
     book.setFamily(FontFamily::lato);
     const auto mono = book.font(16, true, false, true);
-    EXPECT_EQ(mono.get_family(), FontBook::monospaceFamily);
+    EXPECT_EQ(mono.get_family().raw(), book.desktop().monospace);
     EXPECT_EQ(mono.get_weight(), Pango::Weight::BOLD);
 }
 
@@ -108,7 +154,7 @@ TEST_F(FontBookTest, adding_keepsMonospaceAndAddsTraits) {
     EXPECT_EQ(boldItalic.get_weight(), Pango::Weight::BOLD);
     EXPECT_EQ(boldItalic.get_style(), Pango::Style::ITALIC);
     const auto mono = book.font(16, false, false, true);
-    EXPECT_EQ(book.adding(FontBook::italicTrait, mono).get_family(), FontBook::monospaceFamily);
+    EXPECT_EQ(book.adding(FontBook::italicTrait, mono).get_family().raw(), book.desktop().monospace);
 }
 
 } // namespace

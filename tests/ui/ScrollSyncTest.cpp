@@ -11,12 +11,14 @@ namespace {
 
 using test::spinUntil;
 
+// A long chapter in the main window at its default size, with the sidebar.
 class ScrollSync : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { start(ViewMode::split); }
+    void start(ViewMode mode) {
         settings = Settings::open(true);
         settings->setFlag(Settings::Key::welcomeShown, true);
-        settings->setViewMode(ViewMode::split);
+        settings->setViewMode(mode);
         workspace = Workspace::create(*settings, scheduler);
         window = std::make_unique<MainWindow>(workspace, *settings, scheduler);
         window->set_default_size(1200, 800);
@@ -28,7 +30,12 @@ protected:
         folder.write("ch.md", text);
         workspace->openFolder(folder.path());
         workspace->select(folder / "ch.md");
-        ASSERT_TRUE(spinUntil([&] { return preview().coordinator().pageReady(); }));
+        if (mode == ViewMode::split) {
+            waitForThePage();
+        }
+    }
+    void waitForThePage() {
+        ASSERT_TRUE(spinUntil([&] { return window->detail().preview() && preview().coordinator().pageReady(); }));
         ASSERT_TRUE(spinUntil([&] { return eval("document.querySelectorAll('[data-line]').length") == "401"; }));
     }
     void TearDown() override {
@@ -89,6 +96,52 @@ TEST_F(ScrollSync, editorAndPreviewFollowEachOther) {
     }, 10));
     editor().textSystem().scrollToTop();
     ASSERT_TRUE(spinUntil([&] { return eval("window.scrollY") == "0"; }, 10));
+}
+
+// The chapter opened in the Write mode; the page is made when the Split mode first shows it.
+class ScrollSyncFromWrite : public ScrollSync {
+protected:
+    void SetUp() override {
+        start(ViewMode::write);
+        ASSERT_TRUE(spinUntil([&] {
+            auto adjustment = window->detail().editor() ? editor().textView().get_vadjustment() : nullptr;
+            return adjustment && adjustment->get_upper() > 10 * adjustment->get_page_size();
+        }, 10)) << "the chapter laid out in the editor";
+    }
+    // How far below the view's top the text's first line starts (its space above included).
+    int roomAboveTheText() {
+        auto& view = editor().textView();
+        int top = 0;
+        int height = 0;
+        view.get_line_yrange(view.get_buffer()->begin(), top, height);
+        int x = 0;
+        int y = 0;
+        view.buffer_to_window_coords(Gtk::TextWindowType::WIDGET, 0, top, x, y);
+        return y;
+    }
+};
+
+TEST_F(ScrollSyncFromWrite, split_opensThePageWhereTheEditorIs) {
+    ASSERT_TRUE(spinUntil([&] { return roomAboveTheText() == 60; }, 10)) << roomAboveTheText();
+    // Asked again until the editor's layout is worked out far enough to land there.
+    ASSERT_TRUE(spinUntil([&] {
+        editor().textSystem().scrollToLine(400, 0);
+        const auto top = editor().scrollSync().topVisibleLine();
+        return top && *top >= 400.9 && *top < 401.1;
+    }, 10));
+    settle();
+    settings->setViewMode(ViewMode::split);
+    waitForThePage();
+    EXPECT_TRUE(spinUntil([&] { return pageTopLine() == 401; }, 10)) << "page at line " << pageTopLine();
+    settle();
+    const auto top = editor().scrollSync().topVisibleLine();
+    EXPECT_TRUE(top && *top >= 400.9 && *top < 402) << "editor at line " << top.value_or(-1);
+
+    // Back at the top, the text keeps its room above it.
+    editor().textSystem().scrollToTop();
+    EXPECT_TRUE(spinUntil([&] { return eval("window.scrollY") == "0"; }, 10));
+    settle();
+    EXPECT_EQ(roomAboveTheText(), 60);
 }
 
 } // namespace

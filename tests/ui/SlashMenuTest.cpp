@@ -10,6 +10,7 @@
 #include <gtkmm/window.h>
 
 #include "WebPage.h"
+#include "app/ThemeStyle.h"
 #include "editor/EditorPane.h"
 #include "support/TempFolder.h"
 
@@ -18,9 +19,12 @@ namespace {
 
 using test::spinUntil;
 
+// The panel with the app's own look: its style sheet sets the rows' padding and type sizes.
 class SlashMenuWindow : public testing::Test {
   protected:
     void SetUp() override {
+        settings = Settings::open(true);
+        style = std::make_unique<ThemeStyle>(*settings);
         window.set_default_size(900, 700);
         window.set_child(pane.widget());
         window.present();
@@ -29,7 +33,10 @@ class SlashMenuWindow : public testing::Test {
         pane.textView().grab_focus();
         ASSERT_TRUE(spinUntil([&] { return focusInEditor(); }, 5));
     }
-    void TearDown() override { window.close(); }
+    void TearDown() override {
+        window.close();
+        style.reset();
+    }
 
     bool focusInEditor() { return window.get_focus() == &pane.textView(); }
     // Typed as the text view types: one user action at the caret.
@@ -63,6 +70,8 @@ class SlashMenuWindow : public testing::Test {
 
     test::TempFolder folder;
     GLibScheduler scheduler;
+    std::shared_ptr<Settings> settings;
+    std::unique_ptr<ThemeStyle> style;
     Gtk::Window window;
     EditorPane pane{scheduler};
     EditorConfig config;
