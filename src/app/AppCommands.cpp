@@ -40,13 +40,13 @@ const std::vector<AppCommands::Shortcut>& AppCommands::shortcuts() {
         {"app.bigger-text", "Bigger Text", {"<Control>plus", "<Control>equal", "<Control>KP_Add"}, "View"},
         {"app.smaller-text", "Smaller Text", {"<Control>minus", "<Control>KP_Subtract"}, "View"},
         {"app.default-text-size", "Default Text Size", {"<Control>0", "<Control>KP_0"}, "View"},
-        {"win.bold", "Bold", {"<Control>b"}, "Format"},
-        {"win.italic", "Italic", {"<Control>i"}, "Format"},
-        {"win.code", "Inline Code", {"<Control><Shift>k"}, "Format"},
-        {"win.find", "Find", {"<Control>f"}, "Editing"},
-        {"win.find-replace", "Find and Replace", {"<Control>h"}, "Editing"},
-        {"win.find-next", "Next Match", {"<Control>g"}, "Editing"},
-        {"win.find-previous", "Previous Match", {"<Control><Shift>g"}, "Editing"},
+        {"editor.bold", "Bold", {"<Control>b"}, "Format"},
+        {"editor.italic", "Italic", {"<Control>i"}, "Format"},
+        {"editor.code", "Inline Code", {"<Control><Shift>k"}, "Format"},
+        {"editor.find", "Find", {"<Control>f"}, "Editing"},
+        {"editor.find-replace", "Find and Replace", {"<Control>h"}, "Editing"},
+        {"editor.find-next", "Next Match", {"<Control>g"}, "Editing"},
+        {"editor.find-previous", "Previous Match", {"<Control><Shift>g"}, "Editing"},
         {"win.next-note", "Next Writer's Note", {"<Control>j"}, "Editing"},
         {"win.next-chapter", "Next Chapter", {"<Control>Page_Down"}, "Book"},
         {"win.previous-chapter", "Previous Chapter", {"<Control>Page_Up"}, "Book"},
@@ -229,7 +229,7 @@ void AppCommands::buildMenus() {
                                   {"Smaller Text", "app.smaller-text"},
                                   {"Default Text Size", "app.default-text-size"}}));
 
-    auto format = section({{"Bold", "win.bold"}, {"Italic", "win.italic"}, {"Inline Code", "win.code"}});
+    auto format = section({{"Bold", "editor.bold"}, {"Italic", "editor.italic"}, {"Inline Code", "editor.code"}});
     auto help = section({{"Welcome to scrivlet", "app.welcome"}});
 
     auto menus = Gio::Menu::create();

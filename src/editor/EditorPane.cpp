@@ -1,5 +1,8 @@
 #include "editor/EditorPane.h"
 
+#include <string>
+#include <utility>
+
 #include <adwaita.h>
 
 namespace scrivlet {
@@ -36,12 +39,32 @@ EditorPane::EditorPane(Scheduler& scheduler)
     };
     // The menu sits beside the "/" it opened at, while that shows.
     scrollSync_.onScrolled = [this] { slashPanel_.textScrolled(); };
+    addActions();
 }
 
 void EditorPane::refreshNotice() {
     const auto notice = coordinator_.hazardNotice();
     noticeText_.set_text(notice.value_or(""));
     notice_.set_reveal_child(notice.has_value());
+}
+
+void EditorPane::addActions() {
+    const std::pair<const char*, const char*> wraps[] = {{"bold", "**"}, {"italic", "_"}, {"code", "`"}};
+    for (const auto& [name, marker] : wraps) {
+        actions_->add_action(name, [this, marker = std::string(marker)] { coordinator_.toggleWrap(marker); });
+    }
+    actions_->add_action("find", [this] { findBar_.open(false); });
+    actions_->add_action("find-replace", [this] { findBar_.open(true); });
+    actions_->add_action("find-next", [this] {
+        if (findBar_.isOpen()) {
+            findBar_.next();
+        }
+    });
+    actions_->add_action("find-previous", [this] {
+        if (findBar_.isOpen()) {
+            findBar_.previous();
+        }
+    });
 }
 
 void EditorPane::setColumnWidth(int pixels) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <giomm/simpleactiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
@@ -25,6 +26,9 @@ public:
     EditorModel& coordinator() { return coordinator_; }
     SlashPanel& slashPanel() { return slashPanel_; }
     EditorScrollSync& scrollSync() { return scrollSync_; }
+    // The pane's commands, installed as "editor" where the window's menus and keys reach them
+    // ("editor.bold", "editor.find", …): they exist exactly while the pane does.
+    const Glib::RefPtr<Gio::SimpleActionGroup>& actions() const { return actions_; }
     // The width of the text column in logical pixels.
     void setColumnWidth(int pixels);
     // The line above the text that says why a text is shown shortened; hidden otherwise.
@@ -33,6 +37,7 @@ public:
 
 private:
     void refreshNotice();
+    void addActions();
 
     Gtk::Box box_{Gtk::Orientation::VERTICAL};
     Gtk::Revealer notice_;
@@ -46,6 +51,7 @@ private:
     EditorScrollSync scrollSync_;
     FindBar findBar_{text_, view_};
     SlashPanel slashPanel_;
+    Glib::RefPtr<Gio::SimpleActionGroup> actions_ = Gio::SimpleActionGroup::create();
 };
 
 } // namespace scrivlet

@@ -200,6 +200,15 @@ void DetailArea::refresh() {
     }
 }
 
+void DetailArea::setEditor(std::unique_ptr<EditorPane> editor) {
+    if (!editor && !editor_) {
+        return;
+    }
+    // The window takes the old pane's commands away before the pane goes.
+    editor_.swap(editor);
+    editorChanged_.emit();
+}
+
 void DetailArea::forgetDocument() {
     if (shownDocument_) {
         barModel_.setDocument(nullptr);
@@ -209,7 +218,7 @@ void DetailArea::forgetDocument() {
 
 void DetailArea::showEmpty() {
     forgetDocument();
-    editor_.reset();
+    setEditor(nullptr);
     dropPreview();
     shownImage_.reset();
     const bool folderOpen = workspace_->rootFolder().has_value();
@@ -224,7 +233,7 @@ void DetailArea::showEmpty() {
 
 void DetailArea::showImage(const std::string& path) {
     forgetDocument();
-    editor_.reset();
+    setEditor(nullptr);
     dropPreview();
     stack_.set_visible_child("image");
     if (shownImage_ == path) {
@@ -309,7 +318,7 @@ void DetailArea::showDocument() {
         gtk_paned_set_start_child(split_.gobj(), nullptr);
         gtk_paned_set_end_child(split_.gobj(), nullptr);
         dropPreview();
-        editor_ = std::make_unique<EditorPane>(scheduler_);
+        setEditor(std::make_unique<EditorPane>(scheduler_));
         // Typing sends the bar away and makes its counts out of date; it counts again later.
         editor_->coordinator().signalEdited().connect([this] {
             chrome_.typed();

@@ -35,6 +35,8 @@ public:
     static constexpr double restDelay = 5.0;
 
     EditorPane* editor() { return editor_.get(); }
+    // Another editor pane, or none, shows the document.
+    sigc::signal<void()>& signalEditorChanged() { return editorChanged_; }
     PreviewPane* preview() { return preview_.get(); }
     QuietBar& quietBar() { return bar_; }
     QuietBarModel& quietBarModel() { return barModel_; }
@@ -54,6 +56,7 @@ private:
     void refreshBar();
     // Nothing is shown for a document any more.
     void forgetDocument();
+    void setEditor(std::unique_ptr<EditorPane> editor);
     // Something changed: hand freed memory back once things rest.
     void restSoon();
     // Hands it back if the process has been all but idle since `secondsBefore` of processor time.
@@ -90,6 +93,7 @@ private:
     // Document: editor and preview side by side; either may be hidden.
     Gtk::Paned split_{Gtk::Orientation::HORIZONTAL};
     std::unique_ptr<EditorPane> editor_;
+    sigc::signal<void()> editorChanged_;
     std::unique_ptr<PreviewPane> preview_;
     // The preview with the switch between the chapter and the whole book over it.
     Gtk::Overlay previewFrame_;

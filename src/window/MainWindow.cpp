@@ -185,35 +185,16 @@ void MainWindow::addActions() {
             workspace_->openExternal({copy});
         }
     });
-    // Format commands act on the editor, when one shows the open document.
-    const std::pair<const char*, const char*> wraps[] = {{"bold", "**"}, {"italic", "_"}, {"code", "`"}};
-    for (const auto& [name, marker] : wraps) {
-        add_action(name, [this, marker = std::string(marker)] {
-            if (EditorPane* editor = detail_.editor()) {
-                editor->coordinator().toggleWrap(marker);
-            }
-        });
-    }
-    add_action("find", [this] {
+    // The editor's own commands ("editor.bold", "editor.find", …) are there while an editor is.
+    auto installEditorActions = [this] {
         if (EditorPane* editor = detail_.editor()) {
-            editor->findBar().open(false);
+            insert_action_group("editor", editor->actions());
+        } else {
+            remove_action_group("editor");
         }
-    });
-    add_action("find-replace", [this] {
-        if (EditorPane* editor = detail_.editor()) {
-            editor->findBar().open(true);
-        }
-    });
-    add_action("find-next", [this] {
-        if (EditorPane* editor = detail_.editor(); editor && editor->findBar().isOpen()) {
-            editor->findBar().next();
-        }
-    });
-    add_action("find-previous", [this] {
-        if (EditorPane* editor = detail_.editor(); editor && editor->findBar().isOpen()) {
-            editor->findBar().previous();
-        }
-    });
+    };
+    detail_.signalEditorChanged().connect(installEditorActions);
+    installEditorActions();
     // Gives the keyboard to the editor, where one shows the open document.
     add_action("focus-editor", [this] {
         if (EditorPane* editor = detail_.editor(); editor && editor->widget().get_visible()) {

@@ -302,11 +302,11 @@ TEST_F(EditorLayout, typewriter_keepsTheCaretsLineInTheMiddle) {
         EXPECT_EQ(top, tops.front());
     }
 
-    window->activate_action("win.find");
+    window->activate_action("editor.find");
     window->detail().editor()->findBar().setQuery("Paragraph 3");
     ASSERT_TRUE(spinUntil([&] { return window->detail().editor()->findBar().engine().matches().size() > 5; }, 5));
-    window->activate_action("win.find-next");
-    window->activate_action("win.find-next");
+    window->activate_action("editor.find-next");
+    window->activate_action("editor.find-next");
     expectCentred("find next");
 }
 

@@ -140,6 +140,22 @@ class SidebarWindow : public testing::Test {
     Gtk::SearchEntry* search = nullptr;
 };
 
+TEST_F(SidebarWindow, filterResults_markTheOpenFileAndHangTheirFolderUnderTheName) {
+    folder.write("part1/ch1.md", "one");
+    folder.write("part1/ch2.md", "two");
+    workspace->openFolder(folder.path());
+    workspace->select(folder / "part1/ch2.md");
+    search->set_text("ch");
+    ASSERT_TRUE(spinUntil([&] { return rowCount(*view) == 2; }, 10));
+    EXPECT_EQ(selectedRowPath(), "1") << "the open file is the marked result";
+    // The name and the folder below it start where the tree's file names do: after the icon.
+    auto* title = view->get_column(0)->get_cells().back();
+    int start = 0;
+    int width = 0;
+    ASSERT_TRUE(view->get_column(0)->get_cell_position(*title, start, width));
+    EXPECT_GE(start, 16) << "the text, both lines, begins after the file's icon";
+}
+
 TEST_F(SidebarWindow, clearingTheFilter_bringsBackTheExpandedFoldersAndTheOpenFile) {
     folder.write("book/a/one.md", "one");
     folder.write("book/b/two.md", "two");
