@@ -147,6 +147,10 @@ protected:
         GtkSnapshot* snapshot = gtk_snapshot_new();
         gdk_paintable_snapshot(paintable, snapshot, view().get_width(), view().get_height());
         GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+        if (!node) { // nothing drawn: no pixel is of any colour
+            g_object_unref(paintable);
+            return [](int, int) { return false; };
+        }
         GdkTexture* texture =
             gsk_renderer_render_texture(gtk_native_get_renderer(view().get_native()->gobj()), node, nullptr);
         const int width = gdk_texture_get_width(texture);

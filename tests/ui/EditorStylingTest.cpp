@@ -101,6 +101,10 @@ int pixelsOfColor(Gtk::Widget& view, const Gdk::RGBA& color, int x, int y, int w
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gdk_paintable_snapshot(paintable, snapshot, view.get_width(), view.get_height());
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    if (!node) { // nothing drawn
+        g_object_unref(paintable);
+        return 0;
+    }
     GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(view.get_native()->gobj()), node, nullptr);
     const int stride = gdk_texture_get_width(texture) * 4;
     std::vector<guchar> data(static_cast<size_t>(stride) * gdk_texture_get_height(texture));
@@ -121,13 +125,27 @@ int pixelsOfColor(Gtk::Widget& view, const Gdk::RGBA& color, int x, int y, int w
 
 TEST_F(EditorStyling, caret_isDrawnByTheViewInTheAccentColour_onlyWithTheFocusAndNoSelection) {
     Gtk::TextView& view = pane.textView();
+    // Drawn only once the window is on the screen with a renderer of its own; a busy machine
+    // gives the focus first.
+    ASSERT_TRUE(spinUntil(
+        [&] { return view.get_mapped() && view.get_width() > 0 && gtk_native_get_renderer(view.get_native()->gobj()); },
+        10));
     view.grab_focus();
     ASSERT_TRUE(spinUntil([&] { return view.has_focus(); }, 5));
     buffer()->place_cursor(buffer()->get_iter_at_line_offset(4, 2));
     const Gdk::RGBA accent = StyleManager::resolve(Palette::color(ColorField::accent));
     // How much of the caret's column, where GTK puts the caret, is in the accent colour.
     auto caretShare = [&] {
-        spinUntil([] { return false; }, 0.1); // laid out and drawn anew
+        // Laid out again where it is now (it may just have moved to another parent), then one
+        // frame more.
+        spinUntil([&] { return view.get_mapped() && view.get_width() > 0 && view.get_native(); }, 10);
+        int frames = 0;
+        const guint tick = view.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+            ++frames;
+            return true;
+        });
+        spinUntil([&] { return frames >= 2; }, 10);
+        view.remove_tick_callback(tick);
         Gdk::Rectangle caret;
         view.get_iter_location(buffer()->get_insert()->get_iter(), caret);
         int x = 0;

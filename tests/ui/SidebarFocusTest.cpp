@@ -134,6 +134,10 @@ class SidebarFocus : public testing::Test {
         GtkSnapshot* snapshot = gtk_snapshot_new();
         gdk_paintable_snapshot(paintable, snapshot, tree->get_width(), tree->get_height());
         GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+        if (!node) { // nothing drawn
+            g_object_unref(paintable);
+            return "";
+        }
         GdkTexture* texture =
             gsk_renderer_render_texture(gtk_native_get_renderer(tree->get_native()->gobj()), node, nullptr);
         const int stride = gdk_texture_get_width(texture) * 4;
