@@ -311,7 +311,13 @@ void BookSection::report(const BookEdits::Outcome& outcome, const std::string& d
         toast_("Not changed: " + outcome.error.value_or("nothing to do"), {});
         return;
     }
-    toast_(done, [book = book_, toast = toast_, change = *outcome.change] {
+    // The toast may outlast the window: its undo holds the book weakly and does nothing once the
+    // book (and the window that showed it) is gone.
+    toast_(done, [weak = std::weak_ptr<BookWatch>(book_), toast = toast_, change = *outcome.change] {
+        const auto book = weak.lock();
+        if (!book) {
+            return;
+        }
         if (auto failure = book->undo(change)) {
             toast("Not undone: " + *failure, {});
         }
