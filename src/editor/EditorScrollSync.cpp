@@ -9,7 +9,10 @@ EditorScrollSync::EditorScrollSync(ScrollableText& text, Scheduler& scheduler) :
     text_.setScrollListener([this] { scrolled(); });
 }
 
-EditorScrollSync::~EditorScrollSync() { text_.setScrollListener(nullptr); }
+EditorScrollSync::~EditorScrollSync() {
+    text_.setScrollListener(nullptr);
+    scheduler_.cancel(afterEcho_);
+}
 
 void EditorScrollSync::setBridge(std::shared_ptr<ScrollBridge> bridge) {
     bridge_ = std::move(bridge);
@@ -27,12 +30,47 @@ void EditorScrollSync::scrolled() {
     if (onScrolled) {
         onScrolled();
     }
-    if (!bridge_ || scheduler_.now() <= bridge_->editorSuppressedUntil || !bridge_->onEditorScroll) {
+    if (!bridge_ || !bridge_->onEditorScroll) {
+        return;
+    }
+    if (scheduler_.now() <= bridge_->editorSuppressedUntil) {
+        // Following the page, or the writer moving in that moment: which one is seen when the
+        // moment is over.
+        lookAfterEcho();
         return;
     }
     if (auto line = topVisibleLine()) {
         bridge_->onEditorScroll(*line);
     }
+}
+
+void EditorScrollSync::lookAfterEcho() {
+    if (afterEcho_ != Scheduler::noTask) {
+        return;
+    }
+    afterEcho_ = scheduler_.schedule(bridge_->editorSuppressedUntil - scheduler_.now() + 0.01,
+                                     [this, alive = std::weak_ptr<bool>(alive_)] {
+                                         if (alive.lock()) {
+                                             afterEcho_ = Scheduler::noTask;
+                                             reportIfMovedOnItsOwn();
+                                         }
+                                     });
+}
+
+void EditorScrollSync::reportIfMovedOnItsOwn() {
+    if (!bridge_ || !bridge_->onEditorScroll) {
+        return;
+    }
+    if (scheduler_.now() <= bridge_->editorSuppressedUntil) {
+        lookAfterEcho();
+        return;
+    }
+    const auto line = topVisibleLine();
+    // Where the page put it: nothing to tell.
+    if (!line || (followed_ && std::abs(*line - *followed_) < 1)) {
+        return;
+    }
+    bridge_->onEditorScroll(*line);
 }
 
 void EditorScrollSync::reportPosition() {
@@ -68,6 +106,7 @@ void EditorScrollSync::scrollTo(double line) {
         return;
     }
     const LineTable& lines = text_.lines();
+    followed_ = line;
     // Set before moving, so the scroll that follows is not reported back.
     if (bridge_) {
         bridge_->editorSuppressedUntil = scheduler_.now() + echoDelay;

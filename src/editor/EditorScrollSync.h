@@ -47,11 +47,18 @@ private:
     const std::vector<int64_t>& feedLineStarts() const;
     int64_t feedLineOf(int64_t engineLine) const;
     int64_t feedLineStartOf(int64_t feedLine) const;
+    // After the page moved the editor: tells the page where the editor is when it has moved on
+    // its own since (the writer scrolled in that moment).
+    void reportIfMovedOnItsOwn();
+    void lookAfterEcho();
 
     ScrollableText& text_;
     Scheduler& scheduler_;
     std::shared_ptr<ScrollBridge> bridge_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The line the page last moved the editor to.
+    std::optional<double> followed_;
+    Scheduler::TaskId afterEcho_ = Scheduler::noTask;
     mutable std::vector<int64_t> feedStarts_;
     mutable std::optional<uint64_t> feedStartsRevision_;
 };

@@ -128,6 +128,22 @@ TEST_F(EditorScrollSyncTest, followingThePreview_isNotEchoedFor250ms) {
     EXPECT_EQ(reported, (std::vector<double>{3.5, 4}));
 }
 
+TEST_F(EditorScrollSyncTest, aMoveOfItsOwnInsideTheEchoPause_isToldWhenThePauseEnds) {
+    text.lines_.setText("a\nb\nc\nd\ne");
+    // The page moves the editor and it lands there: an echo, never told.
+    bridge->onPreviewScroll(2);
+    text.scrollBy(1, 0);
+    scheduler.advance(1);
+    EXPECT_TRUE(reported.empty());
+    // The page moves it again and the writer jumps elsewhere in that moment (Ctrl+Home, say).
+    bridge->onPreviewScroll(3);
+    text.scrollBy(2, 0);
+    text.scrollBy(4, 0);
+    EXPECT_TRUE(reported.empty());
+    scheduler.advance(1);
+    EXPECT_EQ(reported, (std::vector<double>{5}));
+}
+
 TEST_F(EditorScrollSyncTest, withoutBridge_nothingIsReported) {
     text.lines_.setText("a\nb");
     sync.setBridge(nullptr);
