@@ -1,7 +1,6 @@
 #include "export/EpubWriter.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <map>
@@ -53,10 +52,8 @@ section.footnotes { font-size: 0.9em; margin-top: 2em; }
 std::string blurbRules() {
     std::string rules;
     for (const Markua::BlurbKind& kind : Markua::blurbKinds()) {
-        if (kind.rgb) {
-            char color[8];
-            std::snprintf(color, sizeof color, "#%06X", static_cast<unsigned>(*kind.rgb));
-            rules += "aside." + std::string(kind.cssClass) + " { border-left-color: " + color + "; }\n";
+        if (const auto color = Markua::cssColor(kind)) {
+            rules += "aside." + std::string(kind.cssClass) + " { border-left-color: " + *color + "; }\n";
         }
     }
     return rules;

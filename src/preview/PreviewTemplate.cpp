@@ -1,7 +1,6 @@
 #include "preview/PreviewTemplate.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include <glib.h>
 
@@ -197,10 +196,8 @@ std::string blurbCSS() {
     std::string css;
     for (const Markua::BlurbKind& kind : Markua::blurbKinds()) {
         const std::string selector = "aside." + std::string(kind.cssClass);
-        if (kind.rgb) {
-            char color[8];
-            std::snprintf(color, sizeof color, "#%06X", static_cast<unsigned>(*kind.rgb));
-            css += selector + " { --c: " + color + "; }\n";
+        if (const auto color = Markua::cssColor(kind)) {
+            css += selector + " { --c: " + *color + "; }\n";
         }
         if (!kind.label.empty()) {
             css += selector + "::before { content: \"" + std::string(kind.label) + "\"; }\n";

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 
 #include "util/UnicodeText.h"
@@ -107,6 +108,15 @@ std::span<const BlurbKind> blurbKinds() {
         {'X', "exercise", "Exercise", 0x8E6BD8},
     }};
     return kinds;
+}
+
+std::optional<std::string> cssColor(const BlurbKind& kind) {
+    if (!kind.rgb) {
+        return std::nullopt;
+    }
+    char color[8];
+    std::snprintf(color, sizeof color, "#%06X", static_cast<unsigned>(*kind.rgb & 0xFFFFFF));
+    return color;
 }
 
 std::string blurbClass(std::string_view prefix) {

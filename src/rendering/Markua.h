@@ -45,6 +45,9 @@ struct BlurbKind {
     std::optional<uint32_t> rgb;
 };
 
+// A kind's own colour as CSS writes it ("#E8A13A"); none for the kinds without one.
+std::optional<std::string> cssColor(const BlurbKind& kind);
+
 // Every kind of blurb, the one table the editor's colours and the page's style sheet come from.
 std::span<const BlurbKind> blurbKinds();
 

@@ -8,20 +8,15 @@
 #include "export/EpubWriter.h"
 #include "export/XhtmlChapter.h"
 #include "support/TempFolder.h"
+#include "support/WellFormedXml.h"
 
 namespace scrivlet {
 namespace {
 
+using test::isWellFormedXml;
 using test::TempFolder;
 
 const std::string testBook = std::string(SCRIVLET_TESTS_DIR) + "/data/book";
-
-bool isWellFormedXml(const std::string& text) {
-    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    xmlFreeDoc(doc);
-    return doc != nullptr;
-}
 
 TEST(EpubWriter, theTestBook_passesEpubCheckWithoutErrorsOrWarnings) {
     const auto book = loadBook(testBook);
