@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include <gdkmm/texture.h>
 #include <gtkmm/image.h>
@@ -23,6 +24,11 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings,
       scheduler_(scheduler), chrome_(chrome), barModel_(settings, chrome, scheduler), bar_(barModel_, chrome),
       recoveryBar_(workspace_) {
     add_css_class("scrivlet-content");
+    signal_map().connect([this] {
+        if (std::exchange(focusEditorOnMap_, false) && editor_) {
+            editor_->textView().grab_focus();
+        }
+    });
     set_hexpand(true);
     set_vexpand(true);
 
@@ -366,8 +372,11 @@ void DetailArea::showDocument() {
     stack_.set_visible_child("document");
     if (focusNewEditor) {
         // The writer can type at once: keys already on their way go into the text, not to
-        // whatever had the keyboard while the file was loading.
-        editor_->textView().grab_focus();
+        // whatever had the keyboard while the file was loading. A document opened before the
+        // window is shown (the last session's, or one named on the command line) has no window
+        // to take the keyboard in yet: it takes it when the area is mapped, ahead of the
+        // window's own first choice, the sidebar's filter.
+        focusEditorOnMap_ = !editor_->textView().grab_focus();
     }
 }
 

@@ -106,6 +106,7 @@ private:
     // The document the panes were built for (compared, never used; the editor pane keeps it
     // alive, so no other document can take its address meanwhile).
     const MarkdownDocument* shownDocument_ = nullptr;
+    bool focusEditorOnMap_ = false;
 };
 
 } // namespace scrivlet

@@ -164,6 +164,15 @@ class SidebarFocus : public testing::Test {
     unsigned long xid = 0;
 };
 
+// A chapter opened before the window is shown (the last session's, or one named on the command
+// line) has the keyboard when the window appears: the first keys go into its text, not into the
+// sidebar's filter.
+TEST_F(SidebarFocus, aChapterOpenedBeforeTheWindowShows_hasTheKeyboard) {
+    EXPECT_TRUE(editorView().has_focus());
+    xdotool("type --delay 0 Hi");
+    EXPECT_TRUE(spinUntil([&] { return editorText() == "HiShort.\n"; }, 5)) << editorText();
+}
+
 // Typing right after clicking a long chapter: the keys were queued before the app even saw the
 // click, and they all arrive in the chapter's text.
 TEST_F(SidebarFocus, typingRightAfterClickingAChapter_goesIntoItsText) {
