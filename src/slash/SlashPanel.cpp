@@ -1,5 +1,7 @@
 #include "slash/SlashPanel.h"
 
+#include <algorithm>
+
 #include <gdkmm/display.h>
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
@@ -244,15 +246,33 @@ bool SlashPanel::pointAt(int64_t location) {
     return true;
 }
 
+int SlashPanel::outsideView(int64_t location) const {
+    if (view_.get_height() <= 0) { // not laid out yet: nothing is known to be out of view
+        return 0;
+    }
+    const Gdk::Rectangle slash = drawnAt(location);
+    if (slash.get_y() + slash.get_height() <= 0) {
+        return 1 - slash.get_y() - slash.get_height();
+    }
+    return std::max(0, 1 + slash.get_y() - view_.get_height());
+}
+
 void SlashPanel::showPanel(int64_t slashLocation, int height) {
-    bool changed = pointAt(slashLocation);
     int shownWidth = 0;
     int shownHeight = 0;
     scroller_.get_size_request(shownWidth, shownHeight);
-    if (shownHeight != height) {
+    bool changed = shownHeight != height;
+    if (changed) {
         scroller_.set_size_request(width, height);
-        changed = true;
     }
+    // A slash typed while the view is still on its way to the caret shows its menu once the view
+    // has brought it in.
+    outside_ = outsideView(slashLocation);
+    if (outside_ > 0) {
+        hidePanel();
+        return;
+    }
+    changed = pointAt(slashLocation) || changed;
     if (!popover_.get_visible()) {
         pointer_.reset();
         popover_.popup();
@@ -281,14 +301,21 @@ void SlashPanel::followSlash() {
     if (!location) {
         return;
     }
-    // Small moves are the editor's own (keeping the caret in view, typewriter scrolling) and
-    // leave the slash in view; the writer scrolling it away is done with the menu.
-    const Gdk::Rectangle slash = drawnAt(*location);
-    if (slash.get_y() + slash.get_height() <= 0 || slash.get_y() >= view_.get_height()) {
+    // The editor's own moves keep the slash in view (keeping the caret in view, typewriter
+    // scrolling) or bring it nearer (the glide down after Ctrl+End); a scroll that takes it out of
+    // view, or further out, is the writer's, and done with the menu.
+    const int outside = outsideView(*location);
+    if (outside > outside_) {
         controller_.close();
         return;
     }
-    if (popover_.get_visible() && pointAt(*location)) {
+    outside_ = outside;
+    if (outside > 0) {
+        return;
+    }
+    if (!popover_.get_visible()) {
+        controller_.refresh();
+    } else if (pointAt(*location)) {
         popover_.present();
     }
 }

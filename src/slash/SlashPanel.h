@@ -34,7 +34,7 @@ public:
     void showPanel(int64_t slashLocation, int height) override;
     void hidePanel() override;
     // The text scrolled under the open menu: the panel follows its slash while the slash shows,
-    // and the menu closes once the slash has left the view.
+    // and the menu closes once a scroll takes the slash out of view.
     void textScrolled();
     void chooseImage(const std::optional<std::string>& folder,
                      std::function<void(std::optional<std::string>)> done) override;
@@ -52,6 +52,8 @@ private:
     void reselect();
     // Where the character at `location` is drawn, in the view's coordinates.
     Gdk::Rectangle drawnAt(int64_t location) const;
+    // How many pixels the slash at `location` is drawn outside the view; 0 while it shows.
+    int outsideView(int64_t location) const;
     // Points the popover at the slash at `location`; true when that moved it.
     bool pointAt(int64_t location);
     // Moves the panel with its slash, or closes the menu when the slash is out of view.
@@ -75,6 +77,8 @@ private:
     Glib::RefPtr<Gtk::FileChooserNative> chooser_;
     sigc::connection chooserAnswer_;
     sigc::connection followScroll_;
+    // How far outside the view the slash was at the last look.
+    int outside_ = 0;
 };
 
 } // namespace scrivlet

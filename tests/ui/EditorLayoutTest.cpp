@@ -238,6 +238,18 @@ TEST_F(EditorLayout, slashMenu_worksOnTheLastLineOfALongChapter_inEveryModeWithA
     }
 }
 
+// A quick writer types on before the view has glided down to the caret after Ctrl+End: the slash
+// is drawn below the view for a few frames, and the menu waits for the view rather than closing.
+TEST_F(EditorLayout, slashMenu_staysOpenWhileTheViewGlidesDownToTheCaret) {
+    EditorPane& editor = open(longChapter());
+    g_signal_emit_by_name(view().gobj(), "move-cursor", GTK_MOVEMENT_BUFFER_ENDS, 1, FALSE);
+    type("\n\n/heading 1");
+    ASSERT_TRUE(editor.coordinator().slash().isOpen());
+    EXPECT_TRUE(spinUntil([&] { return editor.slashPanel().popover().get_mapped(); }, 5));
+    EXPECT_TRUE(press(GDK_KEY_Return));
+    EXPECT_TRUE(text().ends_with("line.\n\n\n\n# ")) << text().substr(text().size() - 40);
+}
+
 TEST_F(EditorLayout, slashMenu_followsSmallScrollsAndClosesWhenTheSlashLeavesTheView) {
     EditorPane& editor = open(longChapter());
     moveCursor(GTK_MOVEMENT_BUFFER_ENDS, 1);
