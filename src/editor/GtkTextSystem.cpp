@@ -127,7 +127,10 @@ EditorTextView::EditorTextView() {
                 anchored_ = false;
                 blink_->activity();
                 break;
-            case Gdk::Event::Type::SCROLL: anchored_ = false; break;
+            case Gdk::Event::Type::SCROLL:
+                anchored_ = false;
+                followingCaret_ = false;
+                break;
             default: break;
             }
             return false;
@@ -140,6 +143,10 @@ EditorTextView::EditorTextView() {
     focusIn_ = focus->signal_enter().connect([this] { blink_->activity(); });
     focusOut_ = focus->signal_leave().connect([this] { blink_->focusLost(); });
     add_controller(focus);
+    // Ctrl+End, Page Down, the arrows: GTK brings the caret into view, gliding there.
+    // (gtkmm has no wrapper for this keybinding signal.)
+    g_signal_connect_swapped(gobj(), "move-cursor", G_CALLBACK(+[](EditorTextView* view) { view->followCaret(); }),
+                             this);
     // A caret moved for the writer (find, the slash menu, a jump, undo) shows at once too, and
     // the view follows the caret from then on rather than the text it had at its top.
     caretMoved_ = get_buffer()->signal_mark_set().connect(
@@ -164,19 +171,34 @@ void EditorTextView::anchorTop() {
     }
     Gdk::Rectangle visible;
     get_visible_rect(visible);
-    Gtk::TextIter top;
-    get_iter_at_location(top, visible.get_x(), visible.get_y());
-    Gdk::Rectangle at;
-    get_iter_location(top, at);
-    if (!anchor_) {
-        anchor_ = get_buffer()->create_mark(top, true);
+    Gtk::TextIter kept;
+    Gdk::Rectangle end;
+    get_iter_location(get_buffer()->end(), end);
+    if (end.get_y() < visible.get_y() + visible.get_height() && caretInView()) {
+        // At the end of the text, where the writer is writing, the caret's line stays where it
+        // is: keeping the top line would push the end, and the caret, out of view.
+        kept = get_buffer()->get_insert()->get_iter();
+    } else {
+        get_iter_at_location(kept, visible.get_x(), visible.get_y());
     }
-    get_buffer()->move_mark(anchor_, top);
+    Gdk::Rectangle at;
+    get_iter_location(kept, at);
+    if (!anchor_) {
+        anchor_ = get_buffer()->create_mark(kept, true);
+    }
+    get_buffer()->move_mark(anchor_, kept);
     anchorOffset_ = visible.get_y() - at.get_y();
+    anchoredToCaret_ = false;
     anchored_ = true;
 }
 
 void EditorTextView::keepAnchor() {
+    if (anchored_ && anchoredToCaret_) {
+        // Lines laid out anew above the caret push it down until all are done: each time, the
+        // view goes on to it.
+        bringCaretIntoView();
+        return;
+    }
     if (!anchored_ || anchor_->get_deleted()) {
         return;
     }
@@ -190,8 +212,37 @@ void EditorTextView::keepAnchor() {
     }
 }
 
+void EditorTextView::bringCaretIntoView() {
+    Gdk::Rectangle caret;
+    Gdk::Rectangle visible;
+    get_iter_location(get_buffer()->get_insert()->get_iter(), caret);
+    get_visible_rect(visible);
+    double by = 0;
+    if (caret.get_y() < visible.get_y()) {
+        by = caret.get_y() - visible.get_y();
+    } else if (caret.get_y() + caret.get_height() > visible.get_y() + visible.get_height()) {
+        by = caret.get_y() + caret.get_height() - visible.get_y() - visible.get_height();
+    }
+    if (by != 0) {
+        // Set rather than animated: a glide still on its way to where the caret was before the
+        // text wrapped anew stops here.
+        get_vadjustment()->set_value(get_vadjustment()->get_value() + by);
+    }
+}
+
+bool EditorTextView::caretInView() {
+    Gdk::Rectangle caret;
+    Gdk::Rectangle visible;
+    get_iter_location(get_buffer()->get_insert()->get_iter(), caret);
+    get_visible_rect(visible);
+    return caret.get_y() + caret.get_height() > visible.get_y() && caret.get_y() < visible.get_y() + visible.get_height();
+}
+
 void EditorTextView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     Gtk::TextView::snapshot_vfunc(snapshot);
+    if (followingCaret_ && caretInView()) {
+        followingCaret_ = false;
+    }
     if (afterDraw) {
         afterDraw(snapshot);
     }
@@ -228,7 +279,12 @@ void EditorTextView::drawCaret(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
 void EditorTextView::size_allocate_vfunc(int width, int height, int baseline) {
     const int text = std::max(width - get_left_margin() - get_right_margin(), 100);
     if (textWidth_ != 0 && text != textWidth_) {
-        anchorTop();
+        if (followingCaret_ && !caretInView()) {
+            anchoredToCaret_ = true;
+            anchored_ = true;
+        } else {
+            anchorTop();
+        }
     }
     Gtk::TextView::size_allocate_vfunc(width, height, baseline);
     keepAnchor();
@@ -895,6 +951,7 @@ void GtkTextSystem::revealSelection() {
     Gtk::TextIter start;
     Gtk::TextIter end;
     buffer_->get_selection_bounds(start, end);
+    view_.followCaret();
     view_.scroll_to(buffer_->get_insert(), 0.2);
     // GTK has no find indicator: the text is marked for a moment instead.
     auto flash = tags_.flash();

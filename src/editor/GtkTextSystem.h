@@ -31,6 +31,8 @@ public:
     std::function<void(GtkSnapshot*)> belowText;
     // The width of the text (the view less its side margins) changed.
     std::function<void(int)> onTextWidth;
+    // The view is on its way to the caret: a change of width on the way goes on to the caret.
+    void followCaret() { followingCaret_ = true; }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
@@ -39,9 +41,13 @@ protected:
 private:
     // When the text wraps anew at another width (a view mode, a resized window), the same scroll
     // offset would show other lines. The text at the top is kept at the top instead, while GTK lays
-    // the text out again, until the writer scrolls, clicks or types.
+    // the text out again, until the writer scrolls, clicks or types; a view showing the end of the
+    // text and the caret keeps the caret's line instead. A caret the view is still on its way to
+    // (Ctrl+End, a jump) is followed: the view goes on to it at the new width.
     void anchorTop();
     void keepAnchor();
+    bool caretInView();
+    void bringCaretIntoView();
     void drawCaret(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
 
     int textWidth_ = 0;
@@ -51,6 +57,10 @@ private:
     Glib::RefPtr<Gtk::TextMark> anchor_;
     int anchorOffset_ = 0;
     bool anchored_ = false;
+    // The view was sent to the caret and has not shown it since.
+    bool followingCaret_ = false;
+    // The anchor is the caret, kept in view, rather than a line kept at its place.
+    bool anchoredToCaret_ = false;
     sigc::connection adjustmentChanged_;
     sigc::connection caretMoved_;
     sigc::connection focusIn_;
@@ -85,7 +95,10 @@ public:
     void setTypewriter(bool on) override;
     void centerCaret() override;
     void revealSelection() override;
-    void scrollCaretIntoView() override { view_.scroll_to(buffer_->get_insert()); }
+    void scrollCaretIntoView() override {
+        view_.followCaret();
+        view_.scroll_to(buffer_->get_insert());
+    }
     void beep() override { view_.error_bell(); }
     void setMisspelt(int64_t line, const std::vector<TextRange>& ranges) override;
     void setAppearance(const EditorConfig& config) override;

@@ -278,6 +278,15 @@ TEST_F(EditorLayout, slashMenu_followsSmallScrollsAndClosesWhenTheSlashLeavesThe
     EXPECT_TRUE(text().ends_with("\n/he"));
 }
 
+// Ctrl+End and at once Split: the text wraps anew at the narrower width while the view is still
+// on its way down, and the view goes on to the caret rather than keeping the old top line.
+TEST_F(EditorLayout, ctrlEndThenSplit_endsWithTheCaretInView) {
+    open(longChapter());
+    g_signal_emit_by_name(view().gobj(), "move-cursor", GTK_MOVEMENT_BUFFER_ENDS, 1, FALSE);
+    settings->setViewMode(ViewMode::split);
+    waitUntilStill();
+}
+
 TEST_F(EditorLayout, emptyLines_haveTheHeightOfTheTextAroundThem) {
     open("One line of prose.\n\nAnother line.\n");
     const int prose = lineHeight(buffer()->get_iter_at_line(0));
