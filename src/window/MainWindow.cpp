@@ -122,10 +122,10 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
     workspace_->askToDiscardUnsaved = [this](std::function<void()> discard) {
         confirmUnsaved("Discard Changes", std::move(discard));
     };
-    addActions();
     bookExport_ = std::make_unique<BookExport>(
         *this, workspace_, [this](AdwToast* toast) { adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(toasts_), toast); });
     bookExport_->chosenFamily = [this] { return settings_.fontFamily(); };
+    actions_ = std::make_unique<WindowActions>(*this, workspace_);
     refreshTitle();
     refreshViewMode();
     reportFirstFrame();
@@ -176,60 +176,10 @@ void MainWindow::syncFullScreen() {
     }
 }
 
-void MainWindow::addActions() {
-    add_action("save-as", [this] { saveAs(); });
-    add_action("open-kept-copy", [this] {
-        if (const auto& document = workspace_->document(); document && document->keptCopy()) {
-            const std::string copy = *document->keptCopy();
-            document->dismissKeptCopy();
-            workspace_->openExternal({copy});
-        }
-    });
-    // The editor's own commands ("editor.bold", "editor.find", …) are there while an editor is.
-    auto installEditorActions = [this] {
-        if (EditorPane* editor = detail_.editor()) {
-            insert_action_group("editor", editor->actions());
-        } else {
-            remove_action_group("editor");
-        }
-    };
-    detail_.signalEditorChanged().connect(installEditorActions);
-    installEditorActions();
-    // Gives the keyboard to the editor, where one shows the open document.
-    add_action("focus-editor", [this] {
-        if (EditorPane* editor = detail_.editor(); editor && editor->widget().get_visible()) {
-            editor->textView().grab_focus();
-        }
-    });
-    add_action("next-note", [this] {
-        EditorPane* editor = detail_.editor();
-        if (!editor) {
-            return;
-        }
-        editor->textView().grab_focus();
-        // Past this chapter's last note, on into the next chapter of the book that holds one.
-        if (editor->coordinator().jumpToNextPlaceholder(false)) {
-            return;
-        }
-        if (const auto next = detail_.quietBarModel().nextChapterWithNote()) {
-            openChapter(*next, [](EditorModel& coordinator) { coordinator.jumpToFirstPlaceholder(); });
-            return;
-        }
-        editor->coordinator().jumpToNextPlaceholder();
-    });
-    add_action("outline", [this] {
-        if (workspace_->document()) {
-            outlineButton_.popup();
-        }
-    });
-    // Through the book in its order: Ctrl+Page Down and Ctrl+Page Up.
-    add_action("next-chapter", [this] { book_->openNeighbour(true); });
-    add_action("previous-chapter", [this] { book_->openNeighbour(false); });
-    add_action("dismiss-banner", [this] {
-        if (const auto& document = workspace_->document()) {
-            document->dismissKeptCopy();
-        }
-    });
+void MainWindow::popupOutline() {
+    if (workspace_->document()) {
+        outlineButton_.popup();
+    }
 }
 
 void MainWindow::openChapter(const std::string& path, const std::function<void(EditorModel&)>& then) {

@@ -16,6 +16,7 @@
 #include "settings/Settings.h"
 #include "book/BookWatch.h"
 #include "window/OutlinePopover.h"
+#include "window/WindowActions.h"
 #include "workspace/Workspace.h"
 
 namespace scrivlet {
@@ -48,20 +49,21 @@ public:
     void saveAs(std::function<void()> saved = {});
     // Tells the writer something in a toast across the window (plain text, wrapped as needed).
     void showToast(const std::string& message);
+    // Shows the outline of the open document; nothing without one.
+    void popupOutline();
+    // Opens the chapter at `path` unless it is open, then hands its editor to `then`.
+    void openChapter(const std::string& path, const std::function<void(EditorModel&)>& then);
 
 protected:
     bool on_close_request() override;
 
 private:
-    void addActions();
     void refreshTitle();
     void refreshViewMode();
     void reportFirstFrame();
     void addChromeControllers();
     void distractionFreeChanged();
     void syncFullScreen();
-    // Opens the chapter at `path` unless it is open, then hands its editor to `then`.
-    void openChapter(const std::string& path, const std::function<void(EditorModel&)>& then);
     // The outline as it is now: the book's while the preview shows the book, else the chapter's.
     void refreshOutline();
 
@@ -89,6 +91,8 @@ private:
     // The writer agreed to close although edits are unsaved.
     bool closeConfirmed_ = false;
     sigc::connection firstFrame_;
+    // Last: the actions reach into everything above.
+    std::unique_ptr<WindowActions> actions_;
 };
 
 } // namespace scrivlet
