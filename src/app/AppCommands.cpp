@@ -64,20 +64,18 @@ AppCommands::AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> wor
     addActions();
     buildMenus();
     for (auto* signal : {&workspace_->signalRootChanged(), &workspace_->signalShownChanged()}) {
-        connections_.push_back(signal->connect([this] { refreshEnabled(); }));
+        connections_ += signal->connect([this] { refreshEnabled(); });
     }
-    connections_.push_back(workspace_->signalRecentFoldersChanged().connect([this] { refreshRecent(); }));
-    connections_.push_back(updater_.signalCanCheckChanged().connect([this] { refreshEnabled(); }));
-    connections_.push_back(
-        settings_.signalChanged(Settings::Key::updateFeed).connect([this] { refreshApplicationItems(); }));
+    connections_ += workspace_->signalRecentFoldersChanged().connect([this] { refreshRecent(); });
+    connections_ += updater_.signalCanCheckChanged().connect([this] { refreshEnabled(); });
+    connections_ +=
+        settings_.signalChanged(Settings::Key::updateFeed).connect([this] { refreshApplicationItems(); });
     refreshEnabled();
     refreshRecent();
 }
 
 AppCommands::~AppCommands() {
-    for (auto& connection : connections_) {
-        connection.disconnect();
-    }
+    connections_.clear();
     // The actions call back into this object: they go with it.
     for (const auto& [name, action] : byName_) {
         actions_.remove_action(name);
@@ -102,8 +100,8 @@ void AppCommands::addChoice(const std::string& name, std::function<std::string()
         choose(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw());
     });
     for (Settings::Key key : keys) {
-        connections_.push_back(settings_.signalChanged(key).connect(
-            [action, current] { action->set_state(Glib::Variant<Glib::ustring>::create(current())); }));
+        connections_ += settings_.signalChanged(key).connect(
+            [action, current] { action->set_state(Glib::Variant<Glib::ustring>::create(current())); });
     }
     actions_.add_action(action);
     byName_[name] = action;
@@ -164,9 +162,9 @@ void AppCommands::addActions() {
     auto distractionFree = Gio::SimpleAction::create_bool("distraction-free", chrome_.distractionFree());
     distractionFree->signal_activate().connect(
         [this](const Glib::VariantBase&) { chrome_.toggleDistractionFree(); });
-    connections_.push_back(chrome_.signalDistractionFreeChanged().connect([this, distractionFree] {
+    connections_ += chrome_.signalDistractionFreeChanged().connect([this, distractionFree] {
         distractionFree->set_state(Glib::Variant<bool>::create(chrome_.distractionFree()));
-    }));
+    });
     actions_.add_action(distractionFree);
     byName_["distraction-free"] = distractionFree;
 

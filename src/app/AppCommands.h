@@ -11,6 +11,7 @@
 #include <giomm/simpleaction.h>
 
 #include "quietbar/ChromeModel.h"
+#include "util/Connections.h"
 #include "updates/Updater.h"
 #include "settings/Settings.h"
 #include "workspace/Workspace.h"
@@ -81,7 +82,7 @@ class AppCommands final {
     Glib::RefPtr<Gio::Menu> recent_ = Gio::Menu::create();
     Glib::RefPtr<Gio::Menu> applicationItems_ = Gio::Menu::create();
     bool updatesOffered_ = false;
-    std::vector<sigc::connection> connections_;
+    Connections connections_;
 };
 
 } // namespace scrivlet

@@ -45,7 +45,8 @@ void ScrivletApplication::on_startup() {
     Gtk::Window::set_default_icon_name(id);
     updater_ = std::make_unique<Updater>(std::make_unique<SoupFeedFetcher>(), SCRIVLET_VERSION,
                                          [this] { return settings_->updateFeed(); });
-    settings_->signalChanged(Settings::Key::updateFeed).connect([this] { updater_->feedAddressChanged(); });
+    connections_ +=
+        settings_->signalChanged(Settings::Key::updateFeed).connect([this] { updater_->feedAddressChanged(); });
     updater_->signalFinished().connect([this](const Updater::Outcome& outcome) {
         const bool quiet = std::exchange(quietCheck_, false);
         if (!quiet || outcome.kind == Updater::Outcome::Kind::available) {
@@ -136,6 +137,7 @@ void ScrivletApplication::on_shutdown() {
     if (workspace_) {
         workspace_->applicationWillQuit();
     }
+    connections_.clear();
     commands_.reset();
     window_.reset();
     updater_.reset();

@@ -115,15 +115,17 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings,
     barClip_.set_propagate_natural_height(true);
     barClip_.set_child(bar_);
     append(barClip_);
-    settings_.signalChanged(Settings::Key::showStatusBar).connect([this] { refreshBar(); });
+    connections_ += settings_.signalChanged(Settings::Key::showStatusBar).connect([this] { refreshBar(); });
 
     for (auto* signal : {&workspace_->signalRootChanged(), &workspace_->signalShownChanged(),
                          &workspace_->signalDocumentStateChanged()}) {
-        workspaceConnections_ += signal->connect([this] { refresh(); });
+        connections_ += signal->connect([this] { refresh(); });
     }
     // Every setting the panes are built from takes effect at once: the lists stand beside the
     // functions that read them; the view mode, which picks the panes, is read here.
-    auto follow = [this](Settings::Key key) { settings_.signalChanged(key).connect([this] { refresh(); }); };
+    auto follow = [this](Settings::Key key) {
+        connections_ += settings_.signalChanged(key).connect([this] { refresh(); });
+    };
     follow(Settings::Key::viewMode);
     std::for_each(editorConfigKeys.begin(), editorConfigKeys.end(), follow);
     std::for_each(previewLookKeys.begin(), previewLookKeys.end(), follow);

@@ -63,7 +63,8 @@ private:
     void releaseAtRest(double secondsBefore);
 
     std::shared_ptr<Workspace> workspace_;
-    Connections workspaceConnections_;
+    // To the workspace and the settings, which outlive the area.
+    Connections connections_;
     Settings& settings_;
     Scheduler& scheduler_;
     ChromeModel& chrome_;

@@ -73,9 +73,9 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
     outlineButton_.set_popover(outline_);
     outline_.signal_show().connect([this] { refreshOutline(); });
     outline_.signal_hide().connect([this] { outlineCaret_.disconnect(); });
-    outline_.onJump = [this](const OutlineEntry& entry) {
+    outline_.signalJump().connect([this](const OutlineEntry& entry) {
         openChapter(entry.path, [line = entry.line](EditorModel& editor) { editor.jumpToLine(line); });
-    };
+    });
     header_.pack_start(outlineButton_);
     auto* themeButton = Gtk::make_managed<Gtk::MenuButton>();
     themeButton->set_icon_name("weather-clear-night-symbolic");
@@ -111,9 +111,9 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
 
     for (auto* signal : {&workspace_->signalRootChanged(), &workspace_->signalShownChanged(),
                          &workspace_->signalDocumentStateChanged()}) {
-        workspaceConnections_ += signal->connect([this] { refreshTitle(); });
+        connections_ += signal->connect([this] { refreshTitle(); });
     }
-    settings_.signalChanged(Settings::Key::viewMode).connect([this] { refreshViewMode(); });
+    connections_ += settings_.signalChanged(Settings::Key::viewMode).connect([this] { refreshViewMode(); });
     property_is_active().signal_changed().connect([this] {
         if (!is_active()) {
             workspace_->applicationDeactivated();
@@ -253,6 +253,8 @@ void MainWindow::confirmUnsaved(const std::string& goOnLabel, std::function<void
     adw_message_dialog_set_response_appearance(message, "save-as", ADW_RESPONSE_SUGGESTED);
     adw_message_dialog_set_default_response(message, "save-as");
     adw_message_dialog_set_close_response(message, "cancel");
+    // The answer reaches this window: the question goes with it.
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
     auto* held = new std::function<void(const std::string&)>([this, goOn = std::move(goOn)](const std::string& response) {
         if (response == "discard") {
             goOn();
@@ -324,7 +326,10 @@ void MainWindow::reportFirstFrame() {
     });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The workspace outlives the window: it no longer asks a window that is gone.
+    workspace_->askToDiscardUnsaved = nullptr;
+}
 
 void MainWindow::refreshTitle() {
     const std::string title = WindowText::title(*workspace_);

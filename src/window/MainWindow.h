@@ -68,7 +68,8 @@ private:
     void refreshOutline();
 
     std::shared_ptr<Workspace> workspace_;
-    Connections workspaceConnections_;
+    // To the workspace and the settings, which outlive the window.
+    Connections connections_;
     Settings& settings_;
     ChromeModel chrome_;
     Gtk::HeaderBar header_;

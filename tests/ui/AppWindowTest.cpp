@@ -41,8 +41,10 @@ protected:
         window->present();
     }
     void TearDown() override {
-        window->close();
-        window.reset();
+        if (window) {
+            window->close();
+            window.reset();
+        }
     }
     // Opens the folder and the file, and waits until the preview shows the page.
     void openInSplitView(const std::string& file) {
@@ -124,6 +126,23 @@ TEST_F(AppWindow, windowActions_areEnabledByWhatIsOpen) {
                 << action << " with " << stage.what;
         }
     }
+}
+
+// The settings and the workspace outlive the window: once it is gone, their changes no longer
+// reach it or anything in it.
+TEST_F(AppWindow, windowGone_theSettingsAndTheWorkspaceChangeWithoutReachingIt) {
+    folder.write("chapter.md", "# One\n");
+    workspace->openFolder(folder.path());
+    workspace->select(folder / "chapter.md");
+    window->close();
+    window.reset();
+    const size_t warningsBefore = test::recordedWarnings().size();
+    settings->setViewMode(ViewMode::split);
+    settings->setFlag(Settings::Key::showStatusBar, false);
+    settings->setFontSize(20);
+    workspace->select(std::nullopt);
+    workspace->openFolder(folder.path());
+    EXPECT_EQ(test::recordedWarnings().size(), warningsBefore);
 }
 
 TEST_F(AppWindow, typingInTheEditor_isSavedByTheAutosave) {
