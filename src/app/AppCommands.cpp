@@ -18,45 +18,6 @@ template <typename Hook, typename... Args> void call(const Hook& hook, const Arg
 
 } // namespace
 
-const std::vector<AppCommands::Shortcut>& AppCommands::shortcuts() {
-    static const std::vector<Shortcut> table = {
-        {"app.open-folder", "Open Folder…", {"<Control>o"}, "File"},
-        {"app.new-file", "New Markdown File", {"<Control>n"}, "File"},
-        {"app.save", "Save", {"<Control>s"}, "File"},
-        {"app.show-in-files", "Show in Files", {"<Control><Shift>r"}, "File"},
-        {"win.export-book", "Export Book…", {"<Control><Shift>e"}, "File"},
-        {"app.view-mode::write", "Write", {"<Control>1"}, "View"},
-        {"app.view-mode::split", "Split", {"<Control>2"}, "View"},
-        {"app.view-mode::preview", "Preview", {"<Control>3"}, "View"},
-        {"app.theme::light", "Light Theme", {"<Control><Alt>1"}, "View"},
-        {"app.theme::paper", "Paper Theme", {"<Control><Alt>2"}, "View"},
-        {"app.theme::sepia", "Sepia Theme", {"<Control><Alt>3"}, "View"},
-        {"app.theme::dark", "Dark Theme", {"<Control><Alt>4"}, "View"},
-        {"app.distraction-free", "Toggle Distraction-free", {"<Control><Shift>d"}, "View"},
-        {"app.focus-mode", "Focus Mode", {"<Control><Shift>f"}, "View"},
-        {"app.typewriter", "Typewriter Scrolling", {"<Control><Shift>t"}, "View"},
-        {"app.hide-syntax", "Hide Markdown Syntax", {"<Control><Shift>h"}, "View"},
-        {"win.outline", "Outline", {"<Control><Shift>o"}, "View"},
-        {"app.bigger-text", "Bigger Text", {"<Control>plus", "<Control>equal", "<Control>KP_Add"}, "View"},
-        {"app.smaller-text", "Smaller Text", {"<Control>minus", "<Control>KP_Subtract"}, "View"},
-        {"app.default-text-size", "Default Text Size", {"<Control>0", "<Control>KP_0"}, "View"},
-        {"editor.bold", "Bold", {"<Control>b"}, "Format"},
-        {"editor.italic", "Italic", {"<Control>i"}, "Format"},
-        {"editor.code", "Inline Code", {"<Control><Shift>k"}, "Format"},
-        {"editor.find", "Find", {"<Control>f"}, "Editing"},
-        {"editor.find-replace", "Find and Replace", {"<Control>h"}, "Editing"},
-        {"editor.find-next", "Next Match", {"<Control>g"}, "Editing"},
-        {"editor.find-previous", "Previous Match", {"<Control><Shift>g"}, "Editing"},
-        {"win.next-note", "Next Writer's Note", {"<Control>j"}, "Editing"},
-        {"win.next-chapter", "Next Chapter", {"<Control>Page_Down"}, "Book"},
-        {"win.previous-chapter", "Previous Chapter", {"<Control>Page_Up"}, "Book"},
-        {"app.preferences", "Preferences", {"<Control>comma"}, "Application"},
-        {"app.shortcuts", "Keyboard Shortcuts", {"<Control>question"}, "Application"},
-        {"app.quit", "Quit", {"<Control>q"}, "Application"},
-    };
-    return table;
-}
-
 AppCommands::AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> workspace, Settings& settings,
                          ChromeModel& chrome, Updater& updater, Hooks hooks)
     : actions_(actions), workspace_(std::move(workspace)), settings_(settings), chrome_(chrome),

@@ -15,6 +15,7 @@
 #include "appearance/FontRegistration.h"
 #include "settings/Resources.h"
 #include "workspace/TreeWorker.h"
+#include "window/Shortcuts.h"
 
 #include <gdkmm/display.h>
 #include <gtkmm/icontheme.h>
@@ -94,7 +95,7 @@ void ScrivletApplication::addActions() {
     };
     workspace_->signalRecoveredChanged().connect(offered);
     offered();
-    for (const auto& shortcut : AppCommands::shortcuts()) {
+    for (const auto& shortcut : Shortcuts::table()) {
         std::vector<Glib::ustring> accelerators(shortcut.accelerators.begin(), shortcut.accelerators.end());
         set_accels_for_action(shortcut.action, accelerators);
     }

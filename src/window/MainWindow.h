@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include <gtkmm/applicationwindow.h>
@@ -34,7 +35,7 @@ public:
     Sidebar& sidebar() { return sidebar_; }
     ChromeModel& chrome() { return chrome_; }
     BookExport& bookExport() { return *bookExport_; }
-    Gtk::HeaderBar& headerBar() { return header_; }
+    Gtk::HeaderBar& headerBar() { return *header_; }
     OutlinePopover& outline() { return outline_; }
     // The header bar's menu button shows the application's menu.
     void setPrimaryMenu(const Glib::RefPtr<Gio::MenuModel>& menu);
@@ -58,6 +59,7 @@ protected:
     bool on_close_request() override;
 
 private:
+    void buildHeaderBar();
     void refreshTitle();
     void refreshViewMode();
     void reportFirstFrame();
@@ -72,13 +74,14 @@ private:
     Connections connections_;
     Settings& settings_;
     ChromeModel chrome_;
-    Gtk::HeaderBar header_;
-    Gtk::MenuButton primaryMenu_;
-    Gtk::MenuButton outlineButton_;
+    // The header bar and the parts of it the window changes, from HeaderBar.ui.
+    Gtk::HeaderBar* header_ = nullptr;
+    Gtk::MenuButton* primaryMenu_ = nullptr;
+    Gtk::MenuButton* outlineButton_ = nullptr;
+    GtkWidget* title_ = nullptr; // AdwWindowTitle
+    std::array<Gtk::ToggleButton*, allViewModes.size()> modeButtons_{};
     OutlinePopover outline_;
     sigc::connection outlineCaret_;
-    GtkWidget* title_ = nullptr; // AdwWindowTitle
-    Gtk::ToggleButton modeButtons_[3];
     Gtk::Paned columns_{Gtk::Orientation::HORIZONTAL};
     // Around the columns, so that a toast from either has the window's width.
     GtkWidget* toasts_ = nullptr; // AdwToastOverlay
