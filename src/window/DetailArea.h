@@ -82,10 +82,10 @@ private:
     Gtk::Button bannerAction_;
     Gtk::Button bannerClose_;
     RecoveryBar recoveryBar_;
-    // Empty state.
-    Gtk::Box empty_{Gtk::Orientation::VERTICAL, 14};
-    Gtk::Label emptyText_;
-    Gtk::Button openFolder_{"Open Folder…"};
+    // Empty state, from EmptyState.ui.
+    Gtk::Box* empty_ = nullptr;
+    Gtk::Label* emptyText_ = nullptr;
+    Gtk::Button* openFolder_ = nullptr;
     // Image view.
     Gtk::Box imageBox_{Gtk::Orientation::VERTICAL, 10};
     Gtk::Picture picture_;
