@@ -18,45 +18,6 @@ template <typename Hook, typename... Args> void call(const Hook& hook, const Arg
 
 } // namespace
 
-const std::vector<AppCommands::Shortcut>& AppCommands::shortcuts() {
-    static const std::vector<Shortcut> table = {
-        {"app.open-folder", "Open Folder…", {"<Control>o"}, "File"},
-        {"app.new-file", "New Markdown File", {"<Control>n"}, "File"},
-        {"app.save", "Save", {"<Control>s"}, "File"},
-        {"app.show-in-files", "Show in Files", {"<Control><Shift>r"}, "File"},
-        {"win.export-book", "Export Book…", {"<Control><Shift>e"}, "File"},
-        {"app.view-mode::write", "Write", {"<Control>1"}, "View"},
-        {"app.view-mode::split", "Split", {"<Control>2"}, "View"},
-        {"app.view-mode::preview", "Preview", {"<Control>3"}, "View"},
-        {"app.theme::light", "Light Theme", {"<Control><Alt>1"}, "View"},
-        {"app.theme::paper", "Paper Theme", {"<Control><Alt>2"}, "View"},
-        {"app.theme::sepia", "Sepia Theme", {"<Control><Alt>3"}, "View"},
-        {"app.theme::dark", "Dark Theme", {"<Control><Alt>4"}, "View"},
-        {"app.distraction-free", "Toggle Distraction-free", {"<Control><Shift>d"}, "View"},
-        {"app.focus-mode", "Focus Mode", {"<Control><Shift>f"}, "View"},
-        {"app.typewriter", "Typewriter Scrolling", {"<Control><Shift>t"}, "View"},
-        {"app.hide-syntax", "Hide Markdown Syntax", {"<Control><Shift>h"}, "View"},
-        {"win.outline", "Outline", {"<Control><Shift>o"}, "View"},
-        {"app.bigger-text", "Bigger Text", {"<Control>plus", "<Control>equal", "<Control>KP_Add"}, "View"},
-        {"app.smaller-text", "Smaller Text", {"<Control>minus", "<Control>KP_Subtract"}, "View"},
-        {"app.default-text-size", "Default Text Size", {"<Control>0", "<Control>KP_0"}, "View"},
-        {"editor.bold", "Bold", {"<Control>b"}, "Format"},
-        {"editor.italic", "Italic", {"<Control>i"}, "Format"},
-        {"editor.code", "Inline Code", {"<Control><Shift>k"}, "Format"},
-        {"editor.find", "Find", {"<Control>f"}, "Editing"},
-        {"editor.find-replace", "Find and Replace", {"<Control>h"}, "Editing"},
-        {"editor.find-next", "Next Match", {"<Control>g"}, "Editing"},
-        {"editor.find-previous", "Previous Match", {"<Control><Shift>g"}, "Editing"},
-        {"win.next-note", "Next Writer's Note", {"<Control>j"}, "Editing"},
-        {"win.next-chapter", "Next Chapter", {"<Control>Page_Down"}, "Book"},
-        {"win.previous-chapter", "Previous Chapter", {"<Control>Page_Up"}, "Book"},
-        {"app.preferences", "Preferences", {"<Control>comma"}, "Application"},
-        {"app.shortcuts", "Keyboard Shortcuts", {"<Control>question"}, "Application"},
-        {"app.quit", "Quit", {"<Control>q"}, "Application"},
-    };
-    return table;
-}
-
 AppCommands::AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> workspace, Settings& settings,
                          ChromeModel& chrome, Updater& updater, Hooks hooks)
     : actions_(actions), workspace_(std::move(workspace)), settings_(settings), chrome_(chrome),
@@ -64,20 +25,18 @@ AppCommands::AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> wor
     addActions();
     buildMenus();
     for (auto* signal : {&workspace_->signalRootChanged(), &workspace_->signalShownChanged()}) {
-        connections_.push_back(signal->connect([this] { refreshEnabled(); }));
+        connections_ += signal->connect([this] { refreshEnabled(); });
     }
-    connections_.push_back(workspace_->signalRecentFoldersChanged().connect([this] { refreshRecent(); }));
-    connections_.push_back(updater_.signalCanCheckChanged().connect([this] { refreshEnabled(); }));
-    connections_.push_back(
-        settings_.signalChanged(Settings::Key::updateFeed).connect([this] { refreshApplicationItems(); }));
+    connections_ += workspace_->signalRecentFoldersChanged().connect([this] { refreshRecent(); });
+    connections_ += updater_.signalCanCheckChanged().connect([this] { refreshEnabled(); });
+    connections_ +=
+        settings_.signalChanged(Settings::Key::updateFeed).connect([this] { refreshApplicationItems(); });
     refreshEnabled();
     refreshRecent();
 }
 
 AppCommands::~AppCommands() {
-    for (auto& connection : connections_) {
-        connection.disconnect();
-    }
+    connections_.clear();
     // The actions call back into this object: they go with it.
     for (const auto& [name, action] : byName_) {
         actions_.remove_action(name);
@@ -102,8 +61,8 @@ void AppCommands::addChoice(const std::string& name, std::function<std::string()
         choose(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw());
     });
     for (Settings::Key key : keys) {
-        connections_.push_back(settings_.signalChanged(key).connect(
-            [action, current] { action->set_state(Glib::Variant<Glib::ustring>::create(current())); }));
+        connections_ += settings_.signalChanged(key).connect(
+            [action, current] { action->set_state(Glib::Variant<Glib::ustring>::create(current())); });
     }
     actions_.add_action(action);
     byName_[name] = action;
@@ -164,9 +123,9 @@ void AppCommands::addActions() {
     auto distractionFree = Gio::SimpleAction::create_bool("distraction-free", chrome_.distractionFree());
     distractionFree->signal_activate().connect(
         [this](const Glib::VariantBase&) { chrome_.toggleDistractionFree(); });
-    connections_.push_back(chrome_.signalDistractionFreeChanged().connect([this, distractionFree] {
+    connections_ += chrome_.signalDistractionFreeChanged().connect([this, distractionFree] {
         distractionFree->set_state(Glib::Variant<bool>::create(chrome_.distractionFree()));
-    }));
+    });
     actions_.add_action(distractionFree);
     byName_["distraction-free"] = distractionFree;
 

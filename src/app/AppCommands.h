@@ -11,6 +11,7 @@
 #include <giomm/simpleaction.h>
 
 #include "quietbar/ChromeModel.h"
+#include "util/Connections.h"
 #include "updates/Updater.h"
 #include "settings/Settings.h"
 #include "workspace/Workspace.h"
@@ -18,23 +19,13 @@
 namespace scrivlet {
 
 // The application's commands: one action per menu item, with the states and enabled flags that
-// follow the settings and the workspace, the primary menu, and the keyboard shortcuts. Actions are
-// added to an action map (the application); commands that need a window call the hooks.
+// follow the settings and the workspace, and the primary menu; their keys are in window/Shortcuts.
+// Actions are added to an action map (the application); commands that need a window call the hooks.
 class AppCommands final {
   public:
     static constexpr double smallestSize = 11;
     static constexpr double largestSize = 28;
     static constexpr double defaultSize = 16;
-
-    // A keyboard shortcut: the detailed action name, what the shortcuts window calls it, and its
-    // accelerators (the first is the one shown).
-    struct Shortcut {
-        std::string action;
-        std::string title;
-        std::vector<std::string> accelerators;
-        std::string group;
-    };
-    static const std::vector<Shortcut>& shortcuts();
 
     struct Hooks {
         std::function<void()> about = {};
@@ -81,7 +72,7 @@ class AppCommands final {
     Glib::RefPtr<Gio::Menu> recent_ = Gio::Menu::create();
     Glib::RefPtr<Gio::Menu> applicationItems_ = Gio::Menu::create();
     bool updatesOffered_ = false;
-    std::vector<sigc::connection> connections_;
+    Connections connections_;
 };
 
 } // namespace scrivlet

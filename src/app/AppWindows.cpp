@@ -6,6 +6,7 @@
 #include <gtkmm/shortcutswindow.h>
 
 #include "app/AppCommands.h"
+#include "window/Shortcuts.h"
 
 namespace scrivlet::AppWindows {
 
@@ -47,7 +48,7 @@ std::string shortcutsDescription() {
         "</property><child><object class=\"GtkShortcutsSection\"><property name=\"section-name\">"
         "shortcuts</property><property name=\"max-height\">16</property>";
     std::string group;
-    for (const auto& shortcut : AppCommands::shortcuts()) {
+    for (const auto& shortcut : Shortcuts::table()) {
         if (shortcut.group != group) {
             if (!group.empty()) {
                 xml += "</object></child>";

@@ -15,6 +15,7 @@
 #include "appearance/FontRegistration.h"
 #include "settings/Resources.h"
 #include "workspace/TreeWorker.h"
+#include "window/Shortcuts.h"
 
 #include <gdkmm/display.h>
 #include <gtkmm/icontheme.h>
@@ -45,7 +46,8 @@ void ScrivletApplication::on_startup() {
     Gtk::Window::set_default_icon_name(id);
     updater_ = std::make_unique<Updater>(std::make_unique<SoupFeedFetcher>(), SCRIVLET_VERSION,
                                          [this] { return settings_->updateFeed(); });
-    settings_->signalChanged(Settings::Key::updateFeed).connect([this] { updater_->feedAddressChanged(); });
+    connections_ +=
+        settings_->signalChanged(Settings::Key::updateFeed).connect([this] { updater_->feedAddressChanged(); });
     updater_->signalFinished().connect([this](const Updater::Outcome& outcome) {
         const bool quiet = std::exchange(quietCheck_, false);
         if (!quiet || outcome.kind == Updater::Outcome::Kind::available) {
@@ -93,7 +95,7 @@ void ScrivletApplication::addActions() {
     };
     workspace_->signalRecoveredChanged().connect(offered);
     offered();
-    for (const auto& shortcut : AppCommands::shortcuts()) {
+    for (const auto& shortcut : Shortcuts::table()) {
         std::vector<Glib::ustring> accelerators(shortcut.accelerators.begin(), shortcut.accelerators.end());
         set_accels_for_action(shortcut.action, accelerators);
     }
@@ -136,6 +138,7 @@ void ScrivletApplication::on_shutdown() {
     if (workspace_) {
         workspace_->applicationWillQuit();
     }
+    connections_.clear();
     commands_.reset();
     window_.reset();
     updater_.reset();

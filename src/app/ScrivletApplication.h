@@ -9,6 +9,7 @@
 #include "updates/Updater.h"
 #include "app/ThemeStyle.h"
 #include "settings/Settings.h"
+#include "util/Connections.h"
 #include "util/Scheduler.h"
 #include "workspace/Workspace.h"
 
@@ -48,6 +49,8 @@ private:
     std::unique_ptr<AppCommands> commands_;
     // The check at start-up speaks only when there is news.
     bool quietCheck_ = false;
+    // To the settings, which reach the updater: ended before the updater goes.
+    Connections connections_;
 };
 
 } // namespace scrivlet

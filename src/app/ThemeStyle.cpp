@@ -21,7 +21,7 @@ ThemeStyle::ThemeStyle(Settings& settings) : settings_(settings), provider_(Gtk:
     Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider_,
                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     for (auto key : {Settings::Key::theme, Settings::Key::fontFamily, Settings::Key::fontSize}) {
-        settingsConnections_.push_back(settings_.signalChanged(key).connect([this] { apply(); }));
+        connections_ += settings_.signalChanged(key).connect([this] { apply(); });
     }
     // Under the system theme the colours follow the desktop's light or dark setting.
     darkHandler_ = g_signal_connect(adw_style_manager_get_default(), "notify::dark",
@@ -33,9 +33,7 @@ ThemeStyle::ThemeStyle(Settings& settings) : settings_(settings), provider_(Gtk:
 }
 
 ThemeStyle::~ThemeStyle() {
-    for (sigc::connection& connection : settingsConnections_) {
-        connection.disconnect();
-    }
+    connections_.clear();
     g_signal_handler_disconnect(adw_style_manager_get_default(), darkHandler_);
     Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), provider_);
 }

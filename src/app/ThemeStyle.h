@@ -1,11 +1,10 @@
 #pragma once
 
-#include <vector>
-
 #include <gtkmm/cssprovider.h>
 
 #include "appearance/FontBook.h"
 #include "settings/Settings.h"
+#include "util/Connections.h"
 
 namespace scrivlet {
 
@@ -25,8 +24,9 @@ private:
     Settings& settings_;
     FontBook fonts_;
     Glib::RefPtr<Gtk::CssProvider> provider_;
+    // The desktop's style manager is a C object without a wrapper: its handler is ended by hand.
     unsigned long darkHandler_ = 0;
-    std::vector<sigc::connection> settingsConnections_;
+    Connections connections_;
 };
 
 } // namespace scrivlet

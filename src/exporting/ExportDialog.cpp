@@ -341,28 +341,12 @@ BookExport::BookExport(Gtk::ApplicationWindow& window, std::shared_ptr<Workspace
                        std::function<void(AdwToast*)> showToast)
     : window_(window), workspace_(std::move(workspace)), showToast_(std::move(showToast)) {
     addExportFormat(pdfExportFormat());
-    action_ = window_.add_action("export-book", [this] { open(); });
-    for (auto* signal : {&workspace_->signalRootChanged(), &workspace_->signalShownChanged()}) {
-        workspaceConnections_ += signal->connect([this] { refreshEnabled(); });
-    }
-    refreshEnabled();
 }
 
-BookExport::~BookExport() {
-    workspaceConnections_.clear();
-    // The action calls back into this object: it goes with it, unless the window was destroyed
-    // (closed outside an application) and took its actions along.
-    if (window_.gobj()) {
-        window_.remove_action("export-book");
-    }
-}
+BookExport::~BookExport() = default;
 
 void BookExport::useMemoryFile(std::string file) {
     memoryFile_ = std::move(file);
-}
-
-void BookExport::refreshEnabled() {
-    action_->set_enabled(workspace_->rootFolder() || workspace_->document());
 }
 
 void BookExport::open() {

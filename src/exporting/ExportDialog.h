@@ -6,7 +6,6 @@
 #include <string>
 
 #include <adwaita.h>
-#include <giomm/simpleaction.h>
 #include <gtkmm/applicationwindow.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -20,7 +19,6 @@
 
 #include "exporting/ExportChoices.h"
 #include "exporting/ExportJob.h"
-#include "util/Connections.h"
 #include "workspace/Workspace.h"
 
 namespace scrivlet {
@@ -97,17 +95,14 @@ class BookExport final {
     void useMemoryFile(std::string file);
     // The family the writer chose for the text, which the exports are set in.
     std::function<FontFamily()> chosenFamily;
+    // Export Book…: brings the dialog up for the open folder's book (the window's "export-book").
+    void open();
 
   private:
-    void open();
-    void refreshEnabled();
-
     Gtk::ApplicationWindow& window_;
     std::shared_ptr<Workspace> workspace_;
     std::function<void(AdwToast*)> showToast_;
     std::string memoryFile_ = ExportMemory::defaultFile();
-    Glib::RefPtr<Gio::SimpleAction> action_;
-    Connections workspaceConnections_;
     std::unique_ptr<ExportDialog> dialog_;
 };
 

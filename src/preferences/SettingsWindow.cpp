@@ -84,14 +84,12 @@ SettingsWindow::~SettingsWindow() {
     if (shown_ == this) {
         shown_ = nullptr;
     }
-    for (auto& connection : connections_) {
-        connection.disconnect();
-    }
+    connections_.clear();
 }
 
 void SettingsWindow::follow(Settings::Key key, std::function<void()> refresh) {
     refresh();
-    connections_.push_back(settings_.signalChanged(key).connect(std::move(refresh)));
+    connections_ += settings_.signalChanged(key).connect(std::move(refresh));
 }
 
 void SettingsWindow::build() {

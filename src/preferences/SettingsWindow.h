@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 
 #include "settings/Settings.h"
+#include "util/Connections.h"
 
 namespace scrivlet {
 
@@ -35,7 +36,7 @@ class SettingsWindow final {
 
     Settings& settings_;
     Gtk::Window* window_ = nullptr;
-    std::vector<sigc::connection> connections_;
+    Connections connections_;
 };
 
 } // namespace scrivlet

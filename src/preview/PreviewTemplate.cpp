@@ -19,59 +19,13 @@ constexpr std::string_view pageScript =
 #include "PageScript.inc"
     ;
 
-// The page draws its own scroll bar (the `::-webkit-scrollbar` rules), thin and always there: the
-// engine's own fades in and out, drawing the page and the window on every frame for seconds after
-// each change.
-constexpr std::string_view styleTable = R"css(h1, h2, h3, h4, h5, h6 { color: var(--heading); line-height: 1.3; margin: 1.6em 0 0.6em; font-weight: 700; }
-h1 { font-size: 1.6em; }
-h2 { font-size: 1.35em; }
-h3 { font-size: 1.18em; }
-h4 { font-size: 1.06em; }
-#content > :first-child, #content > .run:first-child > :first-child { margin-top: 0; }
-p, ul, ol, blockquote, pre, table, figure, aside { margin: 0 0 1em; }
-a { color: var(--link); text-decoration: none; border-bottom: 1px solid color-mix(in srgb, var(--link) 35%, transparent); }
-strong { color: var(--heading); }
-blockquote { margin-left: 0; padding: 0.1em 0 0.1em 1.1em; border-left: 3px solid var(--rule); color: var(--muted); font-style: italic; }
-code { font: 0.9em monospace; background: var(--code-bg); color: var(--code); padding: 0.12em 0.35em; border-radius: 4px; }
-pre { background: var(--code-bg); padding: 14px 16px; border-radius: 8px; overflow-x: auto; line-height: 1.45; }
-pre code { background: none; padding: 0; color: var(--text); }
-.source { font: 0.88em/1.45 monospace; white-space: pre-wrap; overflow-wrap: anywhere; tab-size: 4; }
-hr { border: 0; height: 1px; background: var(--rule); margin: 2.4em 30%; }
-figure { margin-left: 0; margin-right: 0; }
-figure img { max-width: 100%; border-radius: 6px; display: block; margin: 0 auto; }
-figure.align-left img { margin-left: 0; }
-figure.align-right img { margin-right: 0; }
-figcaption { text-align: center; color: var(--muted); font-size: 0.85em; margin-top: 0.5em; }
-img { max-width: 100%; }
-table { border-collapse: collapse; width: 100%; font-size: 0.92em; }
-th, td { border-bottom: 1px solid var(--rule); padding: 6px 10px; text-align: left; vertical-align: top; }
-th { color: var(--heading); }
-li.task { list-style: none; }
-li.task input { margin: 0 0.45em 0 -1.35em; }
-li { margin: 0.2em 0; }
-.placeholder { background: var(--placeholder); color: var(--heading); padding: 0.1em 0.35em; border-radius: 4px; }
-mark { background: var(--mark); color: inherit; padding: 0 0.15em; border-radius: 3px; }
-/* Leanpub blurbs & asides */
-aside.blurb { --c: var(--muted); background: var(--blurb-bg); border-left: 3px solid var(--c); padding: 0.7em 1em; border-radius: 0 6px 6px 0; }
-aside.blurb > :last-child, blockquote > :last-child, li > :last-child { margin-bottom: 0; }
-aside.blurb::before { display: block; font: 600 0.72em sans-serif; letter-spacing: 0.06em; text-transform: uppercase; color: var(--c); margin-bottom: 0.3em; }
-aside.center { text-align: center; border-left: 0; border-radius: 6px; }
-.directive { text-align: center; margin: 2em 0; border-top: 1px dashed var(--rule); height: 0; }
-.directive span { position: relative; top: -0.75em; background: var(--bg); padding: 0 0.6em; font: 600 0.7em sans-serif; letter-spacing: 0.08em; text-transform: uppercase; color: var(--muted); }
-.badge { font: 600 0.45em sans-serif; letter-spacing: 0.06em; text-transform: uppercase; color: var(--muted); border: 1px solid var(--rule); border-radius: 4px; padding: 0.15em 0.5em; vertical-align: middle; }
-sup.fn a { border: 0; font-size: 0.75em; padding: 0 0.1em; }
-.footnotes { font-size: 0.85em; color: var(--muted); margin-top: 3em; }
-.footnotes hr { margin: 0 0 1.5em; width: 30%; }
-.footnotes a.back { border: 0; }
-section.chapter + section.chapter { margin-top: 4em; padding-top: 3em; border-top: 1px solid var(--rule); }
-section.chapter.part { padding-top: 6em; border-top-width: 3px; }
-section.chapter.part > h1:first-child { text-align: center; }
-section.frontmatter + section.chapter:not(.frontmatter), section.chapter:not(.backmatter) + section.backmatter { border-top-style: double; border-top-width: 4px; }
-::-webkit-scrollbar { width: 8px; height: 8px; background: transparent; }
-::-webkit-scrollbar-thumb { background: color-mix(in srgb, var(--muted) 40%, transparent); border-radius: 4px; }
-::-webkit-scrollbar-thumb:hover { background: color-mix(in srgb, var(--muted) 70%, transparent); }
-::selection { background: color-mix(in srgb, var(--accent) 25%, transparent); }
-)css";
+// The element rules of every page (PageStyle.css, compiled in as a string); the colours, faces,
+// font size and column come before them from the settings. The page draws its own scroll bar (the
+// `::-webkit-scrollbar` rules), thin and always there: the engine's own fades in and out, drawing
+// the page and the window on every frame for seconds after each change.
+constexpr std::string_view styleTable =
+#include "PageStyle.inc"
+    ;
 
 std::string_view colorScheme(AppTheme theme) {
     switch (theme) {
@@ -242,21 +196,12 @@ std::string assemble(AppTheme theme, FontFamily family, double fontSize, double 
     return page;
 }
 
-// A book on paper: the table of contents and each chapter start a page, the directives' page
-// breaks are kept, the page is the paper's, without the screen's margins and colours.
-constexpr std::string_view printStyle = R"css(.pagebreak { break-after: page; page-break-after: always; }
-@media print {
-  :root { --bg: #fff; --text: #000; }
-  body { padding: 0; background: none; }
-  #content { max-width: none; }
-  section.chapter { break-before: page; page-break-before: always; }
-  h1, h2, h3, h4 { break-after: avoid; }
-  figure, pre, table, aside, blockquote { break-inside: avoid; }
-  a { border: 0; color: inherit; }
-}
-nav.contents ol { list-style: none; padding-left: 0; }
-nav.contents ol ol { padding-left: 1.5em; }
-)css";
+// A book on paper (PrintStyle.css): the table of contents and each chapter start a page, the
+// directives' page breaks are kept, the page is the paper's, without the screen's margins and
+// colours.
+constexpr std::string_view printStyle =
+#include "PrintStyle.inc"
+    ;
 
 } // namespace
 

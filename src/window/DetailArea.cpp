@@ -5,10 +5,10 @@
 #include <utility>
 
 #include <gdkmm/texture.h>
-#include <gtkmm/image.h>
 #include <gtkmm/togglebutton.h>
 #include <sys/resource.h>
 
+#include "widgets/UiFile.h"
 #include "window/WindowText.h"
 #include "appearance/EditorConfig.h"
 #include "util/Allocator.h"
@@ -32,22 +32,10 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings,
     set_hexpand(true);
     set_vexpand(true);
 
-    auto* icon = Gtk::make_managed<Gtk::Image>();
-    icon->set_from_icon_name("document-edit-symbolic");
-    icon->set_pixel_size(34);
-    icon->add_css_class("dim-label");
-    emptyText_.add_css_class("dim-label");
-    emptyText_.set_wrap(true);
-    emptyText_.set_max_width_chars(56);
-    emptyText_.set_justify(Gtk::Justification::CENTER);
-    openFolder_.set_halign(Gtk::Align::CENTER);
-    openFolder_.set_action_name("app.open-folder");
-    empty_.add_css_class("scrivlet-empty");
-    empty_.set_valign(Gtk::Align::CENTER);
-    empty_.set_halign(Gtk::Align::FILL);
-    empty_.append(*icon);
-    empty_.append(emptyText_);
-    empty_.append(openFolder_);
+    auto emptyState = UiFile::load("EmptyState.ui");
+    empty_ = emptyState->get_widget<Gtk::Box>("empty");
+    emptyText_ = emptyState->get_widget<Gtk::Label>("text");
+    openFolder_ = emptyState->get_widget<Gtk::Button>("open-folder");
 
     // Fitted into the space, never larger than the picture itself, corners rounded.
     picture_.set_can_shrink(true);
@@ -111,7 +99,7 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings,
     append(banner_);
     append(recoveryBar_);
 
-    stack_.add(empty_, "empty");
+    stack_.add(*empty_, "empty");
     stack_.add(imageBox_, "image");
     stack_.add(split_, "document");
     stack_.set_vexpand(true);
@@ -121,15 +109,17 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings,
     barClip_.set_propagate_natural_height(true);
     barClip_.set_child(bar_);
     append(barClip_);
-    settings_.signalChanged(Settings::Key::showStatusBar).connect([this] { refreshBar(); });
+    connections_ += settings_.signalChanged(Settings::Key::showStatusBar).connect([this] { refreshBar(); });
 
     for (auto* signal : {&workspace_->signalRootChanged(), &workspace_->signalShownChanged(),
                          &workspace_->signalDocumentStateChanged()}) {
-        workspaceConnections_ += signal->connect([this] { refresh(); });
+        connections_ += signal->connect([this] { refresh(); });
     }
     // Every setting the panes are built from takes effect at once: the lists stand beside the
     // functions that read them; the view mode, which picks the panes, is read here.
-    auto follow = [this](Settings::Key key) { settings_.signalChanged(key).connect([this] { refresh(); }); };
+    auto follow = [this](Settings::Key key) {
+        connections_ += settings_.signalChanged(key).connect([this] { refresh(); });
+    };
     follow(Settings::Key::viewMode);
     std::for_each(editorConfigKeys.begin(), editorConfigKeys.end(), follow);
     std::for_each(previewLookKeys.begin(), previewLookKeys.end(), follow);
@@ -229,11 +219,11 @@ void DetailArea::showEmpty() {
     shownImage_.reset();
     const bool folderOpen = workspace_->rootFolder().has_value();
     if (auto failure = WindowText::openFailure(*workspace_)) {
-        emptyText_.set_text(*failure);
+        emptyText_->set_text(*failure);
     } else {
-        emptyText_.set_text(folderOpen ? "Pick a file from the sidebar" : "Open a folder to start writing");
+        emptyText_->set_text(folderOpen ? "Pick a file from the sidebar" : "Open a folder to start writing");
     }
-    openFolder_.set_visible(!folderOpen);
+    openFolder_->set_visible(!folderOpen);
     stack_.set_visible_child("empty");
 }
 

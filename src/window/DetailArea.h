@@ -63,7 +63,8 @@ private:
     void releaseAtRest(double secondsBefore);
 
     std::shared_ptr<Workspace> workspace_;
-    Connections workspaceConnections_;
+    // To the workspace and the settings, which outlive the area.
+    Connections connections_;
     Settings& settings_;
     Scheduler& scheduler_;
     ChromeModel& chrome_;
@@ -81,10 +82,10 @@ private:
     Gtk::Button bannerAction_;
     Gtk::Button bannerClose_;
     RecoveryBar recoveryBar_;
-    // Empty state.
-    Gtk::Box empty_{Gtk::Orientation::VERTICAL, 14};
-    Gtk::Label emptyText_;
-    Gtk::Button openFolder_{"Open Folder…"};
+    // Empty state, from EmptyState.ui.
+    Gtk::Box* empty_ = nullptr;
+    Gtk::Label* emptyText_ = nullptr;
+    Gtk::Button* openFolder_ = nullptr;
     // Image view.
     Gtk::Box imageBox_{Gtk::Orientation::VERTICAL, 10};
     Gtk::Picture picture_;

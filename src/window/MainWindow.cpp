@@ -13,6 +13,8 @@
 #include <glibmm/main.h>
 
 #include "widgets/Toasts.h"
+#include "widgets/UiFile.h"
+#include "window/Shortcuts.h"
 #include "window/WindowText.h"
 #include "util/Paths.h"
 
@@ -26,69 +28,7 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
     set_default_size(1200, 800);
     set_size_request(720, 480);
 
-    title_ = adw_window_title_new("scrivlet", "");
-    header_.set_title_widget(*Glib::wrap(title_));
-
-    auto* modes = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
-    modes->add_css_class("linked");
-    const char* tips[] = {"Write (Ctrl+1)", "Split (Ctrl+2)", "Preview (Ctrl+3)"};
-    for (size_t i = 0; i < allViewModes.size(); ++i) {
-        auto& button = modeButtons_[i];
-        button.set_icon_name(std::string(iconName(allViewModes[i])));
-        button.set_tooltip_text(tips[i]);
-        const std::string label(displayName(allViewModes[i]));
-        gtk_accessible_update_property(GTK_ACCESSIBLE(button.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
-        if (i > 0) {
-            button.set_group(modeButtons_[0]);
-        }
-        button.signal_toggled().connect([this, i] {
-            if (!syncingMode_ && modeButtons_[i].get_active()) {
-                settings_.setViewMode(allViewModes[i]);
-            }
-        });
-        modes->append(button);
-    }
-    header_.pack_start(*modes);
-
-    auto themes = Gio::Menu::create();
-    for (AppTheme theme : allThemes) {
-        themes->append(std::string(displayName(theme)), "app.theme::" + std::string(rawValue(theme)));
-    }
-    primaryMenu_.set_icon_name("open-menu-symbolic");
-    primaryMenu_.set_tooltip_text("Main Menu");
-    primaryMenu_.set_primary(true);
-    header_.pack_end(primaryMenu_);
-    auto* distractionFree = Gtk::make_managed<Gtk::Button>();
-    distractionFree->set_icon_name("view-fullscreen-symbolic");
-    distractionFree->set_tooltip_text("Distraction-free: hide everything, go fullscreen (Ctrl+Shift+D)");
-    distractionFree->set_action_name("app.distraction-free");
-    header_.pack_end(*distractionFree);
-    auto* focus = Gtk::make_managed<Gtk::ToggleButton>();
-    focus->set_icon_name("find-location-symbolic");
-    focus->set_tooltip_text("Focus mode: dim all but the current paragraph (Ctrl+Shift+F)");
-    focus->set_action_name("app.focus-mode");
-    header_.pack_end(*focus);
-    outlineButton_.set_icon_name("view-list-symbolic");
-    outlineButton_.set_tooltip_text("Outline: the headings, a click jumps to one (Ctrl+Shift+O)");
-    outlineButton_.set_popover(outline_);
-    outline_.signal_show().connect([this] { refreshOutline(); });
-    outline_.signal_hide().connect([this] { outlineCaret_.disconnect(); });
-    outline_.onJump = [this](const OutlineEntry& entry) {
-        openChapter(entry.path, [line = entry.line](EditorModel& editor) { editor.jumpToLine(line); });
-    };
-    header_.pack_start(outlineButton_);
-    auto* themeButton = Gtk::make_managed<Gtk::MenuButton>();
-    themeButton->set_icon_name("weather-clear-night-symbolic");
-    themeButton->set_tooltip_text("Theme: Light Ctrl+Alt+1 · Paper Ctrl+Alt+2 · Sepia Ctrl+Alt+3 · Dark Ctrl+Alt+4");
-    themeButton->set_menu_model(themes);
-    header_.pack_end(*themeButton);
-    for (auto* button : std::initializer_list<Gtk::Widget*>{distractionFree, focus, themeButton, &primaryMenu_,
-                                                            &outlineButton_}) {
-        const std::string label = button->get_tooltip_text().substr(0, button->get_tooltip_text().find(':'));
-        gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(),
-                                       -1);
-    }
-    set_titlebar(header_);
+    buildHeaderBar();
 
     columns_.set_start_child(sidebar_);
     columns_.set_end_child(detail_);
@@ -111,9 +51,9 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
 
     for (auto* signal : {&workspace_->signalRootChanged(), &workspace_->signalShownChanged(),
                          &workspace_->signalDocumentStateChanged()}) {
-        workspaceConnections_ += signal->connect([this] { refreshTitle(); });
+        connections_ += signal->connect([this] { refreshTitle(); });
     }
-    settings_.signalChanged(Settings::Key::viewMode).connect([this] { refreshViewMode(); });
+    connections_ += settings_.signalChanged(Settings::Key::viewMode).connect([this] { refreshViewMode(); });
     property_is_active().signal_changed().connect([this] {
         if (!is_active()) {
             workspace_->applicationDeactivated();
@@ -122,16 +62,62 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
     workspace_->askToDiscardUnsaved = [this](std::function<void()> discard) {
         confirmUnsaved("Discard Changes", std::move(discard));
     };
-    addActions();
     bookExport_ = std::make_unique<BookExport>(
         *this, workspace_, [this](AdwToast* toast) { adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(toasts_), toast); });
     bookExport_->chosenFamily = [this] { return settings_.fontFamily(); };
+    actions_ = std::make_unique<WindowActions>(*this, workspace_);
     refreshTitle();
     refreshViewMode();
     reportFirstFrame();
 }
 
-void MainWindow::setPrimaryMenu(const Glib::RefPtr<Gio::MenuModel>& menu) { primaryMenu_.set_menu_model(menu); }
+void MainWindow::buildHeaderBar() {
+    g_type_ensure(ADW_TYPE_WINDOW_TITLE);
+    auto ui = UiFile::load("HeaderBar.ui");
+    header_ = ui->get_widget<Gtk::HeaderBar>("header");
+    title_ = GTK_WIDGET(ui->get_object("title")->gobj());
+    primaryMenu_ = ui->get_widget<Gtk::MenuButton>("primary-menu");
+    outlineButton_ = ui->get_widget<Gtk::MenuButton>("outline");
+    // A tooltip that names a key takes it from the shortcut table.
+    auto addKey = [](Gtk::Widget& widget, const std::string& action) {
+        widget.set_tooltip_text(Shortcuts::withKey(widget.get_tooltip_text(), action));
+    };
+    for (size_t i = 0; i < allViewModes.size(); ++i) {
+        const std::string mode(rawValue(allViewModes[i]));
+        modeButtons_[i] = ui->get_widget<Gtk::ToggleButton>("mode-" + mode);
+        addKey(*modeButtons_[i], "app.view-mode::" + mode);
+        modeButtons_[i]->signal_toggled().connect([this, i] {
+            if (!syncingMode_ && modeButtons_[i]->get_active()) {
+                settings_.setViewMode(allViewModes[i]);
+            }
+        });
+    }
+    addKey(*ui->get_widget<Gtk::Button>("distraction-free"), "app.distraction-free");
+    addKey(*ui->get_widget<Gtk::ToggleButton>("focus-mode"), "app.focus-mode");
+    addKey(*outlineButton_, "win.outline");
+    outlineButton_->set_popover(outline_);
+    outline_.signal_show().connect([this] { refreshOutline(); });
+    outline_.signal_hide().connect([this] { outlineCaret_.disconnect(); });
+    outline_.signalJump().connect([this](const OutlineEntry& entry) {
+        openChapter(entry.path, [line = entry.line](EditorModel& editor) { editor.jumpToLine(line); });
+    });
+    // The theme button names every theme's key: "Theme: Light Ctrl+Alt+1 · Paper Ctrl+Alt+2 · …".
+    auto themes = Gio::Menu::create();
+    std::string keys;
+    for (AppTheme theme : allThemes) {
+        const std::string action = "app.theme::" + std::string(rawValue(theme));
+        themes->append(std::string(displayName(theme)), action);
+        if (const std::string key = Shortcuts::labelFor(action); !key.empty()) {
+            keys += (keys.empty() ? ": " : " \u00b7 ") + std::string(displayName(theme)) + " " + key;
+        }
+    }
+    auto* themeButton = ui->get_widget<Gtk::MenuButton>("theme");
+    themeButton->set_menu_model(themes);
+    themeButton->set_tooltip_text(themeButton->get_tooltip_text() + keys);
+    set_titlebar(*header_);
+}
+
+void MainWindow::setPrimaryMenu(const Glib::RefPtr<Gio::MenuModel>& menu) { primaryMenu_->set_menu_model(menu); }
 
 void MainWindow::addChromeControllers() {
     // Pointer movement and scrolling anywhere in the window bring the bar back; they are watched
@@ -161,7 +147,7 @@ void MainWindow::distractionFreeChanged() {
     } else {
         sidebar_.set_visible(sidebarBeforeDistractionFree_);
     }
-    header_.set_visible(!on);
+    header_->set_visible(!on);
     // Full screen follows the flag one main-loop pass later, once the layout changed; it is set
     // from the flag, never toggled, so the two cannot drift apart.
     Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::syncFullScreen));
@@ -176,60 +162,10 @@ void MainWindow::syncFullScreen() {
     }
 }
 
-void MainWindow::addActions() {
-    add_action("save-as", [this] { saveAs(); });
-    add_action("open-kept-copy", [this] {
-        if (const auto& document = workspace_->document(); document && document->keptCopy()) {
-            const std::string copy = *document->keptCopy();
-            document->dismissKeptCopy();
-            workspace_->openExternal({copy});
-        }
-    });
-    // The editor's own commands ("editor.bold", "editor.find", …) are there while an editor is.
-    auto installEditorActions = [this] {
-        if (EditorPane* editor = detail_.editor()) {
-            insert_action_group("editor", editor->actions());
-        } else {
-            remove_action_group("editor");
-        }
-    };
-    detail_.signalEditorChanged().connect(installEditorActions);
-    installEditorActions();
-    // Gives the keyboard to the editor, where one shows the open document.
-    add_action("focus-editor", [this] {
-        if (EditorPane* editor = detail_.editor(); editor && editor->widget().get_visible()) {
-            editor->textView().grab_focus();
-        }
-    });
-    add_action("next-note", [this] {
-        EditorPane* editor = detail_.editor();
-        if (!editor) {
-            return;
-        }
-        editor->textView().grab_focus();
-        // Past this chapter's last note, on into the next chapter of the book that holds one.
-        if (editor->coordinator().jumpToNextPlaceholder(false)) {
-            return;
-        }
-        if (const auto next = detail_.quietBarModel().nextChapterWithNote()) {
-            openChapter(*next, [](EditorModel& coordinator) { coordinator.jumpToFirstPlaceholder(); });
-            return;
-        }
-        editor->coordinator().jumpToNextPlaceholder();
-    });
-    add_action("outline", [this] {
-        if (workspace_->document()) {
-            outlineButton_.popup();
-        }
-    });
-    // Through the book in its order: Ctrl+Page Down and Ctrl+Page Up.
-    add_action("next-chapter", [this] { book_->openNeighbour(true); });
-    add_action("previous-chapter", [this] { book_->openNeighbour(false); });
-    add_action("dismiss-banner", [this] {
-        if (const auto& document = workspace_->document()) {
-            document->dismissKeptCopy();
-        }
-    });
+void MainWindow::popupOutline() {
+    if (workspace_->document()) {
+        outlineButton_->popup();
+    }
 }
 
 void MainWindow::openChapter(const std::string& path, const std::function<void(EditorModel&)>& then) {
@@ -303,6 +239,8 @@ void MainWindow::confirmUnsaved(const std::string& goOnLabel, std::function<void
     adw_message_dialog_set_response_appearance(message, "save-as", ADW_RESPONSE_SUGGESTED);
     adw_message_dialog_set_default_response(message, "save-as");
     adw_message_dialog_set_close_response(message, "cancel");
+    // The answer reaches this window: the question goes with it.
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
     auto* held = new std::function<void(const std::string&)>([this, goOn = std::move(goOn)](const std::string& response) {
         if (response == "discard") {
             goOn();
@@ -374,7 +312,10 @@ void MainWindow::reportFirstFrame() {
     });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The workspace outlives the window: it no longer asks a window that is gone.
+    workspace_->askToDiscardUnsaved = nullptr;
+}
 
 void MainWindow::refreshTitle() {
     const std::string title = WindowText::title(*workspace_);
@@ -387,7 +328,7 @@ void MainWindow::refreshViewMode() {
     syncingMode_ = true;
     const ViewMode mode = settings_.viewMode();
     for (size_t i = 0; i < allViewModes.size(); ++i) {
-        modeButtons_[i].set_active(allViewModes[i] == mode);
+        modeButtons_[i]->set_active(allViewModes[i] == mode);
     }
     syncingMode_ = false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include <gtkmm/applicationwindow.h>
@@ -16,6 +17,7 @@
 #include "settings/Settings.h"
 #include "book/BookWatch.h"
 #include "window/OutlinePopover.h"
+#include "window/WindowActions.h"
 #include "workspace/Workspace.h"
 
 namespace scrivlet {
@@ -33,7 +35,7 @@ public:
     Sidebar& sidebar() { return sidebar_; }
     ChromeModel& chrome() { return chrome_; }
     BookExport& bookExport() { return *bookExport_; }
-    Gtk::HeaderBar& headerBar() { return header_; }
+    Gtk::HeaderBar& headerBar() { return *header_; }
     OutlinePopover& outline() { return outline_; }
     // The header bar's menu button shows the application's menu.
     void setPrimaryMenu(const Glib::RefPtr<Gio::MenuModel>& menu);
@@ -48,34 +50,38 @@ public:
     void saveAs(std::function<void()> saved = {});
     // Tells the writer something in a toast across the window (plain text, wrapped as needed).
     void showToast(const std::string& message);
+    // Shows the outline of the open document; nothing without one.
+    void popupOutline();
+    // Opens the chapter at `path` unless it is open, then hands its editor to `then`.
+    void openChapter(const std::string& path, const std::function<void(EditorModel&)>& then);
 
 protected:
     bool on_close_request() override;
 
 private:
-    void addActions();
+    void buildHeaderBar();
     void refreshTitle();
     void refreshViewMode();
     void reportFirstFrame();
     void addChromeControllers();
     void distractionFreeChanged();
     void syncFullScreen();
-    // Opens the chapter at `path` unless it is open, then hands its editor to `then`.
-    void openChapter(const std::string& path, const std::function<void(EditorModel&)>& then);
     // The outline as it is now: the book's while the preview shows the book, else the chapter's.
     void refreshOutline();
 
     std::shared_ptr<Workspace> workspace_;
-    Connections workspaceConnections_;
+    // To the workspace and the settings, which outlive the window.
+    Connections connections_;
     Settings& settings_;
     ChromeModel chrome_;
-    Gtk::HeaderBar header_;
-    Gtk::MenuButton primaryMenu_;
-    Gtk::MenuButton outlineButton_;
+    // The header bar and the parts of it the window changes, from HeaderBar.ui.
+    Gtk::HeaderBar* header_ = nullptr;
+    Gtk::MenuButton* primaryMenu_ = nullptr;
+    Gtk::MenuButton* outlineButton_ = nullptr;
+    GtkWidget* title_ = nullptr; // AdwWindowTitle
+    std::array<Gtk::ToggleButton*, allViewModes.size()> modeButtons_{};
     OutlinePopover outline_;
     sigc::connection outlineCaret_;
-    GtkWidget* title_ = nullptr; // AdwWindowTitle
-    Gtk::ToggleButton modeButtons_[3];
     Gtk::Paned columns_{Gtk::Orientation::HORIZONTAL};
     // Around the columns, so that a toast from either has the window's width.
     GtkWidget* toasts_ = nullptr; // AdwToastOverlay
@@ -89,6 +95,8 @@ private:
     // The writer agreed to close although edits are unsaved.
     bool closeConfirmed_ = false;
     sigc::connection firstFrame_;
+    // Last: the actions reach into everything above.
+    std::unique_ptr<WindowActions> actions_;
 };
 
 } // namespace scrivlet

@@ -23,9 +23,7 @@ OutlinePopover::OutlinePopover() {
         // Copied: the jump may open another chapter, which lists the outline anew.
         const OutlineEntry entry = entries_[static_cast<size_t>(index)];
         popdown();
-        if (onJump) {
-            onJump(entry);
-        }
+        jump_.emit(entry);
     });
     scroll_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroll_.set_propagate_natural_height(true);

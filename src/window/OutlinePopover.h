@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +25,7 @@ public:
     void markCurrent(std::optional<size_t> index);
 
     // Asked to go to an entry.
-    std::function<void(const OutlineEntry&)> onJump;
+    sigc::signal<void(const OutlineEntry&)>& signalJump() { return jump_; }
 
     const std::vector<OutlineEntry>& entries() const { return entries_; }
     Gtk::ListBox& list() { return list_; }
@@ -37,6 +36,7 @@ private:
     Gtk::Label empty_{"No headings yet"};
     std::vector<OutlineEntry> entries_;
     std::string openPath_;
+    sigc::signal<void(const OutlineEntry&)> jump_;
 };
 
 } // namespace scrivlet

@@ -27,7 +27,7 @@ RecoveryBar::RecoveryBar(std::shared_ptr<Workspace> workspace) : workspace_(std:
     box_.append(open_);
     set_child(box_);
     set_transition_type(Gtk::RevealerTransitionType::SLIDE_DOWN);
-    workspace_->signalRecoveredChanged().connect([this] { refresh(); });
+    connections_ += workspace_->signalRecoveredChanged().connect([this] { refresh(); });
     refresh();
 }
 

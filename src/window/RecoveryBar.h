@@ -7,6 +7,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
 
+#include "util/Connections.h"
 #include "workspace/Workspace.h"
 
 namespace scrivlet {
@@ -26,6 +27,7 @@ private:
     Gtk::Label text_;
     Gtk::Button discard_{"Discard"};
     Gtk::Button open_{"Open"};
+    Connections connections_;
 };
 
 } // namespace scrivlet

@@ -13,6 +13,7 @@
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
 #include "util/Paths.h"
+#include "window/Shortcuts.h"
 
 namespace scrivlet {
 namespace {
@@ -229,13 +230,32 @@ TEST_F(AppCommandsTest, checkForUpdatesIsDisabledWhileACheckRunsOrWithoutAnAddre
 }
 
 TEST_F(AppCommandsTest, everyShortcutNamesAnActionThatExists) {
-    for (const auto& shortcut : AppCommands::shortcuts()) {
+    for (const auto& shortcut : Shortcuts::table()) {
         const std::string name = shortcut.action.substr(0, shortcut.action.find("::"));
         if (name.starts_with("app.") && name != "app.open-folder" && name != "app.quit") {
             EXPECT_TRUE(app.actions->has_action(name.substr(4))) << shortcut.action;
         }
         EXPECT_FALSE(shortcut.accelerators.empty()) << shortcut.action;
     }
+}
+
+TEST(Shortcuts, labelsReadAsTheKeyCapsShow) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<Control>1", "Ctrl+1"},
+        {"<Control><Shift>d", "Ctrl+Shift+D"},
+        {"<Shift><Control>d", "Ctrl+Shift+D"},
+        {"<Control><Alt>4", "Ctrl+Alt+4"},
+        {"<Control>plus", "Ctrl++"},
+        {"<Control>minus", "Ctrl+\u2212"},
+        {"<Control>comma", "Ctrl+,"},
+        {"<Control>Page_Down", "Ctrl+Page Down"},
+        {"F11", "F11"},
+    };
+    for (const auto& [accelerator, label] : cases) {
+        EXPECT_EQ(Shortcuts::label(accelerator), label) << accelerator;
+    }
+    EXPECT_EQ(Shortcuts::withKey("Write", "app.view-mode::write"), "Write (Ctrl+1)");
+    EXPECT_EQ(Shortcuts::withKey("Main Menu", "app.no-such-action"), "Main Menu") << "no key, no brackets";
 }
 
 // Settings kept in a key file, as on a desktop without dconf.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,8 +41,10 @@ protected:
         window->present();
     }
     void TearDown() override {
-        window->close();
-        window.reset();
+        if (window) {
+            window->close();
+            window.reset();
+        }
     }
     // Opens the folder and the file, and waits until the preview shows the page.
     void openInSplitView(const std::string& file) {
@@ -96,6 +100,49 @@ TEST_F(AppWindow, emptyStateAndImageView) {
     EXPECT_TRUE(shows(WindowText::imageInfo(folder / "cover.png", 40, 30)));
     workspace->select(folder / "broken.png");
     EXPECT_TRUE(shows("Can't display broken.png"));
+}
+
+// Each window command is offered exactly when it has something to act on, and follows the
+// window as a folder and then a file open.
+TEST_F(AppWindow, windowActions_areEnabledByWhatIsOpen) {
+    folder.write("chapter.md", "# One\n");
+    struct Stage {
+        const char* what;
+        std::function<void()> open;
+        std::set<std::string> enabled;
+    };
+    const std::vector<Stage> stages = {
+        {"nothing open", [] {}, {"next-chapter", "previous-chapter"}},
+        {"a folder", [&] { workspace->openFolder(folder.path()); }, {"export-book", "next-chapter", "previous-chapter"}},
+        {"a file in it",
+         [&] { workspace->select(folder / "chapter.md"); },
+         {"save-as", "export-book", "focus-editor", "next-note", "outline", "next-chapter", "previous-chapter"}},
+    };
+    for (const Stage& stage : stages) {
+        stage.open();
+        for (const char* action : {"save-as", "open-kept-copy", "dismiss-banner", "export-book", "focus-editor",
+                                   "next-note", "outline", "next-chapter", "previous-chapter"}) {
+            EXPECT_EQ(window->get_action_enabled(action), stage.enabled.count(action) == 1)
+                << action << " with " << stage.what;
+        }
+    }
+}
+
+// The settings and the workspace outlive the window: once it is gone, their changes no longer
+// reach it or anything in it.
+TEST_F(AppWindow, windowGone_theSettingsAndTheWorkspaceChangeWithoutReachingIt) {
+    folder.write("chapter.md", "# One\n");
+    workspace->openFolder(folder.path());
+    workspace->select(folder / "chapter.md");
+    window->close();
+    window.reset();
+    const size_t warningsBefore = test::recordedWarnings().size();
+    settings->setViewMode(ViewMode::split);
+    settings->setFlag(Settings::Key::showStatusBar, false);
+    settings->setFontSize(20);
+    workspace->select(std::nullopt);
+    workspace->openFolder(folder.path());
+    EXPECT_EQ(test::recordedWarnings().size(), warningsBefore);
 }
 
 TEST_F(AppWindow, typingInTheEditor_isSavedByTheAutosave) {

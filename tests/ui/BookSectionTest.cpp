@@ -15,6 +15,7 @@
 #include "app/AppCommands.h"
 #include "window/MainWindow.h"
 #include "support/TempFolder.h"
+#include "window/Shortcuts.h"
 
 // From GDK's X11 backend, declared here so that Xlib's macros stay out of the C++ headers.
 extern "C" unsigned long gdk_x11_surface_get_xid(GdkSurface* surface);
@@ -54,7 +55,7 @@ class BookSectionTest : public testing::Test {
         if (!app->is_registered()) {
             app->register_application();
         }
-        for (const auto& shortcut : AppCommands::shortcuts()) {
+        for (const auto& shortcut : Shortcuts::table()) {
             app->set_accels_for_action(shortcut.action,
                                        {shortcut.accelerators.begin(), shortcut.accelerators.end()});
         }

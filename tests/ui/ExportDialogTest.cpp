@@ -15,6 +15,7 @@
 #include "window/MainWindow.h"
 #include "updates/SoupFeedFetcher.h"
 #include "support/TempFolder.h"
+#include "window/Shortcuts.h"
 
 // From GDK's X11 backend, declared here so that Xlib's macros stay out of the C++ headers.
 extern "C" unsigned long gdk_x11_surface_get_xid(GdkSurface* surface);
@@ -64,7 +65,7 @@ TEST(ExportDialog, shortcutOpensItAndReturnExportsTheBook) {
     app->add_window(window);
     Updater updater(std::make_unique<SoupFeedFetcher>(), SCRIVLET_VERSION, [] { return std::string(); });
     AppCommands commands(*app, workspace, *settings, window.chrome(), updater, AppCommands::Hooks{});
-    for (const auto& shortcut : AppCommands::shortcuts()) {
+    for (const auto& shortcut : Shortcuts::table()) {
         app->set_accels_for_action(shortcut.action,
                                    {shortcut.accelerators.begin(), shortcut.accelerators.end()});
     }

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 
 #include <adwaita.h>
+#include <gtkmm/actionable.h>
 #include <gtkmm/application.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/label.h>
@@ -25,6 +27,7 @@
 #include "app/ThemeStyle.h"
 #include "appearance/FontRegistration.h"
 #include "support/TempFolder.h"
+#include "window/Shortcuts.h"
 
 // From GDK's X11 backend, declared here so that Xlib's macros stay out of the C++ headers.
 extern "C" unsigned long gdk_x11_surface_get_xid(GdkSurface* surface);
@@ -63,7 +66,7 @@ class ShellWindow : public testing::Test {
                                             [] { return std::string(); });
         commands = std::make_unique<AppCommands>(*app, workspace, *settings, window->chrome(), *updater,
                                                  AppCommands::Hooks{});
-        for (const auto& shortcut : AppCommands::shortcuts()) {
+        for (const auto& shortcut : Shortcuts::table()) {
             app->set_accels_for_action(shortcut.action,
                                        {shortcut.accelerators.begin(), shortcut.accelerators.end()});
         }
@@ -446,6 +449,37 @@ TEST_F(ShellWindow, updatePreferencesShowOnlyWithAFeedAddress) {
     preferences.close();
 }
 
+// Every tooltip in the window that names a key ("Bold (Ctrl+B)") names a key the application
+// installed, and a button's own command's key where the button has a command.
+TEST_F(ShellWindow, tooltipsNameTheKeysTheApplicationInstalled) {
+    // Each installed key as a tooltip shows it, and the commands it reaches.
+    std::map<std::string, std::set<std::string>> installed;
+    for (const auto& shortcut : Shortcuts::table()) {
+        for (const auto& accelerator : app->get_accels_for_action(shortcut.action)) {
+            installed[Shortcuts::label(accelerator.raw())].insert(shortcut.action);
+        }
+    }
+    std::vector<Gtk::Widget*> widgets;
+    collect(*window, widgets);
+    const std::regex key("Ctrl\\+(?:(?:Shift|Alt)\\+)*(?:\u2212|Page (?:Up|Down)|[A-Z0-9=+,?])");
+    size_t named = 0;
+    for (Gtk::Widget* widget : widgets) {
+        const std::string tooltip = widget->get_tooltip_text();
+        for (auto match = std::sregex_iterator(tooltip.begin(), tooltip.end(), key); match != std::sregex_iterator();
+             ++match) {
+            ++named;
+            const auto found = installed.find(match->str());
+            ASSERT_NE(found, installed.end()) << tooltip;
+            auto* actionable = dynamic_cast<Gtk::Actionable*>(widget);
+            if (actionable && !actionable->get_action_name().empty()) {
+                EXPECT_EQ(found->second.count(actionable->get_action_name()), 1u) << tooltip;
+            }
+        }
+    }
+    // The view modes, distraction-free, focus, the outline and four themes at least.
+    EXPECT_GE(named, 10u);
+}
+
 TEST(ShortcutsWindow, listsEveryShortcut) {
     auto builder = Gtk::Builder::create_from_string(AppWindows::shortcutsDescription());
     ASSERT_TRUE(builder->get_object("shortcuts"));
@@ -453,7 +487,7 @@ TEST(ShortcutsWindow, listsEveryShortcut) {
     for (const auto& object : builder->get_objects()) {
         listed += GTK_IS_SHORTCUTS_SHORTCUT(object->gobj()) ? 1 : 0;
     }
-    EXPECT_EQ(listed, AppCommands::shortcuts().size());
+    EXPECT_EQ(listed, Shortcuts::table().size());
 }
 
 } // namespace
