@@ -70,6 +70,18 @@ TEST_F(BookPreview, showsTheChaptersInOrderAndALinkToAnotherChapterMovesWithinTh
     EXPECT_EQ(workspace->document()->path(), folder / "two.md") << "no file was opened";
 }
 
+TEST_F(BookPreview, aChangeToBookTxtFromOutsideReachesThePage) {
+    // Another program reorders the book and adds a chapter: the folder's watcher tells the book,
+    // and the page follows without the writer doing anything.
+    folder.write("three.md", "# Three\n\nThe end.\n");
+    folder.write("Book.txt", "two.md\none.md\nthree.md\n");
+    ASSERT_TRUE(spinUntil([&] {
+        return eval("Array.from(document.querySelectorAll('section.chapter')).map(s => s.dataset.entry).join()") ==
+               "\"two.md,one.md,three.md\"";
+    }, 10));
+    EXPECT_EQ(eval("document.querySelector('section[data-open]').dataset.entry"), "\"two.md\"");
+}
+
 TEST_F(BookPreview, theSplitViewScrollsTheOpenChapterWithTheEditor) {
     // The open chapter is the second: its lines are found in its own section, below the first.
     const auto topLine = [&] {
