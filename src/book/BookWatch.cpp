@@ -7,7 +7,7 @@ namespace scrivlet {
 BookWatch::BookWatch(std::shared_ptr<Workspace> workspace, bool inBackground)
     : workspace_(std::move(workspace)) {
     if (inBackground) {
-        titlesThread_ = std::make_unique<ReadThread>(ReadThread::Priority::lowered);
+        titlesThread_ = std::make_unique<ReadThread>(ReadThread::Priority::normal);
         countThread_ = std::make_unique<ReadThread>(ReadThread::Priority::normal);
     }
     workspaceConnections_ += workspace_->signalRootChanged().connect([this] { rootChanged(); });

@@ -60,9 +60,10 @@ class BookWatch final {
 
     std::shared_ptr<Workspace> workspace_;
     using ReadThread = util::NewestJobThread<std::optional<BookOutline>>;
-    // Where the titles are read, at a lowered priority, so that a folder's first frame is not kept
-    // waiting; and where the words are counted, at the main thread's, so that the counts follow
-    // the titles within a tenth of a second on a busy machine too.
+    // Where the titles are read (a few milliseconds) and where the words are counted meanwhile
+    // (tens of milliseconds, shared among the processors), each the newest read of its kind; at
+    // the main thread's priority, as a lowered one kept both waiting behind other programs on a
+    // busy machine for several frames.
     std::unique_ptr<ReadThread> titlesThread_;
     std::unique_ptr<ReadThread> countThread_;
     std::optional<BookOutline> book_;
