@@ -44,7 +44,8 @@ void render(RenderJob& job, bool keepLineBreaks, MarkdownRenderer::LocalAddresse
 }
 
 // Renders every job, sharing them among the processors: a book's first page renders all its
-// chapters, which on one thread takes longer than cmark-gfm's own time for the whole text.
+// chapters. The render core parses and walks one document at a time (cmark-gfm's extensions share
+// process-wide tables), so the threads gain by reading, preprocessing and decorating beside it.
 void renderAll(std::vector<RenderJob>& jobs, bool keepLineBreaks, MarkdownRenderer::LocalAddresses addresses) {
     const size_t threads =
         jobs.size() > 1 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::min<size_t>(4, jobs.size()))
