@@ -45,17 +45,25 @@ const Book& generatedBook() {
 
 std::string textOf(const BookChapter& chapter) { return std::get<std::string>(util::readTextFile(chapter.path)); }
 
-// Reading every chapter, rendering it and joining the page, with nothing rendered before.
+// The first page, with nothing rendered before: every chapter read and rendered (shared among
+// the processors), the chapters joined into one fragment (ids made unique across the book, links
+// between chapters turned into links within the page) and cut into one block a chapter with its
+// key. With `state.range(0)`, also the page script's update that brings it to an empty page,
+// as the render thread sends it. Wall time and the process's processor time (every thread).
 void BM_bookFirstPage(benchmark::State& state) {
     const Book& book = generatedBook();
     const BookChapter& open = book.chapters[chapterCount / 2];
     const OpenChapter editing{open.path, textOf(open)};
     for (auto _ : state) {
         ChapterCache cache;
-        benchmark::DoNotOptimize(bookPage(cache.chapters(book, editing, true, MarkdownRenderer::LocalAddresses::mdlocal)));
+        RenderedPage page = bookPage(cache.chapters(book, editing, true, MarkdownRenderer::LocalAddresses::mdlocal));
+        if (state.range(0) != 0) {
+            benchmark::DoNotOptimize(blockUpdate({}, page));
+        }
+        benchmark::DoNotOptimize(page);
     }
 }
-BENCHMARK(BM_bookFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bookFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // cmark-gfm's parse plus its own HTML renderer over every chapter's preprocessed text, files
 // read beforehand.
@@ -78,7 +86,7 @@ void BM_bookCmark(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_bookCmark)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bookCmark)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // A keystroke in the open chapter: its render, the other chapters looked at on disk, the page
 // joined and the update to the shown page worked out (all on the render thread).

@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
     auto counted = [&] { return shown() && window.book().book() && window.book().book()->counted; };
     std::vector<double> opens;
     std::vector<double> counts;
+    std::vector<double> totals;
     for (int round = 0; round < rounds; ++round) {
         workspace->openFolder((root / "empty").string());
         while (shown() || window.book().isReading()) {
@@ -132,16 +133,19 @@ int main(int argc, char** argv) {
         }
         g_signal_handler_disconnect(window.get_frame_clock()->gobj(), paints);
         counts.push_back(ms(Clock::now() - titled));
+        totals.push_back(ms(Clock::now() - start));
     }
     std::printf(
         "%zu chapters, %zu KB: reading Book.txt and finding the chapters median %.1f ms; with the titles "
         "and word counts median %.1f ms (worst %.1f)\n"
         "opening until the section is drawn with the titles: median %.1f ms (worst %.1f); then until the "
-        "word counts are drawn: median %.1f ms (worst %.1f)\n",
+        "word counts are drawn: median %.1f ms (worst %.1f); opening until the word counts are drawn: "
+        "median %.1f ms (worst %.1f)\n",
         chapters, kilobytes, median(listings), median(readings),
         *std::max_element(readings.begin(), readings.end()), median(opens),
         *std::max_element(opens.begin(), opens.end()), median(counts),
-        *std::max_element(counts.begin(), counts.end()));
+        *std::max_element(counts.begin(), counts.end()), median(totals),
+        *std::max_element(totals.begin(), totals.end()));
     window.close();
     std::filesystem::remove_all(root);
     return 0;

@@ -27,6 +27,7 @@ struct BookChapter {
     // Which of Book.txt's entries it is, counted from 0 (its place in the natural order without
     // one): what the reorder, add and remove commands name.
     size_t entryIndex = 0;
+    bool operator==(const BookChapter&) const = default;
 };
 
 // The book of an open folder: the chapters its Book.txt lists, or else its Markdown files.
@@ -37,6 +38,7 @@ struct Book {
     // natural name order.
     std::optional<std::string> manifestPath;
     std::vector<BookChapter> chapters;
+    bool operator==(const Book&) const = default;
 };
 
 // Book.txt (or book.txt) in `folder`, else in its "manuscript" folder; none when neither has one.

@@ -1,5 +1,8 @@
 #include "book/BookOutline.h"
 
+#include <algorithm>
+#include <system_error>
+#include <thread>
 #include <variant>
 
 #include "text/TextStats.h"
@@ -11,7 +14,7 @@ namespace scrivlet {
 
 ChapterSummary summarizeChapter(std::string_view markdown, std::string_view fileName, bool countWords) {
     ChapterSummary summary;
-    summary.words = countWords ? TextStats::of(markdown).words : 0;
+    summary.words = countWords ? TextStats::wordsIn(markdown) : 0;
     // Only the first heading, and the one after it when it opens a part: no need to read on.
     const auto first = firstHeading(markdown);
     if (!first) {
@@ -33,19 +36,47 @@ ChapterSummary summarizeChapter(std::string_view markdown, std::string_view file
     return summary;
 }
 
+namespace {
+
+ChapterSummary summaryOf(const BookChapter& chapter, bool countWords) {
+    if (chapter.status != BookChapter::Status::present) {
+        return {util::displayText(chapter.entry), 0, std::nullopt};
+    }
+    const auto text = util::readTextFile(chapter.path);
+    const auto* markdown = std::get_if<std::string>(&text);
+    return markdown ? summarizeChapter(*markdown, util::lastComponent(chapter.path), countWords)
+                    : ChapterSummary{util::displayName(chapter.path), 0, std::nullopt};
+}
+
+} // namespace
+
 BookOutline outline(Book book, bool countWords) {
     BookOutline result{std::move(book), {}, countWords};
-    result.summaries.reserve(result.book.chapters.size());
-    for (const BookChapter& chapter : result.book.chapters) {
-        if (chapter.status != BookChapter::Status::present) {
-            result.summaries.push_back({util::displayText(chapter.entry), 0, std::nullopt});
-            continue;
+    const auto& chapters = result.book.chapters;
+    result.summaries.resize(chapters.size());
+    // Counting a long book's words takes tens of milliseconds: the chapters are shared among the
+    // processors, each thread taking every n-th one. The titles alone are read in a moment.
+    const size_t threads = countWords && chapters.size() > 1
+                               ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1,
+                                                    std::min<size_t>(4, chapters.size()))
+                               : 1;
+    auto summarize = [&](size_t first) {
+        for (size_t i = first; i < chapters.size(); i += threads) {
+            result.summaries[i] = summaryOf(chapters[i], countWords);
         }
-        const auto text = util::readTextFile(chapter.path);
-        const auto* markdown = std::get_if<std::string>(&text);
-        result.summaries.push_back(
-            markdown ? summarizeChapter(*markdown, util::lastComponent(chapter.path), countWords)
-                     : ChapterSummary{util::displayName(chapter.path), 0, std::nullopt});
+    };
+    std::vector<std::thread> helpers;
+    for (size_t first = 1; first < threads; ++first) {
+        try {
+            helpers.emplace_back(summarize, first);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one does that share too.
+            summarize(first);
+        }
+    }
+    summarize(0);
+    for (std::thread& helper : helpers) {
+        helper.join();
     }
     return result;
 }

@@ -118,11 +118,17 @@ bool hasScheme(std::string_view address) {
 }
 
 std::vector<std::string> idsIn(const std::string& html) {
+    // As rewriteAttribute finds them, without copying the fragment.
     std::vector<std::string> ids;
-    rewriteAttribute(html, idAttribute, [&](std::string_view id) {
-        ids.emplace_back(id);
-        return std::string();
-    });
+    for (size_t at = html.find(idAttribute); at != std::string::npos; at = html.find(idAttribute, at)) {
+        const size_t valueStart = at + idAttribute.size();
+        const size_t valueEnd = html.find('"', valueStart);
+        if (valueEnd == std::string::npos) {
+            break;
+        }
+        ids.emplace_back(html, valueStart, valueEnd - valueStart);
+        at = valueEnd;
+    }
     return ids;
 }
 
@@ -184,17 +190,27 @@ std::vector<std::string> sections(const std::vector<ChapterFragment>& chapters, 
             const auto book = id ? id : idIn(plan.firstUse, fragment);
             return "#" + escape(book.value_or(chapterId(*target)));
         });
-        std::string section = "<section class=\"" + sectionClass(chapters[i]) + "\" id=\"" + chapterId(i) + "\" data-entry=\"";
+        std::string section;
+        section.reserve(html.size() + 160 + chapters[i].entry.size());
+        section += "<section class=\"" + sectionClass(chapters[i]) + "\" id=\"" + chapterId(i) + "\" data-entry=\"";
         appendEscaped(section, chapters[i].entry);
         section += i == open ? "\" data-open=\"\">\n" : "\">\n";
-        out.push_back(std::move(section) + html + "</section>\n");
+        section += html;
+        section += "</section>\n";
+        out.push_back(std::move(section));
     }
     return out;
 }
 
 std::string join(const std::vector<ChapterFragment>& chapters) {
+    const std::vector<std::string> parts = sections(chapters);
+    size_t size = 0;
+    for (const std::string& section : parts) {
+        size += section.size();
+    }
     std::string out;
-    for (const std::string& section : sections(chapters)) {
+    out.reserve(size);
+    for (const std::string& section : parts) {
         out += section;
     }
     return out;

@@ -1,11 +1,14 @@
 #include "book/BookWatch.h"
 
+#include <algorithm>
+
 namespace scrivlet {
 
 BookWatch::BookWatch(std::shared_ptr<Workspace> workspace, bool inBackground)
     : workspace_(std::move(workspace)) {
     if (inBackground) {
-        thread_ = std::make_unique<util::NewestJobThread<std::optional<BookOutline>>>();
+        titlesThread_ = std::make_unique<ReadThread>(ReadThread::Priority::normal);
+        countThread_ = std::make_unique<ReadThread>(ReadThread::Priority::normal);
     }
     workspaceConnections_ += workspace_->signalRootChanged().connect([this] { rootChanged(); });
     workspaceConnections_ += workspace_->signalTreeChanged().connect([this] { treeChanged(); });
@@ -36,13 +39,30 @@ void BookWatch::read(bool titlesFirst) {
     if (!root_) {
         return;
     }
-    const std::string folder = *root_;
+    reading_ = true;
+    // The titles are read in a moment; the words are counted meanwhile, on the other thread, and
+    // the counted book replaces the titled one when it comes.
+    if (titlesFirst && titlesThread_) {
+        submit(*root_, false);
+    }
+    submit(*root_, true);
+}
+
+void BookWatch::submit(const std::string& folder, bool countWords) {
     const uint64_t read = ++reads_;
-    auto arrived = [this, folder, read, titlesFirst](std::optional<BookOutline> book) {
-        // Reads finish in the order they were asked for: each one is newer than the book shown,
-        // and the newest one ends the reading once its words are counted.
-        const bool newest = read == reads_;
-        if (newest && (!titlesFirst || !book)) {
+    auto arrived = [this, folder, read, countWords](std::optional<BookOutline> book) {
+        // Titles that a newer read overtook are dropped, and so are counts a newer count
+        // overtook; counts replace newer titles (a read asked for while the words were being
+        // counted), as a book without its counts waits for the next count. The newest read ends
+        // the reading.
+        if (read < (countWords ? shownCount_ : shownRead_)) {
+            return;
+        }
+        shownRead_ = std::max(shownRead_, read);
+        if (countWords) {
+            shownCount_ = read;
+        }
+        if (read == reads_) {
             reading_ = false;
         }
         if (root_ != folder) {
@@ -50,16 +70,13 @@ void BookWatch::read(bool titlesFirst) {
         }
         book_ = std::move(book);
         changed_.emit();
-        if (newest && titlesFirst && book_) {
-            this->read();
-        }
     };
-    reading_ = true;
-    if (!thread_) {
-        arrived(outlineBook(folder, !titlesFirst));
+    if (!titlesThread_) {
+        arrived(outlineBook(folder, countWords));
         return;
     }
-    thread_->submit([folder, titlesFirst] { return outlineBook(folder, !titlesFirst); }, std::move(arrived));
+    (countWords ? countThread_ : titlesThread_)
+        ->submit([folder, countWords] { return outlineBook(folder, countWords); }, std::move(arrived));
 }
 
 BookEdits::Outcome BookWatch::afterEdit(BookEdits::Outcome outcome) {

@@ -27,9 +27,9 @@ class BookWatch final {
     BookWatch(const BookWatch&) = delete;
     BookWatch& operator=(const BookWatch&) = delete;
 
-    // Emitted when a newly read book arrives, or the folder closes. A folder just opened gets
-    // its book first with the titles only (`counted` false), then with the word counts; later
-    // reads bring both at once.
+    // Emitted when a newly read book arrives, or the folder closes. A folder just opened in the
+    // background gets its book with the titles only (`counted` false) while its words are being
+    // counted, unless the counts come first; later reads bring both at once.
     sigc::signal<void()>& signalChanged() { return changed_; }
     // The open folder's book; none while none has been read, or when the folder has no book.
     const std::optional<BookOutline>& book() const { return book_; }
@@ -52,17 +52,28 @@ class BookWatch final {
   private:
     void rootChanged();
     void treeChanged();
-    // `titlesFirst`: the book is shown with its titles before its words are counted.
+    // `titlesFirst`: the book is shown with its titles until its words are counted.
     void read(bool titlesFirst = false);
+    // Reads the book of `folder`, on the thread for titles or for counts when in the background.
+    void submit(const std::string& folder, bool countWords);
     BookEdits::Outcome afterEdit(BookEdits::Outcome outcome);
 
     std::shared_ptr<Workspace> workspace_;
-    std::unique_ptr<util::NewestJobThread<std::optional<BookOutline>>> thread_;
+    using ReadThread = util::NewestJobThread<std::optional<BookOutline>>;
+    // Where the titles are read (a few milliseconds) and where the words are counted meanwhile
+    // (tens of milliseconds, shared among the processors), each the newest read of its kind; at
+    // the main thread's priority, as a lowered one kept both waiting behind other programs on a
+    // busy machine for several frames.
+    std::unique_ptr<ReadThread> titlesThread_;
+    std::unique_ptr<ReadThread> countThread_;
     std::optional<BookOutline> book_;
     std::optional<std::string> root_;
     // The newest read asked for has not arrived.
     bool reading_ = false;
     uint64_t reads_ = 0;
+    // The newest read shown, and the newest of those with counts.
+    uint64_t shownRead_ = 0;
+    uint64_t shownCount_ = 0;
     Connections workspaceConnections_;
     sigc::signal<void()> changed_;
 };

@@ -2,6 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <system_error>
+#include <thread>
 #include <variant>
 
 #include "book/ChapterHeading.h"
@@ -19,6 +24,55 @@ std::optional<FileStamp> stampOf(const std::string& path) {
                      static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
+namespace {
+
+// A chapter to render: its text and where its rendering goes.
+struct RenderJob {
+    const BookChapter* chapter = nullptr;
+    std::string text;
+    BookPage::ChapterFragment fragment;
+    bool separable = true;
+};
+
+void render(RenderJob& job, bool keepLineBreaks, MarkdownRenderer::LocalAddresses addresses) {
+    const auto heading = firstHeading(job.text);
+    auto rendered = MarkdownRenderer::renderDocument(job.text, util::parentPath(job.chapter->path), keepLineBreaks,
+                                                     addresses);
+    job.fragment = {job.chapter->entry, std::move(rendered.html), job.chapter->matter,
+                    heading && heading->startsPart};
+    job.separable = rendered.separable;
+}
+
+// Renders every job, sharing them among the processors: a book's first page renders all its
+// chapters. The render core parses and walks one document at a time (cmark-gfm's extensions share
+// process-wide tables), so the threads gain by reading, preprocessing and decorating beside it.
+void renderAll(std::vector<RenderJob>& jobs, bool keepLineBreaks, MarkdownRenderer::LocalAddresses addresses) {
+    const size_t threads =
+        jobs.size() > 1 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::min<size_t>(4, jobs.size()))
+                        : 1;
+    // The jobs are taken one at a time, so a long chapter does not leave the other threads idle.
+    std::atomic<size_t> next = 0;
+    auto work = [&] {
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            render(jobs[i], keepLineBreaks, addresses);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the others take its share
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+}
+
+} // namespace
+
 ChapterCache::Chapters ChapterCache::chapters(const Book& book, const std::optional<OpenChapter>& open,
                                               bool keepLineBreaks, MarkdownRenderer::LocalAddresses addresses) {
     std::lock_guard lock(mutex_);
@@ -29,7 +83,10 @@ ChapterCache::Chapters ChapterCache::chapters(const Book& book, const std::optio
     }
     const std::string openPath = open ? util::standardizedPath(open->path) : std::string();
     Chapters result;
-    std::map<std::string, Entry, std::less<>> kept;
+    // The book's chapters as the cache will keep them, in order, and those to render again.
+    std::vector<std::pair<const BookChapter*, Entry>> kept;
+    std::vector<RenderJob> jobs;
+    std::vector<size_t> jobOf;
     for (const BookChapter& chapter : book.chapters) {
         if (chapter.status != BookChapter::Status::present) {
             result.warnings.push_back(chapter.entry + ": " + chapter.problem);
@@ -60,27 +117,36 @@ ChapterCache::Chapters ChapterCache::chapters(const Book& book, const std::optio
                 }
             }
         }
+        if (isOpen) {
+            result.open = kept.size();
+        }
+        jobOf.push_back(text ? jobs.size() : SIZE_MAX);
         if (text) {
-            const auto heading = firstHeading(*text);
-            auto rendered =
-                MarkdownRenderer::renderDocument(*text, util::parentPath(chapter.path), keepLineBreaks, addresses);
-            entry.fragment = {chapter.entry, std::move(rendered.html), chapter.matter, heading && heading->startsPart};
-            entry.separable = rendered.separable;
-            entry.text = std::move(*text);
-            ++renders_;
+            jobs.push_back({&chapter, std::move(*text), {}, true});
+        }
+        kept.emplace_back(&chapter, std::move(entry));
+    }
+    renderAll(jobs, keepLineBreaks, addresses);
+    renders_ += static_cast<int64_t>(jobs.size());
+    std::map<std::string, Entry, std::less<>> entries;
+    result.fragments.reserve(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        auto& [chapter, entry] = kept[i];
+        if (jobOf[i] != SIZE_MAX) {
+            RenderJob& job = jobs[jobOf[i]];
+            entry.fragment = std::move(job.fragment);
+            entry.separable = job.separable;
+            entry.text = std::move(job.text);
         }
         // The entry, matter or part may have changed in Book.txt without the text changing.
-        entry.fragment.entry = chapter.entry;
-        entry.fragment.matter = chapter.matter;
-        if (isOpen) {
-            result.open = result.fragments.size();
-        }
+        entry.fragment.entry = chapter->entry;
+        entry.fragment.matter = chapter->matter;
         result.fragments.push_back(entry.fragment);
         result.separable = result.separable && entry.separable;
-        kept.insert_or_assign(chapter.path, std::move(entry));
+        entries.insert_or_assign(chapter->path, std::move(entry));
     }
     // Chapters that left the book are forgotten.
-    entries_ = std::move(kept);
+    entries_ = std::move(entries);
     return result;
 }
 

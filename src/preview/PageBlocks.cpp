@@ -71,7 +71,14 @@ RenderedPage cutIntoBlocks(MarkdownRenderer::RenderedDocument document) {
 RenderedPage bookPage(const ChapterCache::Chapters& chapters) {
     MarkdownRenderer::RenderedDocument document;
     document.separable = chapters.separable;
-    for (std::string& section : BookPage::sections(chapters.fragments, chapters.open)) {
+    const std::vector<std::string> sections = BookPage::sections(chapters.fragments, chapters.open);
+    size_t size = 0;
+    for (const std::string& section : sections) {
+        size += section.size();
+    }
+    // The whole book's page is several megabytes: grown by appending, it would be copied many times.
+    document.html.reserve(size);
+    for (const std::string& section : sections) {
         document.blockStarts.push_back(document.html.size());
         document.html += section;
     }

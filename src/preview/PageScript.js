@@ -13,6 +13,7 @@
   var attribute = Element.prototype.getAttribute;
   var setAttribute = Element.prototype.setAttribute;
   var boxOf = Element.prototype.getBoundingClientRect;
+  var closest = Element.prototype.closest;
   var content = null;
 
   function contentElement() {
@@ -263,11 +264,57 @@
     }
     blocks = shown;
     contentChanged(images);
+    estimateChapters();
     // A book's page shown afresh opens at the chapter being written.
     if (old.length === 0) {
       pinned = openChapter();
       if (pinned !== null) { showChapter(pinned); }
     }
+  };
+
+  // A book's chapters other than the open one are laid out only near the screen (the style
+  // sheet's content-visibility); until then each holds the place of a height estimated from its
+  // length, at the open chapter's height per character, so that the page moves little when one
+  // is laid out and the open chapter sits about where it will stay.
+  function estimateChapters() {
+    var open = openChapter();
+    if (open === null) { return; }
+    var length = open.textContent.length;
+    var perCharacter = length > 0 ? boxOf.call(open).height / length : 0;
+    if (!(perCharacter > 0)) { return; }
+    var chapters = selectAll.call(contentElement(), 'section.chapter');
+    for (var i = 0; i < chapters.length; i++) {
+      var chapter = chapters[i];
+      if (chapter === open || chapter.__estimated) { continue; }
+      chapter.__estimated = true;
+      var height = Math.round(chapter.textContent.length * perCharacter);
+      chapter.style.setProperty('contain-intrinsic-size', 'auto ' + Math.max(height, 100) + 'px');
+    }
+  }
+
+  // Brings the element named `id` to the middle of the screen, in one step. Its chapter may not be
+  // laid out yet: it is laid out whole first, and the position is checked again on the next
+  // frames, as chapters laid out on the way change the heights above it, until it stays.
+  window.__showAnchor = function (id) {
+    var target = byId.call(doc, id);
+    if (target === null) { return; }
+    var chapter = closest.call(target, 'section.chapter');
+    if (chapter !== null) { chapter.classList.add('shown'); }
+    pinned = null;
+    var frames = 0;
+    var lastTop = null;
+    function settle() {
+      target.scrollIntoView({ block: 'center' });
+      var top = boxOf.call(target).top;
+      if (top !== lastTop && frames++ < 20) {
+        lastTop = top;
+        window.requestAnimationFrame(settle);
+        return;
+      }
+      // On the screen now, the chapter stays laid out as long as it is near it.
+      if (chapter !== null) { chapter.classList.remove('shown'); }
+    }
+    settle();
   };
 
   window.__syncLine = function (L) {

@@ -364,9 +364,7 @@ void PreviewModel::openElsewhere(const std::string& uri) {
 
 void PreviewModel::scrollToAnchor(std::string fragment) {
     std::erase(fragment, '\'');
-    // The document's own method: an element of the manuscript named "getElementById" shadows it.
-    web_.evaluateScript("Document.prototype.getElementById.call(document, decodeURIComponent(" +
-                        javaScriptString(fragment) + "))?.scrollIntoView({behavior:'smooth', block:'center'})");
+    web_.evaluateScript("window.__showAnchor(decodeURIComponent(" + javaScriptString(fragment) + "))");
 }
 
 } // namespace scrivlet

@@ -177,8 +177,15 @@ std::string pageStyle(AppTheme theme, FontFamily family, double fontSize, double
     return style;
 }
 
+// The preview's own rules. A book's chapters other than the open one are laid out only when they
+// come near the screen, each holding the place of its estimated height until then (the page
+// script estimates it): a whole book laid out at once costs the web process hundreds of MB. A
+// chapter the page script is bringing a link's target in from is laid out whole ("shown").
+constexpr std::string_view previewStyle =
+    "section.chapter:not([data-open]):not(.shown) { content-visibility: auto; contain-intrinsic-size: auto 2000px; }\n";
+
 std::string assemble(AppTheme theme, FontFamily family, double fontSize, double width, std::string_view fontFaces,
-                     std::string_view localScheme, std::string_view content) {
+                     std::string_view localScheme, std::string_view content, std::string_view extraStyle = {}) {
     const std::string scriptBlock = "\n" + std::string(pageScript) + "\n";
     std::string page;
     page.reserve(8192 + fontFaces.size() + content.size());
@@ -188,6 +195,7 @@ std::string assemble(AppTheme theme, FontFamily family, double fontSize, double 
     page += securityPolicy(scriptBlock, localScheme);
     page += "<style>\n";
     page += pageStyle(theme, family, fontSize, width, fontFaces);
+    page += extraStyle;
     page += "</style>\n<script>";
     page += scriptBlock;
     page += "</script>\n</head><body><article id=\"content\">";
@@ -214,7 +222,7 @@ std::string themeCSS(AppTheme theme) {
 }
 
 std::string page(AppTheme theme, FontFamily family, double fontSize, double width) {
-    return assemble(theme, family, fontSize, width, fontFaceCSS(), "mdlocal:", "");
+    return assemble(theme, family, fontSize, width, fontFaceCSS(), "mdlocal:", "", previewStyle);
 }
 
 std::string standalonePage(AppTheme theme, FontFamily family, double fontSize, double width,

@@ -63,6 +63,8 @@ TextStats TextStats::of(std::string_view text) {
     return {countWords(text), countNotes(text)};
 }
 
+int64_t TextStats::wordsIn(std::string_view text) { return countWords(text); }
+
 int64_t TextStats::readingMinutes() const {
     const int64_t minutes = (2 * words + wordsPerMinute) / (2 * wordsPerMinute);
     return std::max<int64_t>(1, minutes);

@@ -12,6 +12,9 @@ struct TextStats {
 
     // Linear in the text's length; about 10 ms for a megabyte, so never run per keystroke.
     static TextStats of(std::string_view text);
+    // The words alone, as `words` counts them: for lists of many files, where the notes are not
+    // shown.
+    static int64_t wordsIn(std::string_view text);
 
     // Maximal runs of letters, marks and digits of any script, with the apostrophes ' and ’
     // inside words: "don't" is one word, "e-mail" and "3.14" are two.

@@ -16,16 +16,19 @@
 namespace scrivlet::util {
 
 // One thread of its own, started with the first job, at a lower priority than the main thread
-// (`runInBackground`). It runs the newest job handed to it: a job that has not started when a
-// newer one comes is dropped, its `done` never runs. Results come to `done` on the GLib main
-// loop. The thread is not waited for: a job under way when the owner goes finishes and is
+// (`runInBackground`) unless made with `Priority::normal`. It runs the newest job handed to it:
+// a job that has not started when a newer one comes is dropped, its `done` never runs. Results
+// come to `done` on the GLib main loop. The thread is not waited for: a job under way when the owner goes finishes and is
 // dropped. Made, used and destroyed on the main thread.
 template <typename Result> class NewestJobThread final {
   public:
     using Job = std::function<Result()>;
     using Done = std::function<void(Result)>;
 
-    NewestJobThread() : shared_(std::make_shared<Shared>()) {
+    enum class Priority { lowered, normal };
+
+    explicit NewestJobThread(Priority priority = Priority::lowered) : shared_(std::make_shared<Shared>()) {
+        shared_->lowered = priority == Priority::lowered;
         static GSourceFuncs funcs = {
             nullptr, nullptr, +[](GSource*, GSourceFunc callback, gpointer data) { return callback(data); },
             nullptr, nullptr, nullptr};
@@ -61,7 +64,9 @@ template <typename Result> class NewestJobThread final {
         }
         shared_->started = true;
         std::thread([shared = shared_] {
-            runInBackground();
+            if (shared->lowered) {
+                runInBackground();
+            }
             while (true) {
                 Pending pending;
                 {
@@ -99,6 +104,7 @@ template <typename Result> class NewestJobThread final {
         // through the main loop's queue, so the hand-over is plain to a race detector too.
         std::vector<std::pair<Done, Result>> results; // guarded by mutex
         bool started = false;                         // main thread only
+        bool lowered = true;                          // set before the thread starts
         // Made and destroyed on the main thread, woken by the worker while `closed` is false: it
         // hands the results over on the main loop.
         GSource* arrivals = nullptr;

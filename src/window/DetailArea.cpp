@@ -18,9 +18,10 @@
 
 namespace scrivlet {
 
-DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings, Scheduler& scheduler,
-                       ChromeModel& chrome)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), workspace_(std::move(workspace)), settings_(settings),
+DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, std::shared_ptr<BookWatch> book, Settings& settings,
+                       Scheduler& scheduler, ChromeModel& chrome)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), workspace_(std::move(workspace)), bookWatch_(std::move(book)),
+      settings_(settings),
       scheduler_(scheduler), chrome_(chrome), barModel_(settings, chrome, scheduler), bar_(barModel_, chrome),
       recoveryBar_(workspace_) {
     add_css_class("scrivlet-content");
@@ -115,6 +116,7 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings,
                          &workspace_->signalDocumentStateChanged()}) {
         connections_ += signal->connect([this] { refresh(); });
     }
+    connections_ += bookWatch_->signalChanged().connect([this] { bookChanged(); });
     // Every setting the panes are built from takes effect at once: the lists stand beside the
     // functions that read them; the view mode, which picks the panes, is read here.
     auto follow = [this](Settings::Key key) {
@@ -271,8 +273,25 @@ void DetailArea::dropPreview() {
 }
 
 std::optional<Book> DetailArea::book() const {
-    const auto& root = workspace_->rootFolder();
-    return root ? loadBook(*root) : std::nullopt;
+    const auto& outline = bookWatch_->book();
+    return outline ? std::optional(outline->book) : std::nullopt;
+}
+
+void DetailArea::bookChanged() {
+    // The watcher brings the same book again once its words are counted: nothing to redo.
+    const auto& document = workspace_->document();
+    if (!document || book() == shownBook_) {
+        return;
+    }
+    shownBook_ = book();
+    const bool plain = fileKindOf(document->path()) != FileKind::markdown;
+    if (plain) {
+        return;
+    }
+    barModel_.setBook(shownBook_);
+    if (preview_ && settings_.viewMode() != ViewMode::write) {
+        preview_->coordinator().setInputs(previewInputs(plain));
+    }
 }
 
 PreviewInputs DetailArea::previewInputs(bool plain) const {
@@ -321,7 +340,8 @@ void DetailArea::showDocument() {
             barModel_.textEdited();
         });
         barModel_.setDocument(document);
-        barModel_.setBook(plain ? std::nullopt : book());
+        shownBook_ = book();
+        barModel_.setBook(plain ? std::nullopt : shownBook_);
         split_.set_start_child(editor_->widget());
     }
     // The web view starts a process of its own: it is made only when a mode shows it.

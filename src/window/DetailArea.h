@@ -14,6 +14,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
 
+#include "book/BookWatch.h"
 #include "quietbar/QuietBar.h"
 #include "util/Connections.h"
 #include "window/RecoveryBar.h"
@@ -28,7 +29,10 @@ namespace scrivlet {
 // the image view, or the empty state.
 class DetailArea final : public Gtk::Box {
 public:
-    DetailArea(std::shared_ptr<Workspace> workspace, Settings& settings, Scheduler& scheduler, ChromeModel& chrome);
+    // `book` is the window's reading of the open folder's book, which the preview and the counts
+    // share with the sidebar.
+    DetailArea(std::shared_ptr<Workspace> workspace, std::shared_ptr<BookWatch> book, Settings& settings,
+               Scheduler& scheduler, ChromeModel& chrome);
     ~DetailArea() override;
 
     // Freed memory goes back to the system once the app has been all but idle for this long.
@@ -40,12 +44,15 @@ public:
     PreviewPane* preview() { return preview_.get(); }
     QuietBar& quietBar() { return bar_; }
     QuietBarModel& quietBarModel() { return barModel_; }
-    // The book of the open folder, read from its files; none without a folder or a book.
+    // The book of the open folder as last read; none without a folder or a book, or before it
+    // is read.
     std::optional<Book> book() const;
 
 private:
     void refresh();
     void refreshBanner();
+    // A newly read book reaches the preview and the counts of the document shown.
+    void bookChanged();
     void showDocument();
     void showImage(const std::string& path);
     void showEmpty();
@@ -63,8 +70,11 @@ private:
     void releaseAtRest(double secondsBefore);
 
     std::shared_ptr<Workspace> workspace_;
-    // To the workspace and the settings, which outlive the area.
+    // To the workspace, the book and the settings, which outlive the area.
     Connections connections_;
+    std::shared_ptr<BookWatch> bookWatch_;
+    // The book the shown document's panes were last given.
+    std::optional<Book> shownBook_;
     Settings& settings_;
     Scheduler& scheduler_;
     ChromeModel& chrome_;

@@ -23,7 +23,7 @@ namespace scrivlet {
 MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings, Scheduler& scheduler)
     : workspace_(std::move(workspace)), settings_(settings), chrome_(scheduler),
       book_(std::make_shared<BookWatch>(workspace_, true)), sidebar_(workspace_, book_),
-      detail_(workspace_, settings, scheduler, chrome_) {
+      detail_(workspace_, book_, settings, scheduler, chrome_) {
     set_title("scrivlet");
     set_default_size(1200, 800);
     set_size_request(720, 480);

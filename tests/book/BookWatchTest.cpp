@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "settings/Settings.h"
 #include "support/MainLoop.h"
 #include "support/ManualScheduler.h"
@@ -56,7 +58,8 @@ TEST_F(BookWatchTest, readsTheBookOfTheOpenFolderAgainAfterChangesOnDisk) {
     EXPECT_EQ(titles(watch), (std::vector<std::string>{"One", "Second"}));
 }
 
-// A folder just opened shows its book's titles first, then its word counts.
+// A folder just opened shows its book's titles while its words are counted, then its word
+// counts; a book with titles only never replaces a counted one.
 TEST_F(BookWatchTest, inTheBackground_theTitlesArriveOnTheMainLoopAndThenTheWordCounts) {
     BookWatch watch(workspace, true);
     std::vector<bool> counted;
@@ -68,7 +71,8 @@ TEST_F(BookWatchTest, inTheBackground_theTitlesArriveOnTheMainLoopAndThenTheWord
     EXPECT_TRUE(watch.book()->counted);
     EXPECT_EQ(watch.book()->summaries[0].words, 3);
     ASSERT_FALSE(counted.empty());
-    EXPECT_FALSE(counted.front());
+    EXPECT_TRUE(std::is_sorted(counted.begin(), counted.end())) << "titles only after the counts";
+    EXPECT_TRUE(counted.back());
 }
 
 TEST_F(BookWatchTest, openNeighbour_followsTheBooksOrder) {

@@ -391,12 +391,10 @@ TEST_F(PreviewTest, links_anchorsFilesAndTheWeb) {
     const std::string base = LocalAddress::baseURL(folder / "book");
 
     EXPECT_FALSE(coordinator.decideNavigation({true, base + "#it's%20here"}));
-    EXPECT_EQ(web.scripts.back(), "Document.prototype.getElementById.call(document, decodeURIComponent(\"its%20here\"))"
-                                  "?.scrollIntoView({behavior:'smooth', block:'center'})");
+    EXPECT_EQ(web.scripts.back(), "window.__showAnchor(decodeURIComponent(\"its%20here\"))");
     // A fragment cannot break out of the script.
     EXPECT_FALSE(coordinator.decideNavigation({true, base + "#x\"));alert(1);//"}));
-    EXPECT_EQ(web.scripts.back(), "Document.prototype.getElementById.call(document, decodeURIComponent(\"x\\\"));alert(1);//\"))"
-                                  "?.scrollIntoView({behavior:'smooth', block:'center'})");
+    EXPECT_EQ(web.scripts.back(), "window.__showAnchor(decodeURIComponent(\"x\\\"));alert(1);//\"))");
 
     EXPECT_FALSE(coordinator.decideNavigation({true, base + "chapter%202.md"}));
     EXPECT_EQ(offered.back(), folder / "book/chapter 2.md");

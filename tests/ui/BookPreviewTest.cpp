@@ -27,8 +27,10 @@ protected:
             filler += "Paragraph " + std::to_string(i) + " with a few words to fill the page.\n\n";
         }
         folder.write("Book.txt", "one.md\ntwo.md\n");
-        folder.write("one.md", "# One\n\nOn to [the scene](two.md#scene).\n\n" + filler + "## Aside\n\nBy the way.\n");
-        folder.write("two.md", "# Two\n\n" + filler + filler + "## Scene\n\nThe scene at last.\n");
+        folder.write("one.md", "# One\n\nOn to [the scene](two.md#scene).\n\n" + filler + filler + filler +
+                                   "## Aside\n\nBy the way.\n");
+        folder.write("two.md", "# Two\n\n" + filler + filler + "## Scene\n\nThe scene at last.\n\n"
+                               "Back to [the aside](one.md#aside).\n");
         workspace->openFolder(folder.path());
         workspace->select(folder / "two.md");
         ASSERT_TRUE(spinUntil([&] { return preview().coordinator().pageReady(); }));
@@ -68,6 +70,35 @@ TEST_F(BookPreview, showsTheChaptersInOrderAndALinkToAnotherChapterMovesWithinTh
     }));
     EXPECT_EQ(eval("window.__samePage === true"), "true");
     EXPECT_EQ(workspace->document()->path(), folder / "two.md") << "no file was opened";
+}
+
+TEST_F(BookPreview, aLinkIntoAChapterNotLaidOutLandsOnItsTargetAndStays) {
+    // The chapters not open are laid out only near the screen; the page opens far below the
+    // first chapter's aside, at the open chapter.
+    EXPECT_EQ(eval("getComputedStyle(document.getElementById('chapter-1')).contentVisibility"), "\"auto\"");
+    EXPECT_EQ(eval("getComputedStyle(document.getElementById('chapter-2')).contentVisibility"), "\"visible\"");
+    eval("(function () { document.querySelector('a[href=\"#aside\"]').scrollIntoView(); window.__samePage = true;"
+         " return 0; })()");
+    eval("(function () { document.querySelector('a[href=\"#aside\"]').click(); return 0; })()");
+    const std::string inView = "(function () { var r = document.getElementById('aside').getBoundingClientRect();"
+                               " return r.top >= 0 && r.bottom <= window.innerHeight; })()";
+    ASSERT_TRUE(spinUntil([&] { return eval(inView) == "true"; }));
+    // Once the chapter is laid out and the page has settled, the aside is still in view.
+    ASSERT_TRUE(spinUntil([&] { return eval("document.querySelector('section.shown') === null") == "true"; }));
+    EXPECT_EQ(eval(inView), "true") << eval("document.getElementById('aside').getBoundingClientRect().top");
+    EXPECT_EQ(eval("window.__samePage === true"), "true");
+}
+
+TEST_F(BookPreview, aChangeToBookTxtFromOutsideReachesThePage) {
+    // Another program reorders the book and adds a chapter: the folder's watcher tells the book,
+    // and the page follows without the writer doing anything.
+    folder.write("three.md", "# Three\n\nThe end.\n");
+    folder.write("Book.txt", "two.md\none.md\nthree.md\n");
+    ASSERT_TRUE(spinUntil([&] {
+        return eval("Array.from(document.querySelectorAll('section.chapter')).map(s => s.dataset.entry).join()") ==
+               "\"two.md,one.md,three.md\"";
+    }, 10));
+    EXPECT_EQ(eval("document.querySelector('section[data-open]').dataset.entry"), "\"two.md\"");
 }
 
 TEST_F(BookPreview, theSplitViewScrollsTheOpenChapterWithTheEditor) {

@@ -139,6 +139,61 @@ TEST_F(BookSectionTest, reorderByKeyboard_rewritesBookTxtAndUndoFromTheToastRest
     }));
 }
 
+TEST_F(BookSectionTest, dragAndDrop_movesTheChapterToTheRowItIsDroppedOnAndUndoRestoresIt) {
+    // The drag is driven through the section's own drag source and drop target, as GTK calls them
+    // during a drag: what the first row hands to the drag, dropped in the middle of the last row.
+    // (A drag synthesized with the pointer under Xvfb did not begin reliably.) The section's rows
+    // are made anew each time the book is read: the drag waits for the last read's rows.
+    ASSERT_TRUE(spinUntil([&] {
+        auto* last = list->get_row_at_index(2);
+        return !window->book().isReading() && last && last->is_drawable() && last->get_height() > 0;
+    }));
+    const auto controllerOf = [](Gtk::Widget& widget, GType type) -> GObject* {
+        GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
+        GObject* found = nullptr;
+        for (guint i = 0; i < g_list_model_get_n_items(controllers) && !found; ++i) {
+            auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+            if (G_TYPE_CHECK_INSTANCE_TYPE(controller, type)) {
+                found = controller; // the row or the list keeps it
+            }
+            g_object_unref(controller);
+        }
+        g_object_unref(controllers);
+        return found;
+    };
+    GObject* source = controllerOf(*list->get_row_at_index(0), GTK_TYPE_DRAG_SOURCE);
+    GObject* target = controllerOf(*list, GTK_TYPE_DROP_TARGET);
+    ASSERT_TRUE(source && target);
+    GdkContentProvider* provider = nullptr;
+    g_signal_emit_by_name(source, "prepare", 10.0, 10.0, &provider);
+    ASSERT_TRUE(provider) << "the row offers itself to the drag";
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, G_TYPE_INT);
+    ASSERT_TRUE(gdk_content_provider_get_value(provider, &value, nullptr));
+    g_object_unref(provider);
+    Gtk::Widget& last = *list->get_row_at_index(2);
+    graphene_point_t middle{static_cast<float>(last.get_width()) / 2, static_cast<float>(last.get_height()) / 2};
+    graphene_point_t inList{};
+    ASSERT_TRUE(gtk_widget_compute_point(last.gobj(), GTK_WIDGET(list->gobj()), &middle, &inList));
+    gboolean dropped = false;
+    g_signal_emit_by_name(target, "drop", &value, static_cast<double>(inList.x), static_cast<double>(inList.y),
+                          &dropped);
+    g_value_unset(&value);
+    EXPECT_TRUE(dropped);
+    ASSERT_TRUE(spinUntil([&] { return test::readFile(bookTxt) != manifest; }, 10)) << "the drop reordered the book";
+    EXPECT_EQ(test::readFile(bookTxt), "%% The novel\r\n{mainmatter}\r\n\r\ntwo.md\r\nthree.md\r\none.md\r\n");
+    ASSERT_TRUE(spinUntil([&] {
+        return titles() == std::vector<std::string>{"Departure", "three.md", "Arrival"};
+    }));
+
+    auto* undo = findChild<Gtk::Button>(*window, [](Gtk::Button& button) {
+        return button.is_drawable() && std::string(button.get_label()) == "Undo";
+    });
+    ASSERT_TRUE(undo) << "the toast offers to undo the move";
+    g_signal_emit_by_name(undo->gobj(), "clicked");
+    ASSERT_TRUE(spinUntil([&] { return test::readFile(bookTxt) == manifest; }));
+}
+
 TEST_F(BookSectionTest, ctrlPageDownAndUp_openTheNextAndPreviousChapter) {
     window->detail().editor()->textView().grab_focus();
     xdotool("key ctrl+Page_Down");
