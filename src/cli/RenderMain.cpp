@@ -77,22 +77,30 @@ int writeHtml(const Book& book, const RenderOptions& options) {
 // The book page printed by the web engine, which needs a display.
 int printPdf(const Book& book, const RenderOptions& options) {
     WebEngine::preload();
+    // GTK's printing names the files it writes in the user's recently used files: not this
+    // tool's, whose files are temporary until the book is whole.
+    g_set_application_name("scrivlet-render");
     if (!gtk_init_check()) {
         return fail(*options.pdf, "printing to PDF needs a display (DISPLAY or WAYLAND_DISPLAY); without a desktop, "
                                   "run scrivlet-render in xvfb-run");
     }
+    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
     HtmlBook::Options how = htmlOptions(options);
     // Paper is white whatever the desktop's colours.
     if (how.look.theme == AppTheme::system) {
         how.look.theme = AppTheme::light;
     }
     HtmlBook::Result result;
-    auto page = HtmlBook::page(book, metadataFor(book, options), how, result);
-    if (!page) {
+    auto pages = HtmlBook::printParts(book, metadataFor(book, options), how, result);
+    if (!pages) {
         return reported(result, *options.pdf);
     }
+    std::vector<PdfPrint::Part> parts;
+    for (HtmlBook::PrintPart& page : *pages) {
+        parts.push_back({std::move(page.page), page.frontMatter});
+    }
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    PdfPrint::print(std::move(*page), *options.pdf, [&](std::optional<std::string> error) {
+    PdfPrint::print(std::move(parts), how.look.family, *options.pdf, [&](std::optional<std::string> error) {
         result.error = std::move(error);
         g_main_loop_quit(loop);
     });
