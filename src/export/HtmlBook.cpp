@@ -161,15 +161,17 @@ std::optional<Body> bodyOf(const Book& book, const Options& options, Result& res
     return body;
 }
 
-std::string joined(const std::vector<std::string>& sections, size_t from, size_t to) {
-    size_t size = 0;
+// `out` with sections `from` to `to` appended, each let go once appended: a long book is held twice
+// at most.
+std::string withSections(std::string out, std::vector<std::string>& sections, size_t from, size_t to) {
+    size_t size = out.size();
     for (size_t i = from; i < to; ++i) {
         size += sections[i].size();
     }
-    std::string out;
     out.reserve(size);
     for (size_t i = from; i < to; ++i) {
         out += sections[i];
+        std::string().swap(sections[i]);
     }
     return out;
 }
@@ -178,17 +180,17 @@ std::string joined(const std::vector<std::string>& sections, size_t from, size_t
 
 std::optional<std::string> page(const Book& book, const Metadata& metadata, const Options& options,
                                 Result& result) {
-    const auto body = bodyOf(book, options, result);
+    auto body = bodyOf(book, options, result);
     if (!body) {
         return std::nullopt;
     }
-    return PreviewTemplate::bookPage(options.look, metadata.title, metadata.language,
-                                     body->contents + joined(body->sections, 0, body->sections.size()));
+    const std::string content = withSections(std::move(body->contents), body->sections, 0, body->sections.size());
+    return PreviewTemplate::bookPage(options.look, metadata.title, metadata.language, content);
 }
 
 std::optional<std::vector<PrintPart>> printParts(const Book& book, const Metadata& metadata, const Options& options,
                                                  Result& result) {
-    const auto body = bodyOf(book, options, result);
+    auto body = bodyOf(book, options, result);
     if (!body) {
         return std::nullopt;
     }
@@ -196,20 +198,23 @@ std::optional<std::vector<PrintPart>> printParts(const Book& book, const Metadat
     const size_t main = static_cast<size_t>(std::find_if(matters.begin(), matters.end(),
                                                          [](Matter matter) { return matter != Matter::front; }) -
                                             matters.begin());
-    const auto pageOf = [&](std::string content) {
+    const auto pageOf = [&](const std::string& content) {
         return PreviewTemplate::bookPage(options.look, metadata.title, metadata.language, content);
     };
     if (main == 0 || main == matters.size()) {
-        return std::vector<PrintPart>{{pageOf(body->contents + joined(body->sections, 0, matters.size())), false}};
+        return std::vector<PrintPart>{
+            {pageOf(withSections(std::move(body->contents), body->sections, 0, matters.size())), false}};
     }
+    std::vector<PrintPart> parts;
+    parts.push_back({pageOf(withSections(std::move(body->contents), body->sections, 0, main)), true});
     // Every chapter starts a page, but the first of a part starts it already: no blank page before it.
-    std::string rest = joined(body->sections, main, matters.size());
+    std::string rest = withSections({}, body->sections, main, matters.size());
     constexpr std::string_view section = "<section ";
     if (rest.starts_with(section)) {
         rest.insert(section.size(), "style=\"break-before: auto; page-break-before: auto\" ");
     }
-    return std::vector<PrintPart>{{pageOf(body->contents + joined(body->sections, 0, main)), true},
-                                  {pageOf(std::move(rest)), false}};
+    parts.push_back({pageOf(rest), false});
+    return parts;
 }
 
 Result write(const Book& book, const Metadata& metadata, const std::string& destination,
