@@ -9,6 +9,7 @@
 #include <string>
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include "exporting/PdfPrint.h"
@@ -36,7 +37,10 @@ namespace {
 // handing the heap its memory 4 KiB at a time was a quarter of the export's time. The heap is grown
 // once, as far as a large book needs, and that stretch is backed by huge pages where the system
 // offers them on request; untouched, it costs no memory. It stays in the heap: freed memory is kept.
-void growHeapOnHugePages() {
+// Small blocks are freed straight back rather than into glibc's fast bins: a freed tree left
+// millions of them there, sorted all at once (a sixth of the time) at the next large request.
+void prepareHeapForBook() {
+    mallopt(M_MXFAST, 0);
     constexpr size_t reserve = 192 << 20;
     constexpr uintptr_t hugePage = 2 << 20;
     void* block = std::malloc(reserve);
@@ -176,7 +180,7 @@ int main(int argc, char** argv) {
     }
     if (options.book) {
         if (options.epub || options.html || options.pdf) {
-            growHeapOnHugePages();
+            prepareHeapForBook();
         }
         return renderBook(options);
     }
