@@ -1,12 +1,16 @@
 // scrivlet-render: renders a manuscript file to the preview's HTML, and exports a book; only the
 // PDF of a book needs a display.
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <string>
 
 #include <gtk/gtk.h>
+#include <malloc.h>
+#include <sys/mman.h>
 
 #include "exporting/PdfPrint.h"
 #include "cli/RenderOptions.h"
@@ -28,6 +32,27 @@
 using namespace scrivlet;
 
 namespace {
+
+// A book's export builds and frees the trees of millions of small nodes, and the kernel's work of
+// handing the heap its memory 4 KiB at a time was a quarter of the export's time. The heap is grown
+// once, as far as a large book needs, and that stretch is backed by huge pages where the system
+// offers them on request; untouched, it costs no memory. It stays in the heap: freed memory is kept.
+// Small blocks are freed straight back rather than into glibc's fast bins: a freed tree left
+// millions of them there, sorted all at once (a sixth of the time) at the next large request.
+void prepareHeapForBook() {
+    mallopt(M_MXFAST, 0);
+    constexpr size_t reserve = 192 << 20;
+    constexpr uintptr_t hugePage = 2 << 20;
+    void* block = std::malloc(reserve);
+    if (!block) {
+        return;
+    }
+    const auto address = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t start = (address + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t end = (address + reserve) & ~(hugePage - 1);
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    std::free(block);
+}
 
 int fail(const std::string& name, const std::string& reason) {
     std::cerr << "scrivlet-render: " << name << ": " << reason << '\n';
@@ -77,22 +102,30 @@ int writeHtml(const Book& book, const RenderOptions& options) {
 // The book page printed by the web engine, which needs a display.
 int printPdf(const Book& book, const RenderOptions& options) {
     WebEngine::preload();
+    // GTK's printing names the files it writes in the user's recently used files: not this
+    // tool's, whose files are temporary until the book is whole.
+    g_set_application_name("scrivlet-render");
     if (!gtk_init_check()) {
         return fail(*options.pdf, "printing to PDF needs a display (DISPLAY or WAYLAND_DISPLAY); without a desktop, "
                                   "run scrivlet-render in xvfb-run");
     }
+    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
     HtmlBook::Options how = htmlOptions(options);
     // Paper is white whatever the desktop's colours.
     if (how.look.theme == AppTheme::system) {
         how.look.theme = AppTheme::light;
     }
     HtmlBook::Result result;
-    auto page = HtmlBook::page(book, metadataFor(book, options), how, result);
-    if (!page) {
+    auto pages = HtmlBook::printParts(book, metadataFor(book, options), how, result);
+    if (!pages) {
         return reported(result, *options.pdf);
     }
+    std::vector<PdfPrint::Part> parts;
+    for (HtmlBook::PrintPart& page : *pages) {
+        parts.push_back({std::move(page.page), page.frontMatter});
+    }
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    PdfPrint::print(std::move(*page), *options.pdf, [&](std::optional<std::string> error) {
+    PdfPrint::print(std::move(parts), how.look.family, *options.pdf, [&](std::optional<std::string> error) {
         result.error = std::move(error);
         g_main_loop_quit(loop);
     });
@@ -146,6 +179,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.book) {
+        if (options.epub || options.html || options.pdf) {
+            prepareHeapForBook();
+        }
         return renderBook(options);
     }
 

@@ -1,5 +1,6 @@
 #include "export/HtmlBook.h"
 
+#include <algorithm>
 #include <fstream>
 #include <variant>
 
@@ -22,6 +23,7 @@ namespace {
 struct Chapter {
     std::string entry;
     std::string title;
+    Matter matter = Matter::main;
     // Its headings of levels 1 and 2, with the ids the book page gave them.
     std::vector<XhtmlChapter::Heading> headings;
 };
@@ -76,10 +78,14 @@ std::string contents(const std::vector<Chapter>& chapters) {
     return out;
 }
 
-} // namespace
+// The book's contents and its chapters' sections, cleaned, in order.
+struct Body {
+    std::string contents;
+    std::vector<std::string> sections;
+    std::vector<Matter> matters;
+};
 
-std::optional<std::string> page(const Book& book, const Metadata& metadata, const Options& options,
-                                Result& result) {
+std::optional<Body> bodyOf(const Book& book, const Options& options, Result& result) {
     std::vector<BookChapter> readable;
     for (const BookChapter& chapter : book.chapters) {
         if (chapter.status != BookChapter::Status::present) {
@@ -110,7 +116,8 @@ std::optional<std::string> page(const Book& book, const Metadata& metadata, cons
              MarkdownRenderer::documentHTML(markdown, util::parentPath(readable[i].path),
                                             options.keepLineBreaks, MarkdownRenderer::LocalAddresses::file),
              readable[i].matter, heading && heading->startsPart});
-        chapters.push_back({readable[i].entry, heading ? heading->title : readable[i].entry, {}});
+        chapters.push_back(
+            {readable[i].entry, heading ? heading->title : readable[i].entry, readable[i].matter, {}});
     }
     if (chapters.empty()) {
         result.error = "the book has no chapter that can be read";
@@ -140,19 +147,74 @@ std::optional<std::string> page(const Book& book, const Metadata& metadata, cons
     };
     // Each chapter's section is cleaned on its own: a chapter's stray end tags stay in it, and
     // only one chapter's tree is held at a time.
-    std::vector<std::string> sections = BookPage::sections(fragments);
+    Body body;
+    body.sections = BookPage::sections(fragments);
     fragments.clear();
-    std::string body;
-    for (size_t i = 0; i < sections.size(); ++i) {
+    for (size_t i = 0; i < body.sections.size(); ++i) {
         entry = &chapters[i].entry;
-        XhtmlChapter::Document cleaned = XhtmlChapter::fragment(sections[i], rules);
-        std::string().swap(sections[i]);
-        body += cleaned.xhtml;
+        XhtmlChapter::Document cleaned = XhtmlChapter::fragment(body.sections[i], rules);
+        body.sections[i] = std::move(cleaned.xhtml);
         chapters[i].headings = std::move(cleaned.headings);
+        body.matters.push_back(chapters[i].matter);
     }
-    std::string content = contents(chapters);
-    content += body;
+    body.contents = contents(chapters);
+    return body;
+}
+
+// `out` with sections `from` to `to` appended, each let go once appended: a long book is held twice
+// at most.
+std::string withSections(std::string out, std::vector<std::string>& sections, size_t from, size_t to) {
+    size_t size = out.size();
+    for (size_t i = from; i < to; ++i) {
+        size += sections[i].size();
+    }
+    out.reserve(size);
+    for (size_t i = from; i < to; ++i) {
+        out += sections[i];
+        std::string().swap(sections[i]);
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> page(const Book& book, const Metadata& metadata, const Options& options,
+                                Result& result) {
+    auto body = bodyOf(book, options, result);
+    if (!body) {
+        return std::nullopt;
+    }
+    const std::string content = withSections(std::move(body->contents), body->sections, 0, body->sections.size());
     return PreviewTemplate::bookPage(options.look, metadata.title, metadata.language, content);
+}
+
+std::optional<std::vector<PrintPart>> printParts(const Book& book, const Metadata& metadata, const Options& options,
+                                                 Result& result) {
+    auto body = bodyOf(book, options, result);
+    if (!body) {
+        return std::nullopt;
+    }
+    const auto& matters = body->matters;
+    const size_t main = static_cast<size_t>(std::find_if(matters.begin(), matters.end(),
+                                                         [](Matter matter) { return matter != Matter::front; }) -
+                                            matters.begin());
+    const auto pageOf = [&](const std::string& content) {
+        return PreviewTemplate::bookPage(options.look, metadata.title, metadata.language, content);
+    };
+    if (main == 0 || main == matters.size()) {
+        return std::vector<PrintPart>{
+            {pageOf(withSections(std::move(body->contents), body->sections, 0, matters.size())), false}};
+    }
+    std::vector<PrintPart> parts;
+    parts.push_back({pageOf(withSections(std::move(body->contents), body->sections, 0, main)), true});
+    // Every chapter starts a page, but the first of a part starts it already: no blank page before it.
+    std::string rest = withSections({}, body->sections, main, matters.size());
+    constexpr std::string_view section = "<section ";
+    if (rest.starts_with(section)) {
+        rest.insert(section.size(), "style=\"break-before: auto; page-break-before: auto\" ");
+    }
+    parts.push_back({pageOf(rest), false});
+    return parts;
 }
 
 Result write(const Book& book, const Metadata& metadata, const std::string& destination,

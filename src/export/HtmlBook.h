@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "book/Book.h"
 #include "export/EpubWriter.h"
@@ -29,6 +30,16 @@ struct Options {
 // cancelled. Chapters and pictures left out are named in `result.warnings`.
 std::optional<std::string> page(const Book& book, const Metadata& metadata, const Options& options,
                                 Result& result);
+
+// The page for print, in two when the book has front matter: the contents and the front matter,
+// then the rest, so that each is numbered on its own. The same chapters and warnings as `page`.
+struct PrintPart {
+    std::string page;
+    // The front matter, numbered i, ii, iii….
+    bool frontMatter = false;
+};
+std::optional<std::vector<PrintPart>> printParts(const Book& book, const Metadata& metadata, const Options& options,
+                                                 Result& result);
 
 // Writes the page to `destination` through a temporary file beside it, renamed at the end: a
 // failed or cancelled export never leaves a broken file or replaces a good one.

@@ -293,11 +293,9 @@ bool endsDocument(std::string_view html, size_t at) {
     return false;
 }
 
-// The fragment without the manuscript's own "</body>" and "</html>": the parser drops what follows
-// them, which is the rest of the writer's text.
-std::string withoutDocumentEnds(const std::string& html) {
-    std::string out;
-    out.reserve(html.size());
+// Appends the fragment without the manuscript's own "</body>" and "</html>": the parser drops what
+// follows them, which is the rest of the writer's text.
+void appendWithoutDocumentEnds(std::string& out, const std::string& html) {
     size_t at = 0;
     for (size_t lt = html.find("</"); lt != std::string::npos; lt = html.find("</", lt + 2)) {
         if (lt >= at && endsDocument(html, lt)) {
@@ -307,12 +305,16 @@ std::string withoutDocumentEnds(const std::string& html) {
         }
     }
     out.append(html, std::min(at, html.size()), std::string::npos);
-    return out;
 }
 
 DocPtr parseFragment(const std::string& fragment) {
-    const std::string wrapped = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" +
-                                withoutDocumentEnds(fragment) + "</body></html>";
+    constexpr std::string_view head = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>";
+    constexpr std::string_view tail = "</body></html>";
+    std::string wrapped;
+    wrapped.reserve(head.size() + fragment.size() + tail.size());
+    wrapped += head;
+    appendWithoutDocumentEnds(wrapped, fragment);
+    wrapped += tail;
     return DocPtr(htmlReadMemory(wrapped.data(), static_cast<int>(wrapped.size()), nullptr, "UTF-8",
                                  HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET),
                   &xmlFreeDoc);

@@ -15,21 +15,26 @@ namespace {
 ExportResult writePdf(const Book& book, const ExportMetadata& metadata, const std::string& destination,
                       const ExportOptions& options) {
     ExportResult result;
-    std::optional<std::string> page = HtmlBook::page(book, metadata, htmlOptions(options), result);
-    if (!page) {
+    const HtmlBook::Options how = htmlOptions(options);
+    auto pages = HtmlBook::printParts(book, metadata, how, result);
+    if (!pages) {
         return result;
     }
     struct Printing {
-        std::string page;
+        std::vector<PdfPrint::Part> parts;
+        FontFamily family;
         std::string destination;
         std::promise<std::optional<std::string>> done;
     };
-    auto* printing = new Printing{std::move(*page), destination, {}};
+    auto* printing = new Printing{{}, how.look.family, destination, {}};
+    for (HtmlBook::PrintPart& page : *pages) {
+        printing->parts.push_back({std::move(page.page), page.frontMatter});
+    }
     auto printed = printing->done.get_future();
     g_idle_add_once(
         +[](gpointer data) {
             auto* printing = static_cast<Printing*>(data);
-            PdfPrint::print(std::move(printing->page), printing->destination,
+            PdfPrint::print(std::move(printing->parts), printing->family, printing->destination,
                             [printing](std::optional<std::string> error) {
                                 printing->done.set_value(std::move(error));
                                 delete printing;

@@ -1,10 +1,12 @@
 #include "exporting/PdfPrint.h"
 
 #include <memory>
+#include <thread>
 
 #include <glib.h>
 
 #include "export/BookFiles.h"
+#include "export/PdfPageNumbers.h"
 #include "preview/WebEngine.h"
 
 namespace scrivlet::PdfPrint {
@@ -13,14 +15,21 @@ namespace {
 
 constexpr const char* blank = "about:blank";
 
-// One print: the view that holds the page, the file it becomes, and who is told. It holds itself
-// until it is done: nothing else owns it.
+// One print: the view that holds the pages, the files the web engine prints them to, the file
+// they become, and who is told. It holds itself until it is done: nothing else owns it.
 struct Printing {
     std::shared_ptr<Printing> self;
     std::unique_ptr<EngineView> view;
+    std::vector<Part> parts;
+    // The part being printed.
+    size_t part = 0;
+    std::vector<BookFiles::Replacement> printed;
     std::optional<BookFiles::Replacement> file;
+    FontFamily family = FontFamily::quattro;
     Done done;
     bool printing = false;
+    // The web engine's part is done: the numbering thread now writes the file.
+    bool numbering = false;
 };
 
 // Tells once, then lets the view go from the main loop, not from inside its own signal.
@@ -32,52 +41,98 @@ void finish(Printing& printing, std::optional<std::string> error) {
         error = printing.file->commit();
     }
     printing.file.reset();
+    printing.printed.clear();
     printing.done(std::move(error));
     g_idle_add_once(
         +[](gpointer data) { delete static_cast<std::shared_ptr<Printing>*>(data); },
         new std::shared_ptr<Printing>(std::move(printing.self)));
 }
 
+void tellFromMainLoop(std::shared_ptr<Printing> printing, std::optional<std::string> error) {
+    using Told = std::pair<std::shared_ptr<Printing>, std::optional<std::string>>;
+    g_idle_add_once(
+        +[](gpointer data) {
+            std::unique_ptr<Told> told(static_cast<Told*>(data));
+            finish(*told->first, std::move(told->second));
+        },
+        new Told(std::move(printing), std::move(error)));
+}
+
+// The printed parts joined into the destination's temporary file, their pages numbered: a long
+// book's thousands of pages take seconds, away from the main loop.
+void number(Printing& printing) {
+    std::vector<PdfPageNumbers::Part> parts;
+    for (size_t i = 0; i < printing.parts.size(); ++i) {
+        parts.push_back({printing.printed[i].temporary(), printing.parts[i].roman});
+    }
+    printing.numbering = true;
+    // The thread hands its hold on the print back to the main loop: the view is let go there.
+    std::thread([printing = printing.self, parts = std::move(parts), to = printing.file->temporary()]() mutable {
+        auto error = PdfPageNumbers::write(parts, printing->family, to);
+        tellFromMainLoop(std::move(printing), std::move(error));
+    }).detach();
+}
+
 } // namespace
 
-void print(std::string page, const std::string& destination, Done done) {
+void print(std::vector<Part> parts, FontFamily family, const std::string& destination, Done done) {
     auto printing = std::make_shared<Printing>();
     printing->self = printing;
+    printing->parts = std::move(parts);
+    printing->family = family;
     printing->done = std::move(done);
     std::string error;
     printing->file = BookFiles::Replacement::begin(destination, error);
+    for (size_t i = 0; printing->file && i < printing->parts.size(); ++i) {
+        auto printed = BookFiles::Replacement::begin(destination, error);
+        if (!printed) {
+            printing->file.reset();
+            break;
+        }
+        printing->printed.push_back(std::move(*printed));
+    }
     WebEngine* engine = printing->file ? WebEngine::shared() : nullptr;
-    if (!engine) {
-        const std::string why = printing->file ? WebEngine::loadError() : error;
+    if (!engine || printing->parts.empty()) {
         // Told from the main loop, as every other outcome.
-        g_idle_add_once(
-            +[](gpointer data) {
-                std::unique_ptr<std::pair<std::shared_ptr<Printing>, std::string>> failed(
-                    static_cast<std::pair<std::shared_ptr<Printing>, std::string>*>(data));
-                finish(*failed->first, failed->second);
-            },
-            new std::pair<std::shared_ptr<Printing>, std::string>(printing, why));
+        tellFromMainLoop(printing, !printing->file ? error
+                                   : !engine       ? WebEngine::loadError()
+                                                   : "nothing to print");
         return;
     }
     Printing* self = printing.get();
     EngineView::Events events;
     events.loadStarted = [] {};
     events.scrollReported = [](double) {};
-    // The page is all there is: nothing else is loaded or opened.
+    // The pages are all there is: nothing else is loaded or opened.
     events.allowNavigation = [](bool linkClicked, const std::string& uri) {
         return !linkClicked && uri == blank;
     };
-    events.processTerminated = [self] { finish(*self, "the web engine stopped while printing"); };
+    events.processTerminated = [self] {
+        if (!self->numbering) {
+            finish(*self, "the web engine stopped while printing");
+        }
+    };
     events.loadFinished = [self] {
         if (self->printing) {
             return;
         }
         self->printing = true;
-        self->view->printToPdf(self->file->temporary(),
-                               [self](std::optional<std::string> error) { finish(*self, std::move(error)); });
+        self->view->printToPdf(self->printed[self->part].temporary(), [self](std::optional<std::string> error) {
+            if (error) {
+                finish(*self, std::move(error));
+                return;
+            }
+            std::string().swap(self->parts[self->part].page);
+            if (++self->part < self->parts.size()) {
+                self->printing = false;
+                self->view->loadHTML(self->parts[self->part].page, blank);
+            } else {
+                number(*self);
+            }
+        });
     };
     printing->view = engine->makeView(std::move(events));
-    printing->view->loadHTML(page, blank);
+    printing->view->loadHTML(printing->parts.front().page, blank);
 }
 
 } // namespace scrivlet::PdfPrint

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end: scrivlet-render prints a book to PDF through the web engine. Each chapter starts a
-# page, a {pagebreak} starts one, footnotes close their chapter, the chosen font is embedded; a
+# page, a {pagebreak} starts one, footnotes close their chapter, the chosen font is embedded, each
+# page is numbered at its foot (the front matter i, ii…, the rest from 1); a
 # failure leaves no file and an old file as it was, and without a display it says so. Run it
 # under scripts/run-gui-test.
 set -euo pipefail
@@ -11,7 +12,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 book="$work/my book"
 mkdir -p "$book/teil eins" "$work/out"
-printf 'teil eins/Über Karten.md\nzwei.md\n' > "$book/Book.txt"
+printf 'frontmatter.txt\nVorwort.md\nmainmatter.txt\nteil eins/Über Karten.md\nzwei.md\n' > "$book/Book.txt"
+printf '# Vorwort\n\nBefore the book.\n' > "$book/Vorwort.md"
 {
   printf '# Über Karten\n\nA map[^scale] is not the territory.\n\n'
   for i in $(seq 1 60); do printf 'Paragraph %d of a chapter long enough to fill more than one page of paper.\n\n' "$i"; done
@@ -28,6 +30,7 @@ pdftotext -layout "$pdf" "$work/text"
 awk 'BEGIN { RS = "\f" } { n = split($0, lines, "\n"); for (i = 1; i <= n; i++) if (lines[i] ~ /[^ ]/) { sub(/^ +/, "", lines[i]); print lines[i]; break } }' \
   "$work/text" > "$work/firsts"
 grep -qx 'Contents' "$work/firsts" || fail "the contents do not start a page: $(cat "$work/firsts")"
+grep -qx 'Vorwort' "$work/firsts" || fail "the front matter does not start a page: $(cat "$work/firsts")"
 grep -qx 'Über Karten' "$work/firsts" || fail "the first chapter does not start a page: $(cat "$work/firsts")"
 grep -qx 'After the break' "$work/firsts" || fail "{pagebreak} does not start a page: $(cat "$work/firsts")"
 grep -qx 'Chapter Two' "$work/firsts" || fail "the second chapter does not start a page: $(cat "$work/firsts")"
@@ -35,6 +38,13 @@ grep -qx 'Chapter Two' "$work/firsts" || fail "the second chapter does not start
 # The footnote closes its chapter, before the next one starts.
 awk 'BEGIN { RS = "\f" } /Every map has a scale/ { note = NR } /Chapter Two/ && NR > 1 { two = NR } END { exit !(note && note < two) }' \
   "$work/text" || fail "the footnote is not at the end of its chapter"
+# Each page's last line is its number: the contents and the preface i and ii, the rest from 1.
+awk 'BEGIN { RS = "\f" } { n = split($0, lines, "\n"); last = ""; for (i = 1; i <= n; i++) if (lines[i] ~ /[^ ]/) last = lines[i]; gsub(/ /, "", last); if (last != "") print last }' \
+  "$work/text" > "$work/numbers"
+pages=$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')
+[ "$pages" -gt 4 ] || fail "too few pages: $pages"
+{ printf 'i\nii\n'; seq 1 $((pages - 2)); } > "$work/expected"
+diff "$work/expected" "$work/numbers" >/dev/null || fail "the pages are not numbered: $(tr '\n' ' ' < "$work/numbers")"
 pdffonts "$pdf" | grep -q 'iAWriterDuoS-Regular .* yes ' || fail "the chosen font is not embedded: $(pdffonts "$pdf")"
 
 # Failures leave nothing, and an old file as it was.

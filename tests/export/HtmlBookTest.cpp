@@ -100,6 +100,55 @@ TEST(HtmlBook, theTestBook_isOnePageWithContentsChaptersPicturesAndFontsButNoScr
     EXPECT_NE(test::readFile(out / "kept.html").find("[TODO: thank the editors]"), std::string::npos);
 }
 
+TEST(HtmlBook, printParts_frontMatterApartSoEachIsNumberedOnItsOwn) {
+    struct Case {
+        const char* what;
+        const char* bookTxt;
+        // Per part: whether it is the front matter and the chapters' ids it holds.
+        std::vector<std::pair<bool, std::vector<std::string>>> parts;
+    };
+    const Case cases[] = {
+        {"front matter", "frontmatter.txt\npreface.md\nmainmatter.txt\none.md\ntwo.md\n",
+         {{true, {"chapter-1"}}, {false, {"chapter-2", "chapter-3"}}}},
+        {"no front matter", "one.md\ntwo.md\n", {{false, {"chapter-1", "chapter-2"}}}},
+        {"only front matter", "frontmatter.txt\npreface.md\n", {{false, {"chapter-1"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        folder.write("Book.txt", c.bookTxt);
+        folder.write("preface.md", "# Preface\n\nWhy.\n");
+        folder.write("one.md", "# One\n\nFirst.\n");
+        folder.write("two.md", "# Two\n\nSecond.\n");
+        const auto book = loadBook(folder.path());
+        ASSERT_TRUE(book);
+        HtmlBook::Result result;
+        const auto parts = HtmlBook::printParts(*book, {"T", "", "en"}, {}, result);
+        ASSERT_TRUE(parts);
+        ASSERT_EQ(parts->size(), c.parts.size());
+        for (size_t i = 0; i < parts->size(); ++i) {
+            const std::string& page = (*parts)[i].page;
+            EXPECT_TRUE(page.starts_with("<!doctype html>")) << i;
+            EXPECT_EQ((*parts)[i].frontMatter, c.parts[i].first) << i;
+            // The contents open the first part.
+            EXPECT_EQ(page.find("<nav class=\"contents\"") != std::string::npos, i == 0) << i;
+            size_t chapters = 0;
+            for (size_t at = page.find("<section "); at != std::string::npos; at = page.find("<section ", at + 1)) {
+                ++chapters;
+            }
+            EXPECT_EQ(chapters, c.parts[i].second.size()) << page;
+            for (const std::string& id : c.parts[i].second) {
+                EXPECT_NE(page.find("id=\"" + id + "\""), std::string::npos) << id;
+            }
+        }
+        // A part after the first starts its first page with its first chapter: no blank page.
+        if (parts->size() == 2) {
+            EXPECT_NE((*parts)[1].page.find("<article id=\"content\"><section style=\"break-before: auto"),
+                      std::string::npos);
+        }
+    }
+}
+
 struct Writer {
     const char* name;
     std::function<std::optional<std::string>(const Book&, const std::string&, std::function<bool()>)> write;

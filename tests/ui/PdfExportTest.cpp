@@ -1,0 +1,102 @@
+// The app's PDF export, as the Export Book… dialog runs it: off the main thread, printed by the
+// web engine, its pages numbered on a thread of their own; the window's main loop turns all along.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+
+#include <poppler.h>
+
+#include "WebPage.h"
+#include "book/Book.h"
+#include "exporting/ExportJob.h"
+#include "exporting/PdfFormat.h"
+#include "support/TempFolder.h"
+
+namespace scrivlet {
+namespace {
+
+using test::spinUntil;
+using test::TempFolder;
+
+// Each page's last line: its number.
+std::vector<std::string> pageNumbers(const std::string& pdf) {
+    std::vector<std::string> numbers;
+    gchar* uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
+    PopplerDocument* document = poppler_document_new_from_file(uri, nullptr, nullptr);
+    g_free(uri);
+    for (int i = 0; document && i < poppler_document_get_n_pages(document); ++i) {
+        PopplerPage* page = poppler_document_get_page(document, i);
+        gchar* text = poppler_page_get_text(page);
+        std::string all = text ? text : "";
+        g_free(text);
+        while (!all.empty() && all.back() == '\n') {
+            all.pop_back();
+        }
+        numbers.push_back(all.substr(all.rfind('\n') + 1));
+        g_object_unref(page);
+    }
+    if (document) {
+        g_object_unref(document);
+    }
+    return numbers;
+}
+
+TEST(PdfExport, theAppsExportNumbersThePagesWhileTheMainLoopTurns) {
+    TempFolder folder;
+    folder.write("Book.txt", "frontmatter.txt\npreface.md\nmainmatter.txt\none.md\ntwo.md\n");
+    folder.write("preface.md", "# Preface\n\nWhy this book.\n");
+    std::string one = "# One\n\n";
+    for (int i = 0; i < 120; ++i) {
+        one += "A paragraph of the first chapter, long enough to take a line of its own.\n\n";
+    }
+    folder.write("one.md", one);
+    folder.write("two.md", "# Two\n\nThe end.\n");
+    const auto book = loadBook(folder.path());
+    ASSERT_TRUE(book);
+    const std::string pdf = folder / "out/the book.pdf";
+    folder.makeFolder("out");
+
+    std::optional<ExportJob::Outcome> outcome;
+    // The longest the main loop went without a turn while the book was exported.
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    std::chrono::steady_clock::duration longest{};
+    std::chrono::steady_clock::duration longestAt{};
+    ExportJob job(pdfExportFormat(), *book, {"The Book", "", "en"}, pdf, false, [](const ExportJob::Progress&) {},
+                  [&](const ExportJob::Outcome& done) { outcome = done; }, FontFamily::duo);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last > longest) {
+                longest = now - last;
+                longestAt = last - start;
+            }
+            last = now;
+            return outcome.has_value();
+        },
+        120));
+    ASSERT_EQ(outcome->kind, ExportJob::Outcome::Kind::written) << outcome->error;
+
+    const std::vector<std::string> numbers = pageNumbers(pdf);
+    ASSERT_GE(numbers.size(), 5u);
+    std::vector<std::string> expected = {"i", "ii"};
+    for (size_t page = 1; expected.size() < numbers.size(); ++page) {
+        expected.push_back(std::to_string(page));
+    }
+    EXPECT_EQ(numbers, expected);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "out")) {
+        files.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"the book.pdf"}) << "no temporary file left";
+    // Reported, not held to a figure: a loaded machine stretches any turn.
+    const auto ms = [](auto duration) { return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count(); };
+    std::cout << "longest main-loop turn while exporting: " << ms(longest) << " ms, from " << ms(longestAt)
+              << " ms of " << ms(last - start) << " ms\n";
+}
+
+} // namespace
+} // namespace scrivlet
