@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# A writer's burst of typing at the end of a 1 MB manuscript in the real app, in the Write mode
-# (the default view mode) or the split view, with a private home folder and settings in memory.
-# Per run: the time from launch to the first frame, the time until the app's CPU use stops after
-# launch, then 200 keys typed with xdotool 30 ms apart after ctrl+End; checks that the saved file
-# ends with all of them, and reports how long after the last key the CPU use of the app and its
-# web processes stops, the app's peak resident memory and, in the split view, the resident memory
-# of the app and its web processes together, right after the burst and again at rest.
+# A writer's burst of typing at the end of a generated manuscript (1 MB unless told) in the real
+# app, launched in the Write mode (the default view mode) or the split view, with a private home
+# folder and settings of its own. Per run: the time from launch to the first frame, the time until
+# the app's CPU use stops after launch and the CPU time it used until then, then 200 keys typed
+# with xdotool 30 ms apart after ctrl+End; checks that the saved file ends with all of them, and
+# reports how long after the last key the CPU use of the app and its web processes stops, the
+# app's peak resident memory, the resident memory of the app and its web processes together right
+# after the burst, and at rest their proportional set sizes (smaps_rollup) and tree_memory's count.
 # Run it under scripts/run-gui-test (generate_manuscript is looked for beside the app):
 #   scripts/run-gui-test bench/type-burst.sh build/bin/scrivlet [RUNS] [KB] [write|split]
 set -euo pipefail
@@ -24,8 +25,16 @@ cleanup() {
 }
 trap cleanup EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export GSETTINGS_BACKEND=memory SCRIVLET_TRACE_STARTUP=1
+export SCRIVLET_TRACE_STARTUP=1
 mkdir -p "$HOME" "$work/book"
+if [ "$mode" = split ]; then
+  # The split view from launch, as a writer who keeps it finds the app.
+  export GSETTINGS_BACKEND=keyfile
+  mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
+  printf "[org/scrivlet/Scrivlet]\nview-mode='split'\nwelcome-shown=true\n" > "$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+else
+  export GSETTINGS_BACKEND=memory
+fi
 book=$work/book/Book.md
 keys=$(for _ in $(seq 1 20); do printf 'abcd efgh'; printf 'i'; done) # 200 characters
 [ ${#keys} -eq 200 ] || { echo "type-burst.sh: the key string has ${#keys} characters"; exit 2; }
@@ -45,6 +54,8 @@ ticks() {
 }
 # Their resident memory together, in kB.
 rss_kb() { local p; for p in $(tree "$app_pid"); do awk '/^VmRSS:/ { print $2 }' /proc/"$p"/status 2>/dev/null; done | awk '{ s += $1 } END { print s }'; }
+# Their proportional set sizes together (a page shared by n processes counts 1/n), in kB.
+pss_kb() { local p; for p in $(tree "$app_pid"); do awk '/^Pss:/ { print $2 }' /proc/"$p"/smaps_rollup 2>/dev/null; done | awk '{ s += $1 } END { print s }'; }
 # Samples "wall-clock-us ticks" every 20 ms into $1 until the file $2 exists.
 # The processes are listed once (none start or end during a burst) and read without starting a
 # process, so a sample takes well under the 20 ms between samples.
@@ -90,12 +101,10 @@ for run in $(seq 1 "$runs"); do
   first_frame_ms=$(( (frame - start) / 1000 ))
   # Busy after launch: styling in the background, layout of the whole text.
   settled_ms=$(wait_still 1 180 "$start") || { echo "FAIL: the app never came to rest after launch"; exit 1; }
+  # Clock ticks of 10 ms (getconf CLK_TCK is 100 here) until then, the still second included.
+  launch_cpu_ms=$(( $(ticks) * 1000 / $(getconf CLK_TCK) ))
   window=$(xdotool search --name "^Book\$" | head -n 1)
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-  if [ "$mode" = split ]; then
-    xdotool key --window "$window" ctrl+2
-    wait_still 2 120 "$(now_us)" > /dev/null
-  fi
   xdotool key --window "$window" ctrl+End
   wait_still 1 30 "$(now_us)" > /dev/null
 
@@ -133,16 +142,19 @@ for run in $(seq 1 "$runs"); do
   # At rest (the app hands freed memory back after 5 s all but idle): the tree's memory counted
   # three ways (tree_memory).
   wait_still 12 120 "$(now_us)" > /dev/null || true
-  at_rest=$("$(dirname "$binary")/tree_memory" "$app_pid")
+  at_rest_pss_kb=$(pss_kb)
+  at_rest=$("$(dirname "$binary")/tree_memory" "$app_pid" | tr '\n' ' ')
   kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
   [ "$saved" = yes ] || { echo "FAIL: run $run: the file does not end with the 200 typed keys:"; tail -c 300 "$book"; exit 1; }
-  echo "run $run: first frame ${first_frame_ms} ms; at rest after launch ${settled_ms} ms; 200 keys all saved;" \
+  echo "run $run (load $(cut -d' ' -f1-3 /proc/loadavg)): first frame ${first_frame_ms} ms;" \
+       "at rest after launch ${settled_ms} ms, ${launch_cpu_ms} ms CPU; 200 keys all saved;" \
        "idle ${idle_ms} ms after the last key; VmHWM $(( hwm_kb / 1024 )) MB;" \
-       "app and web processes resident $(( tree_kb / 1024 )) MB; at rest: $at_rest"
-  echo "$first_frame_ms $settled_ms $idle_ms $hwm_kb $tree_kb" >> "$work/results"
+       "app and web processes resident $(( tree_kb / 1024 )) MB; at rest: PSS $(( at_rest_pss_kb / 1024 )) MB; $at_rest"
+  echo "$first_frame_ms $settled_ms $idle_ms $hwm_kb $tree_kb $launch_cpu_ms $at_rest_pss_kb" >> "$work/results"
 done
 echo "median of $runs: first frame $(cut -d' ' -f1 "$work/results" | median) ms;" \
-     "at rest after launch $(cut -d' ' -f2 "$work/results" | median) ms;" \
+     "at rest after launch $(cut -d' ' -f2 "$work/results" | median) ms, $(cut -d' ' -f6 "$work/results" | median) ms CPU;" \
      "idle after the last key $(cut -d' ' -f3 "$work/results" | median) ms;" \
      "VmHWM $(( $(cut -d' ' -f4 "$work/results" | median) / 1024 )) MB;" \
-     "app and web processes resident $(( $(cut -d' ' -f5 "$work/results" | median) / 1024 )) MB"
+     "app and web processes resident $(( $(cut -d' ' -f5 "$work/results" | median) / 1024 )) MB;" \
+     "PSS at rest $(( $(cut -d' ' -f7 "$work/results" | median) / 1024 )) MB"

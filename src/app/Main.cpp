@@ -72,7 +72,19 @@ int main(int argc, char** argv) {
     std::vector<std::string> paths = arguments.paths;
     scrivlet::util::keepFreedMemory();
     scrivlet::WebEngine::preload();
+    // Without a graphics processor GDK would still set OpenGL up when it opens the display, loading
+    // Mesa's software rasterizer and LLVM for nothing (cairo draws): 22-27 MB of the app's memory.
+    // GTK starts, and reads the variable, as the application is made; the programs the app starts
+    // later (the web engine's processes) get the environment as it was.
+    const char* gdkDebug = std::getenv("GDK_DEBUG");
+    const bool withoutOpenGL = !(gdkDebug && *gdkDebug) && !scrivlet::hasRenderNode();
+    if (withoutOpenGL) {
+        ::setenv("GDK_DEBUG", "gl-disable", 1);
+    }
     auto app = scrivlet::ScrivletApplication::create();
+    if (withoutOpenGL) {
+        ::unsetenv("GDK_DEBUG");
+    }
     chooseRendererFor(*app);
     using namespace std::chrono_literals;
     if (scrivlet::runningInstanceIsUnresponsive(scrivlet::ScrivletApplication::id, 3s)) {

@@ -856,6 +856,7 @@ void GtkTextSystem::watchScrolling() {
 
 void GtkTextSystem::setAppearance(const EditorConfig& config) {
     tags_.setAppearance(config);
+    plainView_ = config.plainText;
     if (config.plainText) {
         view_.add_css_class("plain");
     } else {
@@ -996,7 +997,14 @@ void GtkTextSystem::setLineStyle(int64_t line, const LineStyle& style) {
     for (const auto& [from, to] : underlined) {
         buffer_->apply_tag(misspelt, buffer_->get_iter_at_offset(from), buffer_->get_iter_at_offset(to));
     }
-    buffer_->apply_tag(tags_.paragraph(style.paragraph), start, next);
+    // A paragraph that looks as the view's style makes every line look (body text, or plain
+    // text in the plain view) takes no tag: most lines of a manuscript, which then cost GTK no
+    // toggles to keep and to lay out.
+    ParagraphStyle viewDefault;
+    viewDefault.role = plainView_ ? ParagraphRole::plain : ParagraphRole::body;
+    if (style.paragraph != viewDefault) {
+        buffer_->apply_tag(tags_.paragraph(style.paragraph), start, next);
+    }
     if (auto decoration = tags_.decoration(style.decoration)) {
         buffer_->apply_tag(decoration, start, next);
     }

@@ -170,6 +170,8 @@ private:
     bool loading_ = false;
     bool selectionPending_ = false;
     bool dimming_ = false;
+    // The view's style gives its lines the plain view's line height.
+    bool plainView_ = false;
     bool typewriter_ = false;
     // The caret is centred again once the window has laid out the frame.
     sigc::connection centerAfterLayout_;

@@ -119,7 +119,32 @@ Found find(std::u16string_view text) {
     return found;
 }
 
+namespace {
+
+// Whether `utf8` may hold a hazard, read as bytes without converting it: a line of more than
+// `maxLineLength` units has more bytes than that, and the stretch outside ASCII that `find` looks
+// at for a long cluster (`maxClusterCodePoints - 1` units or more) takes at least two bytes a unit.
+// Ordinary prose is done with in one pass over its bytes.
+bool mayHoldHazard(std::string_view utf8) {
+    int64_t lineBytes = 0;
+    int64_t highBytes = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        lineBytes = byte == '\n' || byte == '\r' ? 0 : lineBytes + 1;
+        highBytes = byte >= 0x80 ? highBytes + 1 : 0;
+        if (lineBytes > maxLineLength || highBytes >= 2 * (maxClusterCodePoints - 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 std::optional<Shortened> shorten(std::string_view utf8) {
+    if (!mayHoldHazard(utf8)) {
+        return std::nullopt;
+    }
     const icu::UnicodeString text =
         icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     const std::u16string_view units(reinterpret_cast<const char16_t*>(text.getBuffer()),

@@ -156,15 +156,16 @@ void PreviewModel::submitIfChanged(const std::optional<std::string>& folder, boo
     if (submittedText_ && *submittedText_ == text) {
         return; // rendered or under way; shown already, or shown once it is ready
     }
-    submittedText_ = text;
+    // One copy of the text, shared by the comparison with the next one and the render under way.
+    submittedText_ = std::make_shared<const std::string>(text);
     resultShown_ = false;
     ready_.reset();
     ++submission_;
-    render(text, folder, plainText, keepLineBreaks);
+    render(submittedText_, folder, plainText, keepLineBreaks);
 }
 
-void PreviewModel::render(std::string text, const std::optional<std::string>& folder, bool plainText,
-                                bool keepLineBreaks) {
+void PreviewModel::render(std::shared_ptr<const std::string> text, const std::optional<std::string>& folder,
+                          bool plainText, bool keepLineBreaks) {
     // The worker goes with this coordinator, and with it every result not yet handed over.
     // The update from the blocks the page shows now: unless the page changes before this result is
     // shown (a reload), it is the update it will need.
@@ -174,15 +175,15 @@ void PreviewModel::render(std::string text, const std::optional<std::string>& fo
          cache = inputs_->chapters ? inputs_->chapters : chapters_, path = inputs_->document->path()]() mutable {
             if (plainText) {
                 RenderedPage page;
-                page.html = MarkdownRenderer::sourceHTML(text);
+                page.html = MarkdownRenderer::sourceHTML(*text);
                 return page;
             }
             std::optional<RenderedPage> bookPage;
             if (book) {
-                bookPage = renderBook(*cache, *book, {path, text}, keepLineBreaks);
+                bookPage = renderBook(*cache, *book, {path, *text}, keepLineBreaks);
             }
             RenderedPage page = bookPage ? std::move(*bookPage)
-                                         : cutIntoBlocks(MarkdownRenderer::renderDocument(text, folder, keepLineBreaks));
+                                         : cutIntoBlocks(MarkdownRenderer::renderDocument(*text, folder, keepLineBreaks));
             if (!page.blocks.empty()) {
                 page.update = blockUpdate(shown ? *shown : std::vector<PageBlock>{}, page);
                 page.updateFrom = shown;

@@ -97,7 +97,8 @@ private:
     // Hands the document's text to the worker unless that text is rendered or under way.
     void submitIfChanged(const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks);
     void forgetSubmitted();
-    void render(std::string text, const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks);
+    void render(std::shared_ptr<const std::string> text, const std::optional<std::string>& folder, bool plainText,
+                bool keepLineBreaks);
     void push(RenderedPage page);
     void scrollToAnchor(std::string fragment);
     // Hands a link that leaves the app to the desktop, asking first unless LinkPolicy allows it.
@@ -119,7 +120,7 @@ private:
     std::shared_ptr<const std::vector<PageBlock>> shownBlocks_;
     // The text last handed to the worker, and whether its page reached the page (or waits for it
     // to load).
-    std::optional<std::string> submittedText_;
+    std::shared_ptr<const std::string> submittedText_;
     bool resultShown_ = false;
     // That text's page, rendered before it was due.
     std::optional<RenderedPage> ready_;

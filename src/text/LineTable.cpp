@@ -4,14 +4,11 @@
 
 #include <unicode/unistr.h>
 
+#include "text/TextUnits.h"
+
 namespace scrivlet {
 
 namespace {
-
-std::u16string toUnits(std::string_view utf8) {
-    const icu::UnicodeString converted = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    return std::u16string(reinterpret_cast<const char16_t*>(converted.getBuffer()), static_cast<size_t>(converted.length()));
-}
 
 bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -19,7 +16,7 @@ bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 void LineTable::setText(std::string_view utf8) {
     ++revision_;
-    units_ = toUnits(utf8);
+    units_ = TextUnits::fromUtf8(utf8);
     starts_.clear();
     scanStarts(0, length(), true, starts_);
     otherLineEnds_ = countOtherLineEnds(0, length());
@@ -69,7 +66,7 @@ LineTable::Edit LineTable::replace(int64_t location, int64_t length, std::string
     const int64_t regionStart = lineStart(first);
     const int64_t regionEnd = lineEnd(last);
 
-    const std::u16string inserted = toUnits(utf8);
+    const std::u16string inserted = TextUnits::fromUtf8(utf8);
     otherLineEnds_ -= countOtherLineEnds(regionStart, regionEnd);
     units_.replace(static_cast<size_t>(location), static_cast<size_t>(length), inserted);
     const int64_t delta = static_cast<int64_t>(inserted.size()) - length;

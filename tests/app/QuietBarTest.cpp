@@ -35,6 +35,8 @@ TEST(TextStats, countsWordsAndNotes) {
         {"[TODO: fix] and [IMAGE: map]\n[TK]", 6, 3},
         {"[todo: lower case is no note]", 6, 0},
         {"[TODO: no\nclosing] bracket", 4, 0},
+        {"see [the map](m.png) and [TK]", 7, 1}, // a note after another bracket on its line
+        {"a [ [BC: c]\n[", 3, 1},
     };
     for (const Case& c : cases) {
         const TextStats stats = TextStats::of(c.text);

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include <unicode/unistr.h>
+
 #include "text/LineTable.h"
 
 namespace scrivlet {
@@ -35,6 +37,24 @@ TEST(LineTable, linesEndAtTheTextViewsParagraphBreaks) {
     // Line ends other than a line feed are counted: lone CRs and paragraph separators.
     EXPECT_EQ(LineTable("a\r\nb\rc\u2029d\r").otherLineEnds(), 3);
     EXPECT_EQ(LineTable("a\nb\r\n").otherLineEnds(), 0);
+}
+
+TEST(LineTable, takesUtf8AsIcuConvertsIt_illFormedBytesIncluded) {
+    const char* const cases[] = {
+        "plain ASCII\n",
+        "caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d \xf0\x9f\x98\x80 end",
+        "lone continuation \x80 byte",
+        "overlong \xc0\xaf slash",
+        "encoded surrogate \xed\xa0\x80 here",
+        "past U+10FFFF \xf4\x90\x80\x80",
+        "cut short at the end \xe2\x80",
+        "\xff\xfe",
+    };
+    for (const char* text : cases) {
+        const icu::UnicodeString icu = icu::UnicodeString::fromUTF8(text);
+        const std::u16string expected(icu.getBuffer(), static_cast<size_t>(icu.length()));
+        EXPECT_EQ(LineTable(text).units(), expected) << text;
+    }
 }
 
 TEST(LineTable, convertsBetweenUnitsAndCharacters) {

@@ -2,6 +2,7 @@
 
 #include "editor/EditorModel.h"
 #include "editor/TextHazards.h"
+#include "text/TextUnits.h"
 #include "support/FakeTextSystem.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
@@ -74,6 +75,9 @@ TEST(TextHazards, find_concealsTheMarksPastTheLimitAndTheRestOfOverlongLines) {
         EXPECT_EQ(found.concealed, c.concealed) << c.what;
         EXPECT_EQ(found.longClusters, c.clusters) << c.what;
         EXPECT_EQ(found.longLines, c.lines) << c.what;
+        // Shortening reads the bytes first and converts only a text that may hold a hazard.
+        const auto shortened = TextHazards::shorten(TextUnits::toUtf8(c.text));
+        EXPECT_EQ(shortened ? shortened->found.concealed : std::vector<TextRange>{}, c.concealed) << c.what;
     }
 }
 
