@@ -12,6 +12,8 @@ using Action = SlashAction;
 
 std::vector<SlashCommand> makeCatalogue() {
     const std::string fence = "```";
+    // The catalogue reads as a table, a command a row.
+    // clang-format off
     return {
         {"text", "Text", "Plain paragraph", "format-justify-left-symbolic", "Basic", {"paragraph", "plain", "p"},
          Action::LinePrefix{""}},
@@ -72,6 +74,7 @@ std::vector<SlashCommand> makeCatalogue() {
         {"highlight", "Highlight", "==marked text==", "scrivlet-highlight-symbolic", "Review",
          {"highlight", "mark", "=="}, Action::Snippet{"==$0=="}},
     };
+    // clang-format on
 }
 
 // Text as user-perceived characters, compared one by one.
