@@ -13,9 +13,7 @@ namespace scrivlet::bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+inline double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Never runs anything: the document's autosave (a pull of the whole text and a write of 1 MB)
 // and other delayed work stay out of the measurements.

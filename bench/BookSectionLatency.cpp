@@ -23,10 +23,10 @@
 
 #include "BenchSupport.h"
 #include "ManuscriptGenerator.h"
-#include "window/MainWindow.h"
 #include "app/ThemeStyle.h"
 #include "appearance/FontRegistration.h"
 #include "book/BookOutline.h"
+#include "window/MainWindow.h"
 #include "workspace/TreeWorker.h"
 
 using namespace scrivlet;
@@ -59,8 +59,7 @@ int main(int argc, char** argv) {
     const size_t kilobytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 3072;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 7;
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    auto app =
-        Gtk::Application::create("org.scrivlet.BookSectionLatency", Gio::Application::Flags::NON_UNIQUE);
+    auto app = Gtk::Application::create("org.scrivlet.BookSectionLatency", Gio::Application::Flags::NON_UNIQUE);
     adw_init();
     registerPackagedFonts();
 
@@ -118,9 +117,9 @@ int main(int argc, char** argv) {
         workspace->openFolder((root / "book").string());
         bool painted = false;
         std::function<void()> afterPaint = [&] { painted = shown(); };
-        const gulong paints = g_signal_connect_swapped(
-            window.get_frame_clock()->gobj(), "after-paint",
-            G_CALLBACK(+[](std::function<void()>* call) { (*call)(); }), &afterPaint);
+        const gulong paints =
+            g_signal_connect_swapped(window.get_frame_clock()->gobj(), "after-paint",
+                                     G_CALLBACK(+[](std::function<void()>* call) { (*call)(); }), &afterPaint);
         while (!painted) {
             g_main_context_iteration(nullptr, TRUE);
         }
@@ -141,11 +140,9 @@ int main(int argc, char** argv) {
         "opening until the section is drawn with the titles: median %.1f ms (worst %.1f); then until the "
         "word counts are drawn: median %.1f ms (worst %.1f); opening until the word counts are drawn: "
         "median %.1f ms (worst %.1f)\n",
-        chapters, kilobytes, median(listings), median(readings),
-        *std::max_element(readings.begin(), readings.end()), median(opens),
-        *std::max_element(opens.begin(), opens.end()), median(counts),
-        *std::max_element(counts.begin(), counts.end()), median(totals),
-        *std::max_element(totals.begin(), totals.end()));
+        chapters, kilobytes, median(listings), median(readings), *std::max_element(readings.begin(), readings.end()),
+        median(opens), *std::max_element(opens.begin(), opens.end()), median(counts),
+        *std::max_element(counts.begin(), counts.end()), median(totals), *std::max_element(totals.begin(), totals.end()));
     window.close();
     std::filesystem::remove_all(root);
     return 0;

@@ -30,8 +30,8 @@
 #include "app/ThemeStyle.h"
 #include "appearance/EditorConfig.h"
 #include "appearance/FontRegistration.h"
-#include "settings/Settings.h"
 #include "editor/EditorPane.h"
+#include "settings/Settings.h"
 #include "util/Allocator.h"
 
 using namespace scrivlet;
@@ -43,7 +43,7 @@ namespace {
 
 // The window's next frame once armed: when its paint cycle began and when it ended.
 class FrameWatch {
-  public:
+public:
     explicit FrameWatch(Gtk::Window& window) {
         // gtkmm 4.8 wraps only the paint phase; the cycle's first and last phases come from GDK.
         GdkFrameClock* clock = window.get_frame_clock()->gobj();
@@ -70,12 +70,10 @@ class FrameWatch {
     }
     bool painted() const { return ended_.has_value(); }
     // The paint cycle's own work: layout, snapshot and drawing.
-    std::optional<double> work() const {
-        return ended_ ? std::optional(ms(*ended_ - *began_)) : std::nullopt;
-    }
+    std::optional<double> work() const { return ended_ ? std::optional(ms(*ended_ - *began_)) : std::nullopt; }
     std::optional<Clock::time_point> ended() const { return ended_; }
 
-  private:
+private:
     bool armed_ = false;
     std::optional<Clock::time_point> began_;
     std::optional<Clock::time_point> ended_;
@@ -127,8 +125,8 @@ Stats stats(std::vector<double> values) {
 
 void print(const char* what, const std::vector<double>& values) {
     const Stats s = stats(values);
-    std::printf("  %-44s n=%-4zu median %7.2f ms   p99 %7.2f ms   max %7.2f ms\n", what, values.size(),
-                s.median, s.p99, s.max);
+    std::printf("  %-44s n=%-4zu median %7.2f ms   p99 %7.2f ms   max %7.2f ms\n", what, values.size(), s.median, s.p99,
+                s.max);
 }
 
 // The longest time the main loop is held after `change`, watched for at least `seconds` and
@@ -282,8 +280,7 @@ int main(int argc, char** argv) {
             }
         }
         const bool allArrived =
-            document->isDirty() &&
-            static_cast<int>(g_utf8_strlen(document->text().c_str(), -1)) == charsBefore + rounds;
+            document->isDirty() && static_cast<int>(g_utf8_strlen(document->text().c_str(), -1)) == charsBefore + rounds;
         std::printf("a keystroke at %d random places (the document holds every one: %s):\n", rounds,
                     allArrived ? "yes" : "NO");
         print("insert_interactive_at_cursor(\"x\")", edits);
@@ -384,8 +381,7 @@ int main(int argc, char** argv) {
             while (target == line) {
                 target = std::clamp(line + uniform(-15, 15), 0, lines - 1);
             }
-            const int column =
-                uniform(0, std::max(0, buffer->get_iter_at_line(target).get_chars_in_line() - 1));
+            const int column = uniform(0, std::max(0, buffer->get_iter_at_line(target).get_chars_in_line() - 1));
             const auto to = buffer->get_iter_at_line_offset(target, column);
             frames.arm();
             const auto start = Clock::now();
@@ -461,8 +457,8 @@ int main(int argc, char** argv) {
         settle(300);
         const Held opening = longestHold(2.0, [&] { picturePane.coordinator().update(pictureDocument, config); });
         std::printf("a manuscript with 50 pictures: the longest time the main loop is held\n");
-        std::printf("  opening it, over 2 s                         %7.1f ms   (quiet after %.0f ms)\n",
-                    opening.longest, opening.quietAfter);
+        std::printf("  opening it, over 2 s                         %7.1f ms   (quiet after %.0f ms)\n", opening.longest,
+                    opening.quietAfter);
         auto adjustment = picturePane.textView().get_vadjustment();
         const Held scrolling = longestHold(1.0, [&] {
             while (adjustment->get_value() + adjustment->get_page_size() < adjustment->get_upper()) {
@@ -473,8 +469,8 @@ int main(int argc, char** argv) {
                 g_usleep(16000);
             }
         });
-        std::printf("  scrolling through it a screen at a time      %7.1f ms   (quiet after %.0f ms)\n",
-                    scrolling.longest, scrolling.quietAfter);
+        std::printf("  scrolling through it a screen at a time      %7.1f ms   (quiet after %.0f ms)\n", scrolling.longest,
+                    scrolling.quietAfter);
     }
     window.close();
     return 0;

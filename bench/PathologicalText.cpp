@@ -22,8 +22,8 @@
 #include "app/ThemeStyle.h"
 #include "appearance/EditorConfig.h"
 #include "appearance/FontRegistration.h"
-#include "settings/Settings.h"
 #include "editor/EditorPane.h"
+#include "settings/Settings.h"
 #include "util/Allocator.h"
 
 using namespace scrivlet;
@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
         const double open = longestHold(1, [&] { pane->coordinator().update(document, config); });
         const double end = longestHold(1, [&] { pane->textSystem().scrollToEnd(); });
         const double top = longestHold(1, [&] { pane->textSystem().scrollToTop(); });
-        std::printf("%-30s open %8.1f ms   scroll to the end %8.1f ms   back to the top %8.1f ms   %s\n",
-                    c.what, open, end, top, pane->coordinator().hazards().any() ? "shortened" : "whole");
+        std::printf("%-30s open %8.1f ms   scroll to the end %8.1f ms   back to the top %8.1f ms   %s\n", c.what, open, end,
+                    top, pane->coordinator().hazards().any() ? "shortened" : "whole");
         std::fflush(stdout);
         window.unset_child();
         pane.reset();

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -130,13 +130,16 @@ class StallWatch final {
 public:
     StallWatch() {
         last_ = Clock::now();
-        source_ = g_timeout_add(2, +[](gpointer self) -> gboolean {
-            auto* watch = static_cast<StallWatch*>(self);
-            const auto now = Clock::now();
-            watch->longest_ = std::max(watch->longest_, ms(now - watch->last_) - 2);
-            watch->last_ = now;
-            return G_SOURCE_CONTINUE;
-        }, this);
+        source_ = g_timeout_add(
+            2,
+            +[](gpointer self) -> gboolean {
+                auto* watch = static_cast<StallWatch*>(self);
+                const auto now = Clock::now();
+                watch->longest_ = std::max(watch->longest_, ms(now - watch->last_) - 2);
+                watch->last_ = now;
+                return G_SOURCE_CONTINUE;
+            },
+            this);
     }
     ~StallWatch() { g_source_remove(source_); }
     double longest() const { return longest_; }
@@ -234,7 +237,8 @@ int main(int argc, char** argv) {
     auto largest = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
     std::printf("manuscript: %zu bytes\n", text.size());
     std::printf("end of the debounce until the page has taken the word and laid it out (median of %zu): %.1f ms "
-                "(max %.1f)\n", updated.size(), median(updated), largest(updated));
+                "(max %.1f)\n",
+                updated.size(), median(updated), largest(updated));
     std::printf("the page's work for it, script + layout (median): %.1f ms (max %.1f), of which script %.1f ms\n",
                 median(pageWork), largest(pageWork), median(scriptWork));
     std::printf("web process CPU time per word, painting included (median): %.1f ms (max %.1f)\n", median(webTicks),
@@ -301,6 +305,7 @@ int main(int argc, char** argv) {
     eval(pane.engineView(), "window.__doneAt = 0");
     spin([&] { return eval(pane.engineView(), "window.__doneAt") != "0"; });
     std::printf("long line pasted: %zu keys typed meanwhile, each handled in at most %.2f ms; longest main-loop "
-                "wait until the page had it: %.1f ms\n", keyCosts.size(), largest(keyCosts), stalls.longest());
+                "wait until the page had it: %.1f ms\n",
+                keyCosts.size(), largest(keyCosts), stalls.longest());
     return 0;
 }

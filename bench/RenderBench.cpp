@@ -41,7 +41,8 @@ void BM_cmarkParseAndRender(benchmark::State& state) {
         cmark_parser* parser = CmarkTree::newParser();
         cmark_parser_feed(parser, markdown.data(), markdown.size());
         cmark_node* root = cmark_parser_finish(parser);
-        char* html = cmark_render_html(root, CmarkTree::options() | CMARK_OPT_UNSAFE, cmark_parser_get_syntax_extensions(parser));
+        char* html =
+            cmark_render_html(root, CmarkTree::options() | CMARK_OPT_UNSAFE, cmark_parser_get_syntax_extensions(parser));
         benchmark::DoNotOptimize(html);
         free(html);
         cmark_node_free(root);
@@ -97,8 +98,7 @@ std::string pathological(int kind, size_t scale) {
         return repeat("word *em* [TODO] ==mark== ", megabyte / 26 * scale) + "\n";
     case 4: // many footnote references
         return repeat("x[^a] ", 100000 * scale) + "\n\n[^a]: note\n";
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -108,13 +108,10 @@ void BM_pathological(benchmark::State& state) {
         benchmark::DoNotOptimize(MarkdownRenderer::documentHTML(text, std::nullopt, false));
     }
     setBytes(state, text.size());
-    static const char* const names[] = {"nestedQuotes", "nestedLists", "unclosedBrackets", "oneLongLine",
-                                        "footnoteRefs"};
+    static const char* const names[] = {"nestedQuotes", "nestedLists", "unclosedBrackets", "oneLongLine", "footnoteRefs"};
     state.SetLabel(names[state.range(0)]);
 }
-BENCHMARK(BM_pathological)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pathological)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -24,9 +24,7 @@ public:
     explicit ScrolledNearTheEnd(const std::string& text) : lines_(text) {}
     const LineTable& lines() const override { return lines_; }
     LineTable& editableLines() { return lines_; }
-    std::optional<VisibleTop> visibleTop() const override {
-        return VisibleTop{false, false, lines_.lineCount() - 40, 0.5};
-    }
+    std::optional<VisibleTop> visibleTop() const override { return VisibleTop{false, false, lines_.lineCount() - 40, 0.5}; }
     void scrollToLine(int64_t line, double) override { benchmark::DoNotOptimize(line); }
     void scrollToTop() override {}
     void scrollToEnd() override {}

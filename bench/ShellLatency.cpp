@@ -17,11 +17,11 @@
 
 #include "BenchSupport.h"
 #include "ManuscriptGenerator.h"
-#include "window/MainWindow.h"
-#include "preferences/SettingsWindow.h"
-#include "text/TextStats.h"
 #include "app/ThemeStyle.h"
 #include "appearance/FontRegistration.h"
+#include "preferences/SettingsWindow.h"
+#include "text/TextStats.h"
+#include "window/MainWindow.h"
 
 using namespace scrivlet;
 using bench::Clock;
@@ -73,8 +73,7 @@ int main(int argc, char** argv) {
     workspace->select(path);
     settle(1500);
     auto buffer = window.detail().editor()->textView().get_buffer();
-    std::printf("manuscript: %zu bytes; %d keystrokes per case\n", workspace->document()->text().size(),
-                rounds);
+    std::printf("manuscript: %zu bytes; %d keystrokes per case\n", workspace->document()->text().size(), rounds);
 
     std::mt19937 random(20261216);
     auto keystrokes = [&](bool barShown) {
@@ -124,9 +123,8 @@ int main(int argc, char** argv) {
         Gtk::Window& preferences = SettingsWindow::open(*settings, &window);
         GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(preferences.gobj()));
         const gulong handler =
-            clock ? g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer flag) {
-                                         *static_cast<bool*>(flag) = true;
-                                     }),
+            clock ? g_signal_connect(clock, "after-paint",
+                                     G_CALLBACK(+[](GdkFrameClock*, gpointer flag) { *static_cast<bool*>(flag) = true; }),
                                      &painted)
                   : 0;
         while (clock && !painted) {
@@ -139,8 +137,8 @@ int main(int argc, char** argv) {
         preferences.close();
         settle(200);
     }
-    std::printf("settings window, command to first frame (median of %zu, first)  %6.1f ms  %6.1f ms\n",
-                opens.size(), median(opens), opens.front());
+    std::printf("settings window, command to first frame (median of %zu, first)  %6.1f ms  %6.1f ms\n", opens.size(),
+                median(opens), opens.front());
     window.close();
     return 0;
 }

@@ -29,8 +29,8 @@
 #include "app/ThemeStyle.h"
 #include "appearance/EditorConfig.h"
 #include "appearance/FontRegistration.h"
-#include "settings/Settings.h"
 #include "editor/EditorPane.h"
+#include "settings/Settings.h"
 #include "util/Allocator.h"
 
 using namespace scrivlet;
@@ -222,8 +222,7 @@ int main(int argc, char** argv) {
     print("every later time", slashFrames);
     print("  its paint cycle", slashCycles);
     print("the keystroke itself (insert, rank, list)", slashCalls);
-    std::printf("each key of a query (%zu queries in turn), until the popover has painted again:\n",
-                queries.size());
+    std::printf("each key of a query (%zu queries in turn), until the popover has painted again:\n", queries.size());
     print("keystroke until painted", queryFrames);
     print("  its paint cycle", queryCycles);
     print("the keystroke itself (insert, rank, list)", queryCalls);

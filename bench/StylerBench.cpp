@@ -80,9 +80,8 @@ BENCHMARK(BM_mendCodeBlocks)->Unit(benchmark::kMicrosecond);
 
 void BM_ordinaryLine(benchmark::State& state) {
     const MarkdownStyler styler = hidingStyler();
-    const std::string line =
-        "She kept a *logbook* in which she wrote the weather, the ships and, on the back "
-        "pages, [the things](notes.md) she would never say.";
+    const std::string line = "She kept a *logbook* in which she wrote the weather, the ships and, on the back "
+                             "pages, [the things](notes.md) she would never say.";
     for (auto _ : state) {
         benchmark::DoNotOptimize(styler.styleLine(line, false, true));
     }

@@ -20,9 +20,9 @@
 #include <gtkmm/application.h>
 
 #include "BenchSupport.h"
-#include "window/MainWindow.h"
 #include "app/ThemeStyle.h"
 #include "appearance/FontRegistration.h"
+#include "window/MainWindow.h"
 #include "workspace/TreeWorker.h"
 
 using namespace scrivlet;
@@ -69,8 +69,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
     const bool readInline = argc > 3 && std::string(argv[3]) == "inline";
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    auto app =
-        Gtk::Application::create("org.scrivlet.TreeChangeLatency", Gio::Application::Flags::NON_UNIQUE);
+    auto app = Gtk::Application::create("org.scrivlet.TreeChangeLatency", Gio::Application::Flags::NON_UNIQUE);
     adw_init();
     registerPackagedFonts();
 
@@ -102,27 +101,24 @@ int main(int argc, char** argv) {
     workspace->select((root / "Part 0/Scene 1.md").string());
     const Holds opened = runUntil([] { return true; }, 300);
     std::printf("%d files in %d folders; opening the folder: %.1f ms, then the longest hold %.1f ms\n",
-                static_cast<int>(workspace->allFiles().size()), (files + 499) / 500,
-                ms(Clock::now() - openStart) - 300, opened.longest);
+                static_cast<int>(workspace->allFiles().size()), (files + 499) / 500, ms(Clock::now() - openStart) - 300,
+                opened.longest);
 
     std::vector<double> longest;
     for (int round = 0; round < rounds; ++round) {
         const auto added = root / ("Part 3/Added " + std::to_string(round) + ".md");
         std::ofstream(added) << "New.\n";
         for (int i = 0; i < 10; ++i) {
-            std::ofstream(root / ("Part 7/Scene " + std::to_string(i) + ".md"))
-                << "Rewritten " << round << ".\n";
+            std::ofstream(root / ("Part 7/Scene " + std::to_string(i) + ".md")) << "Rewritten " << round << ".\n";
         }
         const std::string path = added.string();
         const Holds holds = runUntil(
             [&] {
                 const auto all = workspace->allFiles();
-                return std::any_of(all.begin(), all.end(),
-                                   [&](const FileNode& node) { return node.path == path; });
+                return std::any_of(all.begin(), all.end(), [&](const FileNode& node) { return node.path == path; });
             },
             300);
-        std::printf("round %d: longest main-loop hold %.1f ms (%d passes)\n", round + 1, holds.longest,
-                    holds.passes);
+        std::printf("round %d: longest main-loop hold %.1f ms (%d passes)\n", round + 1, holds.longest, holds.passes);
         longest.push_back(holds.longest);
     }
     std::printf("longest hold per batch: median %.1f ms, worst %.1f ms\n", median(longest),

@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
         pss += rollup(pid, "Pss");
         distinct = addFrames(pid, frames) && distinct;
     }
-    std::printf("processes %zu; resident sets summed %ld MB; proportional sets summed %ld MB", tree.size(),
-                rss / 1024, pss / 1024);
+    std::printf("processes %zu; resident sets summed %ld MB; proportional sets summed %ld MB", tree.size(), rss / 1024,
+                pss / 1024);
     if (distinct) {
         std::printf("; distinct resident pages %ld MB",
                     static_cast<long>(frames.size() * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) >> 20));

@@ -22,8 +22,8 @@ const std::string& bigTree() {
         const char* kinds[] = {".md", ".md", ".md", ".png", ".txt"};
         for (int part = 0; part < 25; ++part) {
             for (int chapter = 0; chapter < 20; ++chapter) {
-                const auto folder = std::filesystem::path(path) / ("Part " + std::to_string(part)) /
-                                    ("Chapter " + std::to_string(chapter));
+                const auto folder =
+                    std::filesystem::path(path) / ("Part " + std::to_string(part)) / ("Chapter " + std::to_string(chapter));
                 std::filesystem::create_directories(folder);
                 for (int file = 0; file < 20; ++file) {
                     std::ofstream(folder / ("Scene " + std::to_string(file) + kinds[file % 5])) << "text\n";

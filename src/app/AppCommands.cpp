@@ -20,8 +20,8 @@ template <typename Hook, typename... Args> void call(const Hook& hook, const Arg
 
 AppCommands::AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> workspace, Settings& settings,
                          ChromeModel& chrome, Updater& updater, Hooks hooks)
-    : actions_(actions), workspace_(std::move(workspace)), settings_(settings), chrome_(chrome),
-      updater_(updater), hooks_(std::move(hooks)) {
+    : actions_(actions), workspace_(std::move(workspace)), settings_(settings), chrome_(chrome), updater_(updater),
+      hooks_(std::move(hooks)) {
     addActions();
     buildMenus();
     for (auto* signal : {&workspace_->signalRootChanged(), &workspace_->signalShownChanged()}) {
@@ -29,8 +29,7 @@ AppCommands::AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> wor
     }
     connections_ += workspace_->signalRecentFoldersChanged().connect([this] { refreshRecent(); });
     connections_ += updater_.signalCanCheckChanged().connect([this] { refreshEnabled(); });
-    connections_ +=
-        settings_.signalChanged(Settings::Key::updateFeed).connect([this] { refreshApplicationItems(); });
+    connections_ += settings_.signalChanged(Settings::Key::updateFeed).connect([this] { refreshApplicationItems(); });
     refreshEnabled();
     refreshRecent();
 }
@@ -45,8 +44,7 @@ AppCommands::~AppCommands() {
 
 Glib::RefPtr<Gio::SimpleAction> AppCommands::add(const std::string& name, std::function<void()> activate) {
     auto action = Gio::SimpleAction::create(name);
-    action->signal_activate().connect(
-        [activate = std::move(activate)](const Glib::VariantBase&) { activate(); });
+    action->signal_activate().connect([activate = std::move(activate)](const Glib::VariantBase&) { activate(); });
     actions_.add_action(action);
     byName_[name] = action;
     return action;
@@ -121,11 +119,9 @@ void AppCommands::addActions() {
         {Settings::Key::previewBook});
 
     auto distractionFree = Gio::SimpleAction::create_bool("distraction-free", chrome_.distractionFree());
-    distractionFree->signal_activate().connect(
-        [this](const Glib::VariantBase&) { chrome_.toggleDistractionFree(); });
-    connections_ += chrome_.signalDistractionFreeChanged().connect([this, distractionFree] {
-        distractionFree->set_state(Glib::Variant<bool>::create(chrome_.distractionFree()));
-    });
+    distractionFree->signal_activate().connect([this](const Glib::VariantBase&) { chrome_.toggleDistractionFree(); });
+    connections_ += chrome_.signalDistractionFreeChanged().connect(
+        [this, distractionFree] { distractionFree->set_state(Glib::Variant<bool>::create(chrome_.distractionFree())); });
     actions_.add_action(distractionFree);
     byName_["distraction-free"] = distractionFree;
 
@@ -159,9 +155,8 @@ void AppCommands::buildMenus() {
     file->append_section(section({{"Export Book…", "win.export-book"}}));
 
     auto view = Gio::Menu::create();
-    view->append_section(section({{"Write", "app.view-mode::write"},
-                                  {"Split", "app.view-mode::split"},
-                                  {"Preview", "app.view-mode::preview"}}));
+    view->append_section(section(
+        {{"Write", "app.view-mode::write"}, {"Split", "app.view-mode::split"}, {"Preview", "app.view-mode::preview"}}));
     view->append_section(section({{"Preview the Chapter", "app.preview-scope::chapter"},
                                   {"Preview the Book", "app.preview-scope::book"},
                                   {"Outline", "win.outline"}}));

@@ -11,9 +11,9 @@
 #include <giomm/simpleaction.h>
 
 #include "quietbar/ChromeModel.h"
-#include "util/Connections.h"
-#include "updates/Updater.h"
 #include "settings/Settings.h"
+#include "updates/Updater.h"
+#include "util/Connections.h"
 #include "workspace/Workspace.h"
 
 namespace scrivlet {
@@ -22,7 +22,7 @@ namespace scrivlet {
 // follow the settings and the workspace, and the primary menu; their keys are in window/Shortcuts.
 // Actions are added to an action map (the application); commands that need a window call the hooks.
 class AppCommands final {
-  public:
+public:
     static constexpr double smallestSize = 11;
     static constexpr double largestSize = 28;
     static constexpr double defaultSize = 16;
@@ -36,8 +36,8 @@ class AppCommands final {
         std::function<void(const std::string& message)> showMessage = {};
     };
 
-    AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> workspace, Settings& settings,
-                ChromeModel& chrome, Updater& updater, Hooks hooks);
+    AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> workspace, Settings& settings, ChromeModel& chrome,
+                Updater& updater, Hooks hooks);
     ~AppCommands();
     AppCommands(const AppCommands&) = delete;
     AppCommands& operator=(const AppCommands&) = delete;
@@ -47,7 +47,7 @@ class AppCommands final {
     // "Open Recent": one item per recent folder, then "Clear Menu"; empty without any.
     Glib::RefPtr<Gio::Menu> recentMenu() const { return recent_; }
 
-  private:
+private:
     void addActions();
     void addToggle(Settings::Key key);
     void addChoice(const std::string& name, std::function<std::string()> current,

@@ -10,9 +10,7 @@
 
 namespace scrivlet::AppWindows {
 
-std::string versionLine() {
-    return "Version " SCRIVLET_VERSION;
-}
+std::string versionLine() { return "Version " SCRIVLET_VERSION; }
 
 Gtk::Window& showAbout(Gtk::Window* parent) {
     // One About window: asking again brings the open one forward. The pointer clears itself when
@@ -32,9 +30,8 @@ Gtk::Window& showAbout(Gtk::Window* parent) {
     adw_about_window_set_comments(window, "A quiet Markdown editor for writing books.");
     adw_about_window_set_developer_name(window, "The scrivlet developers");
     adw_about_window_set_license_type(window, GTK_LICENSE_CUSTOM);
-    adw_about_window_set_license(
-        window, "The fonts that come with scrivlet are under the SIL Open Font License; their "
-                "licence files lie beside them.");
+    adw_about_window_set_license(window, "The fonts that come with scrivlet are under the SIL Open Font License; their "
+                                         "licence files lie beside them.");
     if (parent) {
         gtk_window_set_transient_for(GTK_WINDOW(about), parent->gobj());
     }
@@ -43,10 +40,9 @@ Gtk::Window& showAbout(Gtk::Window* parent) {
 }
 
 std::string shortcutsDescription() {
-    std::string xml =
-        "<interface><object class=\"GtkShortcutsWindow\" id=\"shortcuts\"><property name=\"modal\">1"
-        "</property><child><object class=\"GtkShortcutsSection\"><property name=\"section-name\">"
-        "shortcuts</property><property name=\"max-height\">16</property>";
+    std::string xml = "<interface><object class=\"GtkShortcutsWindow\" id=\"shortcuts\"><property name=\"modal\">1"
+                      "</property><child><object class=\"GtkShortcutsSection\"><property name=\"section-name\">"
+                      "shortcuts</property><property name=\"max-height\">16</property>";
     std::string group;
     for (const auto& shortcut : Shortcuts::table()) {
         if (shortcut.group != group) {
@@ -84,12 +80,10 @@ Gtk::Window& showShortcuts(Gtk::Window* parent) {
 
 void showUpdateOutcome(Gtk::Window* parent, const Updater::Outcome& outcome) {
     using Kind = Updater::Outcome::Kind;
-    const char* heading =
-        outcome.kind == Kind::failed ? "Couldn't Check for Updates" : outcome.message.c_str();
+    const char* heading = outcome.kind == Kind::failed ? "Couldn't Check for Updates" : outcome.message.c_str();
     const std::string body = outcome.kind == Kind::available ? "Its page tells what is new and how to get it."
-                             : outcome.kind == Kind::failed
-                                 ? outcome.message.substr(outcome.message.find(':') + 2)
-                                 : "You have the newest version.";
+                             : outcome.kind == Kind::failed  ? outcome.message.substr(outcome.message.find(':') + 2)
+                                                             : "You have the newest version.";
     GtkWidget* dialog = adw_message_dialog_new(parent ? parent->gobj() : nullptr, heading, body.c_str());
     AdwMessageDialog* message = ADW_MESSAGE_DIALOG(dialog);
     adw_message_dialog_add_response(message, "close", "_Close");
@@ -99,11 +93,9 @@ void showUpdateOutcome(Gtk::Window* parent, const Updater::Outcome& outcome) {
         adw_message_dialog_set_default_response(message, "open");
         g_signal_connect_data(
             dialog, "response::open", G_CALLBACK(+[](AdwMessageDialog*, const char*, gpointer page) {
-                g_app_info_launch_default_for_uri_async(static_cast<const char*>(page), nullptr, nullptr,
-                                                        nullptr, nullptr);
+                g_app_info_launch_default_for_uri_async(static_cast<const char*>(page), nullptr, nullptr, nullptr, nullptr);
             }),
-            g_strdup(outcome.page.c_str()), +[](gpointer page, GClosure*) { g_free(page); },
-            GConnectFlags(0));
+            g_strdup(outcome.page.c_str()), +[](gpointer page, GClosure*) { g_free(page); }, GConnectFlags(0));
     }
     adw_message_dialog_set_close_response(message, "close");
     gtk_window_present(GTK_WINDOW(dialog));

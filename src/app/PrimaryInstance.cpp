@@ -20,9 +20,8 @@ std::string objectPathFor(const std::string& appId) {
 }
 
 // Calls a method and says whether it was answered in time; the answer itself does not matter.
-bool answers(GDBusConnection* bus, const char* name, const std::string& path, const char* interface,
-             const char* method, GVariant* parameters, const GVariantType* replyType, int timeoutMs,
-             GVariant** reply = nullptr) {
+bool answers(GDBusConnection* bus, const char* name, const std::string& path, const char* interface, const char* method,
+             GVariant* parameters, const GVariantType* replyType, int timeoutMs, GVariant** reply = nullptr) {
     GVariant* result = g_dbus_connection_call_sync(bus, name, path.c_str(), interface, method, parameters, replyType,
                                                    G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs, nullptr, nullptr);
     if (!result) {
@@ -53,8 +52,8 @@ bool runningInstanceIsUnresponsive(const std::string& appId, std::chrono::millis
         g_variant_unref(owned);
         // The same call GApplication makes first when it finds the name taken; the running
         // instance answers it from its main loop.
-        unresponsive = hasOwner && !answers(bus, appId.c_str(), objectPathFor(appId), "org.gtk.Actions",
-                                            "DescribeAll", nullptr, nullptr, timeoutMs);
+        unresponsive = hasOwner && !answers(bus, appId.c_str(), objectPathFor(appId), "org.gtk.Actions", "DescribeAll",
+                                            nullptr, nullptr, timeoutMs);
     }
     g_object_unref(bus);
     return unresponsive;

@@ -4,18 +4,18 @@
 #include <utility>
 
 #include <adwaita.h>
-#include <glib-unix.h>
 #include <giomm/simpleaction.h>
+#include <glib-unix.h>
 #include <gtkmm/filechoosernative.h>
 
 #include "app/AppWindows.h"
 #include "app/OpenChoice.h"
-#include "preferences/SettingsWindow.h"
-#include "updates/SoupFeedFetcher.h"
 #include "appearance/FontRegistration.h"
+#include "preferences/SettingsWindow.h"
 #include "settings/Resources.h"
-#include "workspace/TreeWorker.h"
+#include "updates/SoupFeedFetcher.h"
 #include "window/Shortcuts.h"
+#include "workspace/TreeWorker.h"
 
 #include <gdkmm/display.h>
 #include <gtkmm/icontheme.h>
@@ -46,8 +46,7 @@ void ScrivletApplication::on_startup() {
     Gtk::Window::set_default_icon_name(id);
     updater_ = std::make_unique<Updater>(std::make_unique<SoupFeedFetcher>(), SCRIVLET_VERSION,
                                          [this] { return settings_->updateFeed(); });
-    connections_ +=
-        settings_->signalChanged(Settings::Key::updateFeed).connect([this] { updater_->feedAddressChanged(); });
+    connections_ += settings_->signalChanged(Settings::Key::updateFeed).connect([this] { updater_->feedAddressChanged(); });
     updater_->signalFinished().connect([this](const Updater::Outcome& outcome) {
         const bool quiet = std::exchange(quietCheck_, false);
         if (!quiet || outcome.kind == Updater::Outcome::Kind::available) {
@@ -58,12 +57,15 @@ void ScrivletApplication::on_startup() {
     // A logout or `kill` ends the app the orderly way, from the main loop: the open document is
     // saved first, and text that cannot be saved is kept for recovery before the app ends.
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        g_unix_signal_add(signal, +[](gpointer data) -> gboolean {
-            auto* self = static_cast<ScrivletApplication*>(data);
-            self->workspace_->applicationWillQuit();
-            self->quit();
-            return G_SOURCE_CONTINUE;
-        }, this);
+        g_unix_signal_add(
+            signal,
+            +[](gpointer data) -> gboolean {
+                auto* self = static_cast<ScrivletApplication*>(data);
+                self->workspace_->applicationWillQuit();
+                self->quit();
+                return G_SOURCE_CONTINUE;
+            },
+            this);
     }
 }
 
@@ -107,12 +109,11 @@ MainWindow& ScrivletApplication::ensureWindow() {
         add_window(*window_);
         commands_ = std::make_unique<AppCommands>(
             *this, workspace_, *settings_, window_->chrome(), *updater_,
-            AppCommands::Hooks{
-                .about = [this] { AppWindows::showAbout(window_.get()); },
-                .preferences = [this] { SettingsWindow::open(*settings_, window_.get()); },
-                .shortcutsWindow = [this] { AppWindows::showShortcuts(window_.get()); },
-                .showInFiles = [](const std::string& path) { Sidebar::showInFiles(path); },
-                .showMessage = [this](const std::string& message) { window_->showToast(message); }});
+            AppCommands::Hooks{.about = [this] { AppWindows::showAbout(window_.get()); },
+                               .preferences = [this] { SettingsWindow::open(*settings_, window_.get()); },
+                               .shortcutsWindow = [this] { AppWindows::showShortcuts(window_.get()); },
+                               .showInFiles = [](const std::string& path) { Sidebar::showInFiles(path); },
+                               .showMessage = [this](const std::string& message) { window_->showToast(message); }});
         window_->setPrimaryMenu(commands_->primaryMenu());
         if (settings_->flag(Settings::Key::checkForUpdates)) {
             quietCheck_ = true;

@@ -5,12 +5,12 @@
 #include <gtkmm/application.h>
 
 #include "app/AppCommands.h"
-#include "window/MainWindow.h"
-#include "updates/Updater.h"
 #include "app/ThemeStyle.h"
 #include "settings/Settings.h"
+#include "updates/Updater.h"
 #include "util/Connections.h"
 #include "util/Scheduler.h"
+#include "window/MainWindow.h"
 #include "workspace/Workspace.h"
 
 namespace scrivlet {

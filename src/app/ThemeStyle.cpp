@@ -24,11 +24,9 @@ ThemeStyle::ThemeStyle(Settings& settings) : settings_(settings), provider_(Gtk:
         connections_ += settings_.signalChanged(key).connect([this] { apply(); });
     }
     // Under the system theme the colours follow the desktop's light or dark setting.
-    darkHandler_ = g_signal_connect(adw_style_manager_get_default(), "notify::dark",
-                                    G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
-                                        static_cast<ThemeStyle*>(self)->apply();
-                                    }),
-                                    this);
+    darkHandler_ = g_signal_connect(
+        adw_style_manager_get_default(), "notify::dark",
+        G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) { static_cast<ThemeStyle*>(self)->apply(); }), this);
     apply();
 }
 
@@ -53,12 +51,13 @@ void ThemeStyle::apply() {
 
     std::string style;
     style += ".scrivlet-content, .scrivlet-editor, .scrivlet-editor text, .scrivlet-empty { "
-             "background-color: " + color(ColorField::background) + "; color: " + color(ColorField::text) + "; }\n";
+             "background-color: " +
+             color(ColorField::background) + "; color: " + color(ColorField::text) + "; }\n";
     // The editor draws its caret itself, in the accent colour; GTK's stays transparent.
     style += ".scrivlet-editor { font-family: \"" + std::string(font.get_family()) + "\"; font-size: " + size +
              "; caret-color: transparent; }\n";
-    style += ".scrivlet-editor text selection { background-color: " +
-             color(ColorField::accent, Palette::selectionAlpha()) + "; }\n";
+    style += ".scrivlet-editor text selection { background-color: " + color(ColorField::accent, Palette::selectionAlpha()) +
+             "; }\n";
     style += ".scrivlet-banner { padding: 8px 12px 8px 16px; }\n";
     style += ".scrivlet-banner.warning { background-color: alpha(@warning_color, 0.18); }\n";
     style += ".scrivlet-banner.information { background-color: " + color(ColorField::accent, 0.12) + "; }\n";
@@ -67,8 +66,8 @@ void ThemeStyle::apply() {
     // Its colours are opaque: without a compositor, what lies under a translucent border is black.
     const std::string paper = color(ColorField::background);
     const std::string ink = color(ColorField::text);
-    style += "popover.scrivlet-slash > contents { padding: 0; border-radius: 10px; background-color: mix(" + paper +
-             ", " + ink + ", 0.03); color: " + ink + "; border: 1px solid mix(" + paper + ", " + ink +
+    style += "popover.scrivlet-slash > contents { padding: 0; border-radius: 10px; background-color: mix(" + paper + ", " +
+             ink + ", 0.03); color: " + ink + "; border: 1px solid mix(" + paper + ", " + ink +
              ", 0.16); box-shadow: 0 4px 16px rgba(0, 0, 0, 0.16); }\n";
     style += "popover.scrivlet-slash.solid > contents { box-shadow: none; border-radius: 0; margin: 0; }\n";
     style += ".scrivlet-slash-list { padding: 6px; }\n";
@@ -86,9 +85,10 @@ void ThemeStyle::apply() {
     const std::string secondary = color(ColorField::text, 0.55);
     style += ".scrivlet-quiet-bar { padding: 8px 16px; font-size: 12px; color: " + secondary + "; }\n";
     style += ".scrivlet-quiet-bar button { font-weight: normal; min-height: 0; min-width: 0; padding: 0 1px; "
-             "margin: 0; background: none; box-shadow: none; color: " + secondary + "; }\n";
-    style += ".scrivlet-quiet-bar button:hover, .scrivlet-quiet-bar button.active { color: " +
-             color(ColorField::text) + "; }\n";
+             "margin: 0; background: none; box-shadow: none; color: " +
+             secondary + "; }\n";
+    style +=
+        ".scrivlet-quiet-bar button:hover, .scrivlet-quiet-bar button.active { color: " + color(ColorField::text) + "; }\n";
     style += ".scrivlet-quiet-bar button:hover label { text-decoration-line: underline; text-decoration-color: " +
              color(ColorField::text, 0.3) + "; }\n";
     // Notes left in the text: orange, readable on the light and the dark backgrounds.
@@ -97,9 +97,8 @@ void ThemeStyle::apply() {
     style += ".scrivlet-bar-dot { padding: 0 7px; color: " + color(ColorField::text, 0.3) + "; }\n";
     // The sidebar's selected row takes the accent colour while the keys go to the tree, and stays
     // a quiet grey while they go elsewhere (to the editor).
-    style +=
-        ".scrivlet-sidebar treeview.view:selected:focus-within { background-color: alpha(@accent_bg_color, "
-        "0.25); }\n";
+    style += ".scrivlet-sidebar treeview.view:selected:focus-within { background-color: alpha(@accent_bg_color, "
+             "0.25); }\n";
     if (const auto sidebar = colorsOf(theme).sidebar) {
         style += ".scrivlet-sidebar, .scrivlet-sidebar treeview { background-color: " +
                  css(StyleManager::toGdk(Rgba::fromRGB(*sidebar))) + "; }\n";

@@ -28,8 +28,7 @@ std::optional<Pango::FontDescription> face(std::string_view postScriptName, doub
     if (!found) {
         return std::nullopt;
     }
-    return described(found->family.c_str(), size, found->bold ? Pango::Weight::BOLD : Pango::Weight::NORMAL,
-                     found->italic);
+    return described(found->family.c_str(), size, found->bold ? Pango::Weight::BOLD : Pango::Weight::NORMAL, found->italic);
 }
 
 std::string_view pick(const PostScriptNames& names, bool bold, bool italic) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/AppTheme.h"
 #include "appearance/ThemeColors.h"
+#include "settings/AppTheme.h"
 
 namespace scrivlet {
 

@@ -2,8 +2,8 @@
 
 #include <gdkmm/rgba.h>
 
-#include "settings/AppTheme.h"
 #include "appearance/Palette.h"
+#include "settings/AppTheme.h"
 
 // The desktop side of themes: libadwaita's style manager forces or follows the light or dark
 // look, and themed colours are turned into GDK colours at the moment they are drawn.

@@ -15,8 +15,7 @@ namespace scrivlet {
 namespace {
 
 bool isInside(const std::string& path, const std::string& folder) {
-    return path.size() > folder.size() && path.starts_with(folder) &&
-           (folder.back() == '/' || path[folder.size()] == '/');
+    return path.size() > folder.size() && path.starts_with(folder) && (folder.back() == '/' || path[folder.size()] == '/');
 }
 
 // Why `entry` may not be part of a book in `folder`; none when it may.

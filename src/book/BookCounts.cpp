@@ -27,8 +27,8 @@ TextStats BookCounts::count(const Book& book, const std::string& openPath, const
             if (found == entries_.end() || !stamp || stamp != entry.stamp) {
                 const auto text = util::readTextFile(chapter.path);
                 entry.stamp = stamp;
-                entry.stats = std::holds_alternative<std::string>(text) ? TextStats::of(std::get<std::string>(text))
-                                                                         : TextStats{};
+                entry.stats =
+                    std::holds_alternative<std::string>(text) ? TextStats::of(std::get<std::string>(text)) : TextStats{};
                 ++filesCounted_;
             }
             stats = entry.stats;

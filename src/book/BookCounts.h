@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "text/TextStats.h"
 #include "book/Book.h"
 #include "book/ChapterCache.h"
+#include "text/TextStats.h"
 
 namespace scrivlet {
 

@@ -48,23 +48,20 @@ Outcome editList(const std::string& path, const std::string& missing, const Edit
 }
 
 // The Book.txt the commands change: the book's own, or the one its first change makes.
-std::string manifestPath(const Book& book) {
-    return book.manifestPath.value_or(util::appendPath(book.folder, "Book.txt"));
-}
+std::string manifestPath(const Book& book) { return book.manifestPath.value_or(util::appendPath(book.folder, "Book.txt")); }
 
 // Applies `edit` to the book's Book.txt, once `book` still matches it: the book was read before,
 // and the file may have changed since.
 Outcome editBook(const Book& book, const Edit& edit) {
-    return editList(
-        manifestPath(book), manifestText(book), [&](BookManifest& manifest) -> std::optional<std::string> {
-            const std::vector<std::string> entries = manifest.entries();
-            for (const BookChapter& chapter : book.chapters) {
-                if (chapter.entryIndex >= entries.size() || entries[chapter.entryIndex] != chapter.entry) {
-                    return "Book.txt changed on disk; try again once the book has been read again";
-                }
+    return editList(manifestPath(book), manifestText(book), [&](BookManifest& manifest) -> std::optional<std::string> {
+        const std::vector<std::string> entries = manifest.entries();
+        for (const BookChapter& chapter : book.chapters) {
+            if (chapter.entryIndex >= entries.size() || entries[chapter.entryIndex] != chapter.entry) {
+                return "Book.txt changed on disk; try again once the book has been read again";
             }
-            return edit(manifest);
-        });
+        }
+        return edit(manifest);
+    });
 }
 
 std::optional<std::string> relativeEntry(const Book& book, const std::string& path) {

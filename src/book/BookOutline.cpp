@@ -5,8 +5,8 @@
 #include <thread>
 #include <variant>
 
-#include "text/TextStats.h"
 #include "book/ChapterHeading.h"
+#include "text/TextStats.h"
 #include "util/FileText.h"
 #include "util/Paths.h"
 
@@ -56,10 +56,9 @@ BookOutline outline(Book book, bool countWords) {
     result.summaries.resize(chapters.size());
     // Counting a long book's words takes tens of milliseconds: the chapters are shared among the
     // processors, each thread taking every n-th one. The titles alone are read in a moment.
-    const size_t threads = countWords && chapters.size() > 1
-                               ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1,
-                                                    std::min<size_t>(4, chapters.size()))
-                               : 1;
+    const size_t threads = countWords && chapters.size() > 1 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1,
+                                                                                  std::min<size_t>(4, chapters.size()))
+                                                             : 1;
     auto summarize = [&](size_t first) {
         for (size_t i = first; i < chapters.size(); i += threads) {
             result.summaries[i] = summaryOf(chapters[i], countWords);
@@ -98,8 +97,7 @@ std::optional<size_t> chapterOf(const Book& book, const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<std::string> neighbourChapter(const Book& book, const std::optional<std::string>& path,
-                                            bool forward) {
+std::optional<std::string> neighbourChapter(const Book& book, const std::optional<std::string>& path, bool forward) {
     const auto count = static_cast<std::ptrdiff_t>(book.chapters.size());
     const std::ptrdiff_t step = forward ? 1 : -1;
     const auto current = path ? chapterOf(book, *path) : std::nullopt;

@@ -45,7 +45,6 @@ std::optional<size_t> chapterOf(const Book& book, const std::string& path);
 // The file of the next (or previous) chapter after the one at `path`, skipping those that cannot
 // be opened; none past either end. From a file outside the book, forward leads to the first
 // chapter and backward to the last.
-std::optional<std::string> neighbourChapter(const Book& book, const std::optional<std::string>& path,
-                                            bool forward);
+std::optional<std::string> neighbourChapter(const Book& book, const std::optional<std::string>& path, bool forward);
 
 } // namespace scrivlet

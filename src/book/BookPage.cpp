@@ -22,8 +22,7 @@ std::string chapterId(size_t index) { return "chapter-" + std::to_string(index +
 bool isFootnoteId(std::string_view id) { return id.starts_with("fn-") || id.starts_with("fnref-"); }
 
 // Calls `visit` with the value of every `attribute` in `html` and replaces it by what it returns.
-template <typename Visit>
-std::string rewriteAttribute(const std::string& html, std::string_view attribute, Visit visit) {
+template <typename Visit> std::string rewriteAttribute(const std::string& html, std::string_view attribute, Visit visit) {
     std::string out;
     out.reserve(html.size());
     size_t at = 0;
@@ -231,10 +230,10 @@ RenderedBook render(const Book& book, bool keepLineBreaks, MarkdownRenderer::Loc
         }
         const std::string& markdown = std::get<std::string>(text);
         const auto heading = firstHeading(markdown);
-        chapters.push_back({chapter.entry,
-                            MarkdownRenderer::documentHTML(markdown, util::parentPath(chapter.path), keepLineBreaks,
-                                                           addresses),
-                            chapter.matter, heading && heading->startsPart});
+        chapters.push_back(
+            {chapter.entry,
+             MarkdownRenderer::documentHTML(markdown, util::parentPath(chapter.path), keepLineBreaks, addresses),
+             chapter.matter, heading && heading->startsPart});
     }
     rendered.html = join(chapters);
     return rendered;

@@ -40,8 +40,7 @@ std::string join(const std::vector<ChapterFragment>& chapters);
 
 // What `join` joins: each chapter's section, in order. The section of chapter `open` is marked
 // `data-open`: the page's scroll position follows the editor within it.
-std::vector<std::string> sections(const std::vector<ChapterFragment>& chapters,
-                                  std::optional<size_t> open = std::nullopt);
+std::vector<std::string> sections(const std::vector<ChapterFragment>& chapters, std::optional<size_t> open = std::nullopt);
 
 struct RenderedBook {
     std::string html;

@@ -4,8 +4,7 @@
 
 namespace scrivlet {
 
-BookWatch::BookWatch(std::shared_ptr<Workspace> workspace, bool inBackground)
-    : workspace_(std::move(workspace)) {
+BookWatch::BookWatch(std::shared_ptr<Workspace> workspace, bool inBackground) : workspace_(std::move(workspace)) {
     if (inBackground) {
         titlesThread_ = std::make_unique<ReadThread>(ReadThread::Priority::normal);
         countThread_ = std::make_unique<ReadThread>(ReadThread::Priority::normal);
@@ -16,9 +15,7 @@ BookWatch::BookWatch(std::shared_ptr<Workspace> workspace, bool inBackground)
     read(true);
 }
 
-BookWatch::~BookWatch() {
-    workspaceConnections_.clear();
-}
+BookWatch::~BookWatch() { workspaceConnections_.clear(); }
 
 void BookWatch::rootChanged() {
     root_ = workspace_->rootFolder();

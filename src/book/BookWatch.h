@@ -19,7 +19,7 @@ namespace scrivlet {
 // batch of changes on disk (Book.txt, Sample.txt, a chapter), off the main thread when asked to.
 // The writer's commands on the book go through here. Main thread only.
 class BookWatch final {
-  public:
+public:
     // `inBackground`: the book is read on a thread of its own and arrives on the main loop;
     // otherwise at once, before the call that asked for it returns.
     BookWatch(std::shared_ptr<Workspace> workspace, bool inBackground);
@@ -49,7 +49,7 @@ class BookWatch final {
     // is none.
     bool openNeighbour(bool forward);
 
-  private:
+private:
     void rootChanged();
     void treeChanged();
     // `titlesFirst`: the book is shown with its titles until its words are counted.

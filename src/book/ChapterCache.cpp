@@ -36,10 +36,9 @@ struct RenderJob {
 
 void render(RenderJob& job, bool keepLineBreaks, MarkdownRenderer::LocalAddresses addresses) {
     const auto heading = firstHeading(job.text);
-    auto rendered = MarkdownRenderer::renderDocument(job.text, util::parentPath(job.chapter->path), keepLineBreaks,
-                                                     addresses);
-    job.fragment = {job.chapter->entry, std::move(rendered.html), job.chapter->matter,
-                    heading && heading->startsPart};
+    auto rendered =
+        MarkdownRenderer::renderDocument(job.text, util::parentPath(job.chapter->path), keepLineBreaks, addresses);
+    job.fragment = {job.chapter->entry, std::move(rendered.html), job.chapter->matter, heading && heading->startsPart};
     job.separable = rendered.separable;
 }
 
@@ -48,8 +47,7 @@ void render(RenderJob& job, bool keepLineBreaks, MarkdownRenderer::LocalAddresse
 // process-wide tables), so the threads gain by reading, preprocessing and decorating beside it.
 void renderAll(std::vector<RenderJob>& jobs, bool keepLineBreaks, MarkdownRenderer::LocalAddresses addresses) {
     const size_t threads =
-        jobs.size() > 1 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::min<size_t>(4, jobs.size()))
-                        : 1;
+        jobs.size() > 1 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::min<size_t>(4, jobs.size())) : 1;
     // The jobs are taken one at a time, so a long chapter does not leave the other threads idle.
     std::atomic<size_t> next = 0;
     auto work = [&] {
@@ -73,8 +71,8 @@ void renderAll(std::vector<RenderJob>& jobs, bool keepLineBreaks, MarkdownRender
 
 } // namespace
 
-ChapterCache::Chapters ChapterCache::chapters(const Book& book, const std::optional<OpenChapter>& open,
-                                              bool keepLineBreaks, MarkdownRenderer::LocalAddresses addresses) {
+ChapterCache::Chapters ChapterCache::chapters(const Book& book, const std::optional<OpenChapter>& open, bool keepLineBreaks,
+                                              MarkdownRenderer::LocalAddresses addresses) {
     std::lock_guard lock(mutex_);
     if (keepLineBreaks != keepLineBreaks_ || addresses != addresses_) {
         entries_.clear();

@@ -81,8 +81,7 @@ bool isPartAttribute(std::string_view line) {
 }
 
 // Calls `found` with each heading in order until it returns false.
-template <typename Found>
-void scanHeadings(std::string_view markdown, Found found) {
+template <typename Found> void scanHeadings(std::string_view markdown, Found found) {
     std::optional<std::string_view> openFence;
     std::string_view previous;
     size_t start = 0;
@@ -118,9 +117,10 @@ void scanHeadings(std::string_view markdown, Found found) {
         // A setext heading: text underlined by "=" or "-" on the next line.
         const std::string_view text = trimmed(previous);
         const std::string_view underline = trimmed(line);
-        if (!text.empty() && !underline.empty() && underline.find_first_not_of(underline.front()) == std::string_view::npos &&
-            (underline.front() == '=' || (underline.front() == '-' && !text.starts_with('-'))) &&
-            !text.starts_with('{') && !text.starts_with('>')) {
+        if (!text.empty() && !underline.empty() &&
+            underline.find_first_not_of(underline.front()) == std::string_view::npos &&
+            (underline.front() == '=' || (underline.front() == '-' && !text.starts_with('-'))) && !text.starts_with('{') &&
+            !text.starts_with('>')) {
             const int level = underline.front() == '=' ? 1 : 2;
             if (!found(ChapterHeading{std::string(text), level, number - 1, false})) {
                 return;

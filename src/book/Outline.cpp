@@ -13,8 +13,7 @@ namespace {
 constexpr int deepestLevel = 3;
 
 // Adds `markdown`'s headings to `outline`; marks the caret's when `caretLine` is given.
-void addHeadings(Outline& outline, std::string_view markdown, const std::string& path,
-                 std::optional<int64_t> caretLine) {
+void addHeadings(Outline& outline, std::string_view markdown, const std::string& path, std::optional<int64_t> caretLine) {
     for (ChapterHeading& heading : headingsOf(markdown, deepestLevel)) {
         if (caretLine && heading.line <= *caretLine) {
             outline.current = outline.entries.size();

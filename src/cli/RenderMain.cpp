@@ -12,12 +12,12 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
-#include "exporting/PdfPrint.h"
-#include "cli/RenderOptions.h"
 #include "book/Book.h"
 #include "book/BookPage.h"
+#include "cli/RenderOptions.h"
 #include "export/EpubWriter.h"
 #include "export/HtmlBook.h"
+#include "exporting/PdfPrint.h"
 #include "preview/PreviewTemplate.h"
 #include "preview/WebEngine.h"
 #include "rendering/ImageCache.h"
@@ -95,8 +95,7 @@ HtmlBook::Options htmlOptions(const RenderOptions& options) {
 }
 
 int writeHtml(const Book& book, const RenderOptions& options) {
-    return reported(HtmlBook::write(book, metadataFor(book, options), *options.html, htmlOptions(options)),
-                    *options.html);
+    return reported(HtmlBook::write(book, metadataFor(book, options), *options.html, htmlOptions(options)), *options.html);
 }
 
 // The book page printed by the web engine, which needs a display.
@@ -211,9 +210,8 @@ int main(int argc, char** argv) {
     const auto addresses = options.embedImages ? MarkdownRenderer::LocalAddresses::embedded
                            : options.page      ? MarkdownRenderer::LocalAddresses::file
                                                : MarkdownRenderer::LocalAddresses::mdlocal;
-    std::string html = options.source
-                           ? MarkdownRenderer::sourceHTML(text)
-                           : MarkdownRenderer::documentHTML(text, directory, options.keepLineBreaks, addresses);
+    std::string html = options.source ? MarkdownRenderer::sourceHTML(text)
+                                      : MarkdownRenderer::documentHTML(text, directory, options.keepLineBreaks, addresses);
     if (options.page) {
         // A file that is not Markdown is shown at the wide column, as in the app.
         const LineWidth width = options.source ? LineWidth::wide : options.width;

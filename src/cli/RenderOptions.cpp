@@ -19,8 +19,7 @@ const char* const renderUsage =
 
 namespace {
 
-template <typename Enum, typename Range>
-std::string allowed(const Range& all) {
+template <typename Enum, typename Range> std::string allowed(const Range& all) {
     std::string list;
     for (Enum value : all) {
         list += list.empty() ? "" : ", ";
@@ -98,7 +97,8 @@ std::variant<RenderOptions, UsageError> parseRenderOptions(const std::vector<std
         } else if (arg == "--size") {
             const std::string* text = value();
             double size = 0;
-            if (!text || std::from_chars(text->data(), text->data() + text->size(), size).ptr != text->data() + text->size() ||
+            if (!text ||
+                std::from_chars(text->data(), text->data() + text->size(), size).ptr != text->data() + text->size() ||
                 !(size > 0 && size <= 400)) {
                 return UsageError{"--size takes a number of points, such as 16"};
             }

@@ -18,8 +18,7 @@ constexpr uint8_t closes = 4;
 
 // The lines of `blocks` outside an edit that replaced lines [first, first + removed) by `added`
 // lines, numbered after the edit. The parts of one block on either side of the edit may touch.
-std::vector<LineSpan> outsideEdit(const std::vector<LineSpan>& blocks, int64_t first, int64_t removed,
-                                  int64_t added) {
+std::vector<LineSpan> outsideEdit(const std::vector<LineSpan>& blocks, int64_t first, int64_t removed, int64_t added) {
     std::vector<LineSpan> parts;
     const int64_t editEnd = first + removed;
     const int64_t shift = added - removed;
@@ -139,10 +138,10 @@ bool CodeBlockTracker::clear() {
     return hadBlocks;
 }
 
-std::vector<LineSpan> CodeBlockTracker::update(const StyledTextStorage& storage, int64_t first,
-                                               int64_t removed, int64_t added) {
-    const bool fits = lineCount_ >= 0 && first >= 0 && removed >= 0 && added >= 0 &&
-                      first + removed <= lineCount_ && lineCount_ - removed + added == storage.lineCount();
+std::vector<LineSpan> CodeBlockTracker::update(const StyledTextStorage& storage, int64_t first, int64_t removed,
+                                               int64_t added) {
+    const bool fits = lineCount_ >= 0 && first >= 0 && removed >= 0 && added >= 0 && first + removed <= lineCount_ &&
+                      lineCount_ - removed + added == storage.lineCount();
     if (!fits) {
         if (rebuild(storage)) {
             return {{0, lineCount_}};
@@ -151,8 +150,7 @@ std::vector<LineSpan> CodeBlockTracker::update(const StyledTextStorage& storage,
     }
     const auto byLine = [](const FenceLine& fence, int64_t line) { return fence.line < line; };
     const auto editBegin = std::lower_bound(fences_.begin(), fences_.end(), first, byLine) - fences_.begin();
-    const auto editEnd =
-        std::lower_bound(fences_.begin(), fences_.end(), first + removed, byLine) - fences_.begin();
+    const auto editEnd = std::lower_bound(fences_.begin(), fences_.end(), first + removed, byLine) - fences_.begin();
     for (auto it = fences_.begin() + editEnd; it != fences_.end(); ++it) {
         it->line += added - removed;
     }
@@ -168,8 +166,7 @@ std::vector<LineSpan> CodeBlockTracker::update(const StyledTextStorage& storage,
 
     std::vector<LineSpan> old = std::move(blocks_);
     blocks_ = pairFences(storage);
-    return symmetricDifference(outsideEdit(old, first, removed, added),
-                               outsideEdit(blocks_, first, added, added));
+    return symmetricDifference(outsideEdit(old, first, removed, added), outsideEdit(blocks_, first, added, added));
 }
 
 } // namespace scrivlet

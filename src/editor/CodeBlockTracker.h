@@ -36,8 +36,7 @@ public:
     // block changed, numbered in the new text, merged and ascending. An edit that does not fit the
     // text last read (other line counts) reads the whole text again, and then names every line when
     // the blocks changed.
-    std::vector<LineSpan> update(const StyledTextStorage& storage, int64_t first, int64_t removed,
-                                 int64_t added);
+    std::vector<LineSpan> update(const StyledTextStorage& storage, int64_t first, int64_t removed, int64_t added);
 
 private:
     struct FenceLine {

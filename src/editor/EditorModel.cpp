@@ -9,8 +9,8 @@
 #include "editor/ListIndent.h"
 #include "editor/PlaceholderJump.h"
 #include "editor/SharedDictionary.h"
-#include "text/TextUnits.h"
 #include "editor/Wrapping.h"
+#include "text/TextUnits.h"
 #include "util/Paths.h"
 
 namespace scrivlet {
@@ -62,9 +62,8 @@ void add(std::vector<LineSpan>& spans, LineSpan more) {
 
 EditorModel::EditorModel(TextSystem& text, Scheduler& scheduler)
     : text_(text), scheduler_(scheduler),
-      spell_(text, scheduler, [this](int64_t line, const std::vector<TextRange>& misspelt) {
-          text_.setMisspelt(line, misspelt);
-      }),
+      spell_(text, scheduler,
+             [this](int64_t line, const std::vector<TextRange>& misspelt) { text_.setMisspelt(line, misspelt); }),
       slash_(text, scheduler) {
     text_.setDelegate(this);
 }
@@ -267,7 +266,7 @@ bool EditorModel::shouldChangeText(TextRange range, const std::string& replaceme
     // A typed "/" may open the slash menu, once the text has changed.
     pendingSlash_.reset();
     if (SlashMenuModel::mayArm(text_.lines(), range, replacement, config_.plainText,
-                                    !config_.plainText && inCodeBlock(text_.lineAt(range.location)))) {
+                               !config_.plainText && inCodeBlock(text_.lineAt(range.location)))) {
         pendingSlash_ = range.location;
     }
     return true;
@@ -310,8 +309,8 @@ bool EditorModel::continueList() {
     const TextRange selection = text_.selectedRange();
     const int64_t line = text_.lineAt(selection.location);
     const int64_t start = text_.lineStart(line);
-    const std::u16string_view prefix = text_.lines().units().substr(static_cast<size_t>(start),
-                                                                     static_cast<size_t>(selection.location - start));
+    const std::u16string_view prefix =
+        text_.lines().units().substr(static_cast<size_t>(start), static_cast<size_t>(selection.location - start));
     const auto action = ListContinuation::onReturn(
         prefix, {selection.length == 0, config_.plainText, !config_.plainText && inCodeBlock(line)});
     if (const auto* insert = std::get_if<ListContinuation::Insert>(&action)) {
@@ -370,9 +369,7 @@ bool EditorModel::jumpToFirstPlaceholder() {
     return note.has_value();
 }
 
-int64_t EditorModel::caretLine() const {
-    return text_.lines().lineAt(text_.selectedRange().location) + 1;
-}
+int64_t EditorModel::caretLine() const { return text_.lines().lineAt(text_.selectedRange().location) + 1; }
 
 void EditorModel::jumpToLine(int64_t line) {
     const LineTable& lines = text_.lines();
@@ -427,8 +424,7 @@ void EditorModel::textDidChange(const LineTable::Edit& lines) {
 
     activeRange_ = paragraphRange(text_.selectedRange());
     updateFocus();
-    const auto membershipChanged =
-        styler_.updateCodeBlocks(text_, lines.firstLine, lines.removedLines, lines.addedLines);
+    const auto membershipChanged = styler_.updateCodeBlocks(text_, lines.firstLine, lines.removedLines, lines.addedLines);
     spell_.textDidChange(lines);
     // The edited lines, which take in the line before the edit and the line after it; a long
     // paste styles its first screenful now.

@@ -12,9 +12,9 @@
 #include "editor/MarkdownStyler.h"
 #include "editor/SpellModel.h"
 #include "editor/TextHazards.h"
+#include "slash/SlashMenuModel.h"
 #include "text/TextEdit.h"
 #include "text/TextSystem.h"
-#include "slash/SlashMenuModel.h"
 #include "util/Scheduler.h"
 #include "workspace/MarkdownDocument.h"
 

@@ -43,7 +43,7 @@ private:
     Gtk::Revealer notice_;
     Gtk::Label noticeText_;
     Gtk::ScrolledWindow scroller_;
-    GtkWidget* clamp_ = nullptr; // AdwClampScrollable, owned by the scroller
+    GtkWidget* clamp_ = nullptr;  // AdwClampScrollable, owned by the scroller
     GtkWidget* toasts_ = nullptr; // AdwToastOverlay around the scroller, owned by the box
     EditorTextView view_;
     GtkTextSystem text_{view_};

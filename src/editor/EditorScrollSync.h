@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "text/TextSystem.h"
-#include "util/ScrollBridge.h"
 #include "util/Scheduler.h"
+#include "util/ScrollBridge.h"
 
 namespace scrivlet {
 

@@ -29,8 +29,7 @@ std::vector<std::string> englishDictionaries(EnchantBroker* broker) {
 
 } // namespace
 
-EnchantSpellChecker::EnchantSpellChecker(std::optional<std::string> preferred)
-    : broker_(enchant_broker_init()) {
+EnchantSpellChecker::EnchantSpellChecker(std::optional<std::string> preferred) : broker_(enchant_broker_init()) {
     if (!broker_) {
         return;
     }

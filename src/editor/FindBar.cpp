@@ -24,8 +24,8 @@ FindBar::FindBar(GtkTextSystem& text, Gtk::TextView& view) : text_(text), view_(
     close_.set_icon_name("window-close-symbolic");
     close_.set_tooltip_text("Close (Escape)");
     close_.add_css_class("flat");
-    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&query_, &count_, &previous_, &next_, &matchCase_,
-                                                                   &wholeWords_, &close_}) {
+    for (Gtk::Widget* widget :
+         std::initializer_list<Gtk::Widget*>{&query_, &count_, &previous_, &next_, &matchCase_, &wholeWords_, &close_}) {
         findRow_.append(*widget);
     }
     replacement_.set_hexpand(true);

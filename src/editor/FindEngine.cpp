@@ -74,9 +74,7 @@ public:
     WordBoundaries& operator=(const WordBoundaries&) = delete;
 
     // Without ICU's word rules every position counts as a boundary.
-    bool isBoundary(int64_t position) const {
-        return !iterator_ || iterator_->isBoundary(static_cast<int32_t>(position));
-    }
+    bool isBoundary(int64_t position) const { return !iterator_ || iterator_->isBoundary(static_cast<int32_t>(position)); }
 
 private:
     UText* text_ = nullptr;
@@ -153,8 +151,7 @@ TextEdit FindEngine::replace(size_t index, std::string_view replacement) const {
     return {matches_.at(index), std::string(replacement)};
 }
 
-std::optional<TextEdit> FindEngine::replaceAll(std::u16string_view text,
-                                               std::string_view replacement) const {
+std::optional<TextEdit> FindEngine::replaceAll(std::u16string_view text, std::string_view replacement) const {
     if (matches_.empty()) {
         return std::nullopt;
     }

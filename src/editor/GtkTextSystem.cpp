@@ -4,19 +4,19 @@
 #include <cmath>
 
 #include <adwaita.h>
-#include <glibmm/main.h>
 #include <gdkmm/frameclock.h>
-#include <gtkmm/adjustment.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
 #include <giomm/menu.h>
 #include <giomm/menuitem.h>
 #include <giomm/simpleactiongroup.h>
+#include <glibmm/main.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollerlegacy.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/snapshot.h>
+#include <gtkmm/stylecontext.h>
 
 #include "appearance/Palette.h"
 #include "appearance/StyleManager.h"
@@ -44,8 +44,8 @@ CaretBlink::Timing caretTiming() {
         gboolean blinks = TRUE;
         int cycleMs = 1200;
         int timeout = 10;
-        g_object_get(settings, "gtk-cursor-blink", &blinks, "gtk-cursor-blink-time", &cycleMs,
-                     "gtk-cursor-blink-timeout", &timeout, nullptr);
+        g_object_get(settings, "gtk-cursor-blink", &blinks, "gtk-cursor-blink-time", &cycleMs, "gtk-cursor-blink-timeout",
+                     &timeout, nullptr);
         desktop = CaretBlink::Timing{blinks != FALSE && timeout > 0, cycleMs / 1000.0, static_cast<double>(timeout)};
         g_object_set(settings, "gtk-cursor-blink", FALSE, nullptr);
         return desktop;
@@ -145,12 +145,11 @@ EditorTextView::EditorTextView() {
     add_controller(focus);
     // Ctrl+End, Page Down, the arrows: GTK brings the caret into view, gliding there.
     // (gtkmm has no wrapper for this keybinding signal.)
-    g_signal_connect_swapped(gobj(), "move-cursor", G_CALLBACK(+[](EditorTextView* view) { view->followCaret(); }),
-                             this);
+    g_signal_connect_swapped(gobj(), "move-cursor", G_CALLBACK(+[](EditorTextView* view) { view->followCaret(); }), this);
     // A caret moved for the writer (find, the slash menu, a jump, undo) shows at once too, and
     // the view follows the caret from then on rather than the text it had at its top.
-    caretMoved_ = get_buffer()->signal_mark_set().connect(
-        [this](const Gtk::TextIter&, const Glib::RefPtr<Gtk::TextMark>& mark) {
+    caretMoved_ =
+        get_buffer()->signal_mark_set().connect([this](const Gtk::TextIter&, const Glib::RefPtr<Gtk::TextMark>& mark) {
             if (mark == get_buffer()->get_insert()) {
                 anchored_ = false;
                 blink_->activity();
@@ -259,8 +258,8 @@ void EditorTextView::drawCaret(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         int y = 0;
         buffer_to_window_coords(Gtk::TextWindowType::WIDGET, at.x, at.y, x, y);
         const float width = caretWidth(gtk_widget_get_settings(GTK_WIDGET(gobj())), at.height);
-        const graphene_rect_t rect = GRAPHENE_RECT_INIT(static_cast<float>(x), static_cast<float>(y), width,
-                                                        static_cast<float>(at.height));
+        const graphene_rect_t rect =
+            GRAPHENE_RECT_INIT(static_cast<float>(x), static_cast<float>(y), width, static_cast<float>(at.height));
         gtk_snapshot_append_color(snapshot->gobj(), color.gobj(), &rect);
     };
     const auto buffer = get_buffer();
@@ -467,9 +466,8 @@ void GtkTextSystem::drawDecorations(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
             if (decoration->rule) {
                 // In the room below the hidden break, from 30 % to 70 % of the column.
                 const float ruleY = static_cast<float>(windowY + height - 24) + 11.5f;
-                const graphene_rect_t rect =
-                    GRAPHENE_RECT_INIT(left + 0.3f * static_cast<float>(textWidth), ruleY,
-                                       0.4f * static_cast<float>(textWidth), 1.0f);
+                const graphene_rect_t rect = GRAPHENE_RECT_INIT(left + 0.3f * static_cast<float>(textWidth), ruleY,
+                                                                0.4f * static_cast<float>(textWidth), 1.0f);
                 const Gdk::RGBA color = StyleManager::resolve(Palette::color(ColorField::syntax));
                 gtk_snapshot_append_color(snapshot->gobj(), color.gobj(), &rect);
                 continue;
@@ -518,9 +516,9 @@ void GtkTextSystem::drawPicture(const Glib::RefPtr<Gtk::Snapshot>& snapshot, con
     if (!texture) {
         return;
     }
-    const graphene_rect_t rect = GRAPHENE_RECT_INIT(
-        static_cast<float>(x + view_.get_left_margin() + (textWidth - size.width) / 2), static_cast<float>(y),
-        static_cast<float>(size.width), static_cast<float>(size.height));
+    const graphene_rect_t rect =
+        GRAPHENE_RECT_INIT(static_cast<float>(x + view_.get_left_margin() + (textWidth - size.width) / 2),
+                           static_cast<float>(y), static_cast<float>(size.width), static_cast<float>(size.height));
     GskRoundedRect rounded;
     gsk_rounded_rect_init_from_rect(&rounded, &rect, 6.0f);
     gtk_snapshot_push_rounded_clip(snapshot->gobj(), &rounded);
@@ -600,8 +598,8 @@ GtkTextSystem::GtkTextSystem(EditorTextView& view)
         }
     }));
     connections_.push_back(buffer_->property_cursor_position().signal_changed().connect([this] { selectionMoved(); }));
-    connections_.push_back(buffer_->signal_mark_set().connect(
-        [this](const Gtk::TextIter&, const Glib::RefPtr<Gtk::TextMark>& mark) {
+    connections_.push_back(
+        buffer_->signal_mark_set().connect([this](const Gtk::TextIter&, const Glib::RefPtr<Gtk::TextMark>& mark) {
             if (mark == buffer_->get_selection_bound()) {
                 selectionMoved();
             }
@@ -641,20 +639,19 @@ GtkTextSystem::GtkTextSystem(EditorTextView& view)
     // Command keys reach the editor's logic before the view, unless an input method is composing.
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType state) { return keyPressed(key, state); }, false);
+    keys->signal_key_pressed().connect([this](guint key, guint, Gdk::ModifierType state) { return keyPressed(key, state); },
+                                       false);
     view_.add_controller(keys);
-    preeditHandler_ = g_signal_connect(view_.gobj(), "preedit-changed",
-                                       G_CALLBACK(+[](GtkTextView*, const char* preedit, gpointer self) {
-                                           static_cast<GtkTextSystem*>(self)->composing_ = preedit && *preedit;
-                                       }),
-                                       this);
+    preeditHandler_ =
+        g_signal_connect(view_.gobj(), "preedit-changed", G_CALLBACK(+[](GtkTextView*, const char* preedit, gpointer self) {
+                             static_cast<GtkTextSystem*>(self)->composing_ = preedit && *preedit;
+                         }),
+                         this);
     // Under the system theme the colours follow the desktop's light or dark setting.
-    darkHandler_ = g_signal_connect(adw_style_manager_get_default(), "notify::dark",
-                                    G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
-                                        static_cast<GtkTextSystem*>(self)->tags_.recolor();
-                                    }),
-                                    this);
+    darkHandler_ = g_signal_connect(
+        adw_style_manager_get_default(), "notify::dark",
+        G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) { static_cast<GtkTextSystem*>(self)->tags_.recolor(); }),
+        this);
 }
 
 GtkTextSystem::~GtkTextSystem() {
@@ -749,8 +746,8 @@ bool GtkTextSystem::setText(const std::string& text, bool keepUndo) {
         buffer_->end_irreversible_action();
     }
     // GTK refuses some valid UTF-8 (a NUL byte) and then holds nothing of it.
-    const bool whole = buffer_->get_char_count() ==
-                       static_cast<int>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
+    const bool whole =
+        buffer_->get_char_count() == static_cast<int>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
     lines_.setText(whole ? text : std::string(buffer_->get_text(true)));
     // A text put in place carries no tags; undoing a reload may bring old ones back on any line.
     tagged_.assign(static_cast<size_t>(lines_.lineCount()), keepUndo);
@@ -882,9 +879,7 @@ bool GtkTextSystem::keyPressed(guint key, Gdk::ModifierType state) {
     case GDK_KEY_Up: return none && delegate_->doCommand(EditorCommand::moveUp);
     case GDK_KEY_Down: return none && delegate_->doCommand(EditorCommand::moveDown);
     // The keyboard's way to the context menu: it offers the choices for the word at the caret.
-    case GDK_KEY_Menu:
-        prepareSpellingMenu(selectedRange().location);
-        return false;
+    case GDK_KEY_Menu: prepareSpellingMenu(selectedRange().location); return false;
     case GDK_KEY_F10:
         if (shift) {
             prepareSpellingMenu(selectedRange().location);

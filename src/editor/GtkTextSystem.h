@@ -7,9 +7,9 @@
 #include <gtkmm/textview.h>
 
 #include "editor/CaretBlink.h"
-#include "text/LineTable.h"
 #include "editor/PictureTextures.h"
 #include "editor/StyleTags.h"
+#include "text/LineTable.h"
 #include "text/TextSystem.h"
 
 namespace scrivlet {
@@ -136,8 +136,8 @@ private:
     void drawHighlights(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const Gdk::Rectangle& visible);
     // The tint of code block lines across the column, under their text.
     void drawCodeTint(GtkSnapshot* snapshot);
-    void drawPicture(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const LineDecoration& picture,
-                     const Gtk::TextIter& line, int lineY, int lineHeight);
+    void drawPicture(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const LineDecoration& picture, const Gtk::TextIter& line,
+                     int lineY, int lineHeight);
     Gtk::ScrolledWindow* scroller() const;
     // Follows the view's vertical adjustment, which it gets once it is inside its scroller.
     void watchScrolling();

@@ -65,9 +65,7 @@ const IcuRegex& footnote() {
     return pattern;
 }
 
-StyleColor color(ColorField field) {
-    return StyleColor::of(field);
-}
+StyleColor color(ColorField field) { return StyleColor::of(field); }
 
 class InlineStage final {
 public:
@@ -111,9 +109,7 @@ public:
             });
         }
         if (has("**") || has("__")) {
-            delimited(bold(), [this](const Range& content) {
-                painter_.addTraits(content.begin, content.end, boldTrait);
-            });
+            delimited(bold(), [this](const Range& content) { painter_.addTraits(content.begin, content.end, boldTrait); });
         }
         const auto addItalic = [this](const Range& content) {
             painter_.addTraits(content.begin, content.end, italicTrait);
@@ -216,9 +212,8 @@ private:
             if (content.end > content.begin) {
                 paintContent(content);
             }
-            const Range closing = m.ranges.size() > 3
-                                      ? m.ranges[3]
-                                      : Range{whole.end - (opening.end - opening.begin), whole.end, true};
+            const Range closing =
+                m.ranges.size() > 3 ? m.ranges[3] : Range{whole.end - (opening.end - opening.begin), whole.end, true};
             painter_.syntax(opening.begin, opening.end, hide_);
             painter_.syntax(closing.begin, closing.end, hide_);
         });

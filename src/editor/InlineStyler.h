@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "text/LineMatcher.h"
 #include "editor/LinePainter.h"
+#include "text/LineMatcher.h"
 
 namespace scrivlet {
 

@@ -16,8 +16,7 @@ int64_t unitsStartedBy(char byte) {
 
 } // namespace
 
-LinePainter::LinePainter(std::string_view text, const CharStyle& base)
-    : text_(text), styles_(text.size(), base) {}
+LinePainter::LinePainter(std::string_view text, const CharStyle& base) : text_(text), styles_(text.size(), base) {}
 
 void LinePainter::setFont(size_t begin, size_t end, FontRole font) {
     paint(begin, end, [font](CharStyle& style) { style.font = font; });

@@ -65,8 +65,8 @@ std::optional<Item> parseItem(std::u16string_view prefix) {
     item.blanks = prefix.substr(markerEnd, blanksEnd - markerEnd);
     item.length = blanksEnd;
     const std::u16string_view rest = prefix.substr(blanksEnd);
-    if (rest.size() >= 4 && rest[0] == u'[' && (rest[1] == u' ' || rest[1] == u'x' || rest[1] == u'X') &&
-        rest[2] == u']' && isBlank(rest[3])) {
+    if (rest.size() >= 4 && rest[0] == u'[' && (rest[1] == u' ' || rest[1] == u'x' || rest[1] == u'X') && rest[2] == u']' &&
+        isBlank(rest[3])) {
         item.taskBox = true;
         item.length = skipBlanks(prefix, blanksEnd + 3);
     }
@@ -81,8 +81,7 @@ std::string nextMarker(const Item& item) {
     const std::string digits = ascii(item.digits);
     int64_t number = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc() || end != digits.data() + digits.size() ||
-        number == std::numeric_limits<int64_t>::max()) {
+    if (error != std::errc() || end != digits.data() + digits.size() || number == std::numeric_limits<int64_t>::max()) {
         return ascii(item.marker);
     }
     char buffer[24];

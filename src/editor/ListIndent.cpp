@@ -51,8 +51,7 @@ std::optional<Result> indentList(const LineTable& text, TextRange selection, int
     if (removed == 0) {
         return Result{std::nullopt, selection};
     }
-    return Result{TextEdit{{start, removed}, ""},
-                  {std::max(start, selection.location - removed), selection.length}};
+    return Result{TextEdit{{start, removed}, ""}, {std::max(start, selection.location - removed), selection.length}};
 }
 
 } // namespace scrivlet::ListIndent

@@ -5,10 +5,10 @@
 #include "editor/BlurbColors.h"
 #include "editor/InlinePicture.h"
 #include "editor/InlineStyler.h"
-#include "text/LineMatcher.h"
 #include "editor/LinePainter.h"
 #include "rendering/ImageCache.h"
 #include "rendering/Markua.h"
+#include "text/LineMatcher.h"
 #include "util/UnicodeText.h"
 #include "util/Utf16.h"
 
@@ -40,9 +40,7 @@ const IcuRegex& tableRow() {
     return pattern;
 }
 
-StyleColor color(ColorField field) {
-    return StyleColor::of(field);
-}
+StyleColor color(ColorField field) { return StyleColor::of(field); }
 
 // One run of `style` over the whole line; none for an empty line.
 std::vector<StyleRun> wholeLine(std::string_view text, const CharStyle& style) {
@@ -148,11 +146,9 @@ private:
 
     void styleHeading(const IcuRegex::Match& m) {
         const auto level = static_cast<int>(m.ranges[1].end - m.ranges[1].begin);
-        painter_.setFont(0, text_.size(),
-                         static_cast<FontRole>(static_cast<int>(FontRole::heading1) + level - 1));
+        painter_.setFont(0, text_.size(), static_cast<FontRole>(static_cast<int>(FontRole::heading1) + level - 1));
         painter_.setForeground(0, text_.size(), color(ColorField::heading));
-        style_.paragraph.role =
-            static_cast<ParagraphRole>(static_cast<int>(ParagraphRole::heading1) + level - 1);
+        style_.paragraph.role = static_cast<ParagraphRole>(static_cast<int>(ParagraphRole::heading1) + level - 1);
         // The number signs and the blanks after them.
         painter_.syntax(0, m.ranges[2].end, hide_);
     }
@@ -193,8 +189,7 @@ private:
     // Pipes are never hidden.
     void styleTableRow() {
         painter_.setFont(0, text_.size(), FontRole::code);
-        for (size_t pipe = text_.find('|'); pipe != std::string_view::npos;
-             pipe = text_.find('|', pipe + 1)) {
+        for (size_t pipe = text_.find('|'); pipe != std::string_view::npos; pipe = text_.find('|', pipe + 1)) {
             painter_.setForeground(pipe, pipe + 1, color(ColorField::syntax));
         }
     }
@@ -216,8 +211,8 @@ bool MarkdownStyler::updateCodeBlocks(const StyledTextStorage& storage) {
     return codeBlocks_.rebuild(storage);
 }
 
-std::vector<LineSpan> MarkdownStyler::updateCodeBlocks(const StyledTextStorage& storage, int64_t first,
-                                                       int64_t removed, int64_t added) {
+std::vector<LineSpan> MarkdownStyler::updateCodeBlocks(const StyledTextStorage& storage, int64_t first, int64_t removed,
+                                                       int64_t added) {
     if (config_.plainText) {
         codeBlocks_.clear();
         return {};
@@ -225,8 +220,7 @@ std::vector<LineSpan> MarkdownStyler::updateCodeBlocks(const StyledTextStorage& 
     return codeBlocks_.update(storage, first, removed, added);
 }
 
-void MarkdownStyler::style(StyledTextStorage& storage, int64_t firstLine, int64_t endLine,
-                           TextRange active) const {
+void MarkdownStyler::style(StyledTextStorage& storage, int64_t firstLine, int64_t endLine, TextRange active) const {
     const int64_t count = storage.lineCount();
     firstLine = std::clamp<int64_t>(firstLine, 0, count);
     endLine = std::clamp<int64_t>(endLine, firstLine, count);

@@ -42,8 +42,7 @@ public:
     // [first, first + added) of the new one: reads only those lines and returns the lines outside
     // them whose membership in a code block changed (numbered in the new text, merged, ascending);
     // those need restyling besides the edited lines.
-    std::vector<LineSpan> updateCodeBlocks(const StyledTextStorage& storage, int64_t first, int64_t removed,
-                                           int64_t added);
+    std::vector<LineSpan> updateCodeBlocks(const StyledTextStorage& storage, int64_t first, int64_t removed, int64_t added);
 
     // Restyles lines [firstLine, endLine) (clipped to the text). `active` is the editor's active
     // range in UTF-16 code units: with a length, a line is active when its range with its

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include <gdk/gdk.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdk.h>
 #include <glib.h>
 
 #include "util/FileText.h"
@@ -23,7 +23,8 @@ GdkPixbuf* decodeScaled(const std::string& path, int width) {
         return nullptr;
     }
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(data->data()), data->size(), nullptr);
+    const bool written =
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(data->data()), data->size(), nullptr);
     const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
     GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     GdkPixbuf* result = nullptr;
@@ -31,7 +32,8 @@ GdkPixbuf* decodeScaled(const std::string& path, int width) {
         const double scale = std::min(1.0, static_cast<double>(width) / gdk_pixbuf_get_width(pixbuf));
         const int w = std::max(1, static_cast<int>(gdk_pixbuf_get_width(pixbuf) * scale));
         const int h = std::max(1, static_cast<int>(gdk_pixbuf_get_height(pixbuf) * scale));
-        result = scale < 1.0 ? gdk_pixbuf_scale_simple(pixbuf, w, h, GDK_INTERP_BILINEAR) : GDK_PIXBUF(g_object_ref(pixbuf));
+        result =
+            scale < 1.0 ? gdk_pixbuf_scale_simple(pixbuf, w, h, GDK_INTERP_BILINEAR) : GDK_PIXBUF(g_object_ref(pixbuf));
     }
     g_object_unref(loader);
     return result;
@@ -82,9 +84,8 @@ void PictureTextures::startNext() {
                 +[](gpointer data) -> gboolean {
                     auto* result = static_cast<Result*>(data);
                     if (PictureTextures* owner = *result->self) {
-                        owner->finished(result->key, result->pixbuf
-                                                         ? Glib::wrap(gdk_texture_new_for_pixbuf(result->pixbuf))
-                                                         : Glib::RefPtr<Gdk::Texture>());
+                        owner->finished(result->key, result->pixbuf ? Glib::wrap(gdk_texture_new_for_pixbuf(result->pixbuf))
+                                                                    : Glib::RefPtr<Gdk::Texture>());
                     }
                     if (result->pixbuf) {
                         g_object_unref(result->pixbuf);

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "rendering/Markua.h"
 #include "text/LineMatcher.h"
 #include "text/TextUnits.h"
-#include "rendering/Markua.h"
 
 namespace scrivlet::PlaceholderJump {
 namespace {

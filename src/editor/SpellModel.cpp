@@ -74,8 +74,7 @@ void SpellModel::textDidChange(const LineTable::Edit& edit) {
         return;
     }
     const auto known = static_cast<int64_t>(lines_.size());
-    if (edit.firstLine < 0 || edit.removedLines < 0 || edit.addedLines < 0 ||
-        edit.firstLine + edit.removedLines > known ||
+    if (edit.firstLine < 0 || edit.removedLines < 0 || edit.addedLines < 0 || edit.firstLine + edit.removedLines > known ||
         known - edit.removedLines + edit.addedLines != text_.lineCount()) {
         // The edit does not fit the lines known: any line may show anything.
         restart(false);
@@ -95,8 +94,7 @@ void SpellModel::textDidChange(const LineTable::Edit& edit) {
         lines_.insert(first + kept, static_cast<size_t>(edit.addedLines - kept), edited);
     }
     cursor_ = std::min(cursor_, edit.firstLine);
-    for (const LineSpan& span :
-         codeBlocks_.update(text_, edit.firstLine, edit.removedLines, edit.addedLines)) {
+    for (const LineSpan& span : codeBlocks_.update(text_, edit.firstLine, edit.removedLines, edit.addedLines)) {
         for (int64_t line = span.first; line < span.end; ++line) {
             uncheck(line);
         }
@@ -163,8 +161,7 @@ void SpellModel::wordAccepted(const std::string& word) {
 }
 
 bool SpellModel::pending() const {
-    return std::any_of(lines_.begin() + cursor_, lines_.end(),
-                       [](const LineState& state) { return !state.checked; });
+    return std::any_of(lines_.begin() + cursor_, lines_.end(), [](const LineState& state) { return !state.checked; });
 }
 
 void SpellModel::uncheck(int64_t line) {
@@ -212,8 +209,8 @@ void SpellModel::check(int64_t line) {
     LineState checked;
     checked.checked = true;
     for (const TextRange& range : SpellRanges::wordsToCheck(units, codeBlocks_.contains(line))) {
-        std::string word = TextUnits::toUtf8(std::u16string_view(units).substr(
-            static_cast<size_t>(range.location), static_cast<size_t>(range.length)));
+        std::string word = TextUnits::toUtf8(
+            std::u16string_view(units).substr(static_cast<size_t>(range.location), static_cast<size_t>(range.length)));
         if (!isCorrect(word)) {
             checked.misspelt.push_back(range);
             checked.words.push_back(std::move(word));

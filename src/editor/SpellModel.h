@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "editor/CodeBlockTracker.h"
-#include "text/LineTable.h"
 #include "editor/SpellChecker.h"
+#include "text/LineTable.h"
 #include "text/TextStyle.h"
 #include "text/TextSystem.h"
 #include "util/Scheduler.h"

@@ -11,9 +11,9 @@
 #include <unicode/utext.h>
 #include <unicode/utf16.h>
 
+#include "rendering/Markua.h"
 #include "text/LineMatcher.h"
 #include "text/TextUnits.h"
-#include "rendering/Markua.h"
 #include "util/UnicodeText.h"
 
 namespace scrivlet::SpellRanges {
@@ -197,8 +197,7 @@ void excludeNoteLabels(std::string_view utf8, Exclusions& out) {
 icu::BreakIterator* wordIterator() {
     thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(
-            icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
         return U_SUCCESS(status) ? std::move(made) : nullptr;
     }();
     return iterator.get();
@@ -254,8 +253,7 @@ std::vector<TextRange> wordsToCheck(std::u16string_view line, bool inCodeBlock) 
     iterator->setText(text, status);
     if (U_SUCCESS(status)) {
         int32_t begin = iterator->first();
-        for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE;
-             begin = end, end = iterator->next()) {
+        for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; begin = end, end = iterator->next()) {
             const int32_t kind = iterator->getRuleStatus();
             if (kind >= UBRK_WORD_LETTER && kind < UBRK_WORD_IDEO_LIMIT) {
                 addPieces(line, static_cast<size_t>(begin), static_cast<size_t>(end), excluded, words);

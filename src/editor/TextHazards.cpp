@@ -10,14 +10,11 @@ namespace scrivlet::TextHazards {
 
 namespace {
 
-bool isParagraphBreak(char16_t u) {
-    return u == u'\n' || u == u'\r' || u == u'\u2029';
-}
+bool isParagraphBreak(char16_t u) { return u == u'\n' || u == u'\r' || u == u'\u2029'; }
 
 // A position at or after `at` that does not split a surrogate pair.
 int64_t unitBoundary(std::u16string_view text, int64_t at) {
-    return at < static_cast<int64_t>(text.size()) && U16_IS_TRAIL(text[static_cast<size_t>(at)]) ? at + 1
-                                                                                                 : at;
+    return at < static_cast<int64_t>(text.size()) && U16_IS_TRAIL(text[static_cast<size_t>(at)]) ? at + 1 : at;
 }
 
 // The position `count` code points after `from`.
@@ -37,8 +34,7 @@ int64_t advanceCodePoints(std::u16string_view text, int64_t from, int64_t count)
 // so the break iterator is only run over such stretches.
 void findLongClusters(std::u16string_view text, std::vector<TextRange>& clusters) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status)) {
         return;
     }
@@ -84,13 +80,11 @@ Found find(std::u16string_view text) {
         while (lineEnd < size && !isParagraphBreak(text[static_cast<size_t>(lineEnd)])) {
             ++lineEnd;
         }
-        const int64_t cut =
-            lineEnd - lineStart > maxLineLength ? unitBoundary(text, lineStart + maxLineLength) : lineEnd;
+        const int64_t cut = lineEnd - lineStart > maxLineLength ? unitBoundary(text, lineStart + maxLineLength) : lineEnd;
         for (; cluster != clusters.end() && cluster->location < lineEnd; ++cluster) {
             const int64_t shownEnd = advanceCodePoints(text, cluster->location, maxClusterCodePoints);
             if (shownEnd < cut) {
-                found.concealed.push_back(
-                    {shownEnd, std::min(cluster->location + cluster->length, cut) - shownEnd});
+                found.concealed.push_back({shownEnd, std::min(cluster->location + cluster->length, cut) - shownEnd});
                 ++found.longClusters;
             }
         }
@@ -176,9 +170,8 @@ std::optional<std::string> notice(const Found& found, std::string_view name) {
     }
     if (found.longClusters > 0) {
         what += what.empty() ? "" : " and ";
-        what += found.longClusters == 1
-                    ? "a character with too many accent marks"
-                    : std::to_string(found.longClusters) + " characters with too many accent marks";
+        what += found.longClusters == 1 ? "a character with too many accent marks"
+                                        : std::to_string(found.longClusters) + " characters with too many accent marks";
     }
     return "\u201c" + std::string(name) + "\u201d has " + what +
            " to show in full. It is shown shortened and read-only; the file stays as it is.";

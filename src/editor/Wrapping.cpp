@@ -6,8 +6,8 @@
 
 namespace scrivlet::Wrapping {
 
-std::optional<SelectionEdit> toggleWrap(std::u16string_view text, TextRange selection,
-                                        std::string_view marker, bool plainText) {
+std::optional<SelectionEdit> toggleWrap(std::u16string_view text, TextRange selection, std::string_view marker,
+                                        bool plainText) {
     if (plainText) {
         return std::nullopt;
     }
@@ -19,8 +19,8 @@ std::optional<SelectionEdit> toggleWrap(std::u16string_view text, TextRange sele
         return text.substr(static_cast<size_t>(at), static_cast<size_t>(count));
     };
     const std::string selected = TextUnits::toUtf8(unitsAt(s, n));
-    if (s >= length && s + n + length <= static_cast<int64_t>(text.size()) &&
-        unitsAt(s - length, length) == m && unitsAt(s + n, length) == m) {
+    if (s >= length && s + n + length <= static_cast<int64_t>(text.size()) && unitsAt(s - length, length) == m &&
+        unitsAt(s + n, length) == m) {
         return SelectionEdit{{{s - length, n + 2 * length}, selected}, {s - length, n}};
     }
     const std::string wrapped = std::string(marker) + selected + std::string(marker);

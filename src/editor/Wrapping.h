@@ -12,7 +12,7 @@ namespace scrivlet::Wrapping {
 // same text stays selected; otherwise the selection is put between two markers and stays
 // selected (an empty selection leaves the caret between them). `text` is the whole text in UTF-16
 // units and `selection` lies within it. None in a plain-text file: there is nothing to format.
-std::optional<SelectionEdit> toggleWrap(std::u16string_view text, TextRange selection,
-                                        std::string_view marker, bool plainText);
+std::optional<SelectionEdit> toggleWrap(std::u16string_view text, TextRange selection, std::string_view marker,
+                                        bool plainText);
 
 } // namespace scrivlet::Wrapping

@@ -17,8 +17,7 @@ std::variant<std::string, LeftOut> locatePicture(const std::string& source, cons
     if (!source.starts_with("file://")) {
         // The rest are remote or missing.
         return LeftOut{entry + ": the picture " + source +
-                       (BookPage::hasScheme(source) ? " is not in the book's folder" : " is missing") +
-                       "; left out"};
+                       (BookPage::hasScheme(source) ? " is not in the book's folder" : " is missing") + "; left out"};
     }
     const auto decoded = util::percentDecode(std::string_view(source).substr(7));
     const auto real = decoded ? util::realPath(*decoded) : std::nullopt;
@@ -70,8 +69,7 @@ std::optional<Replacement> Replacement::begin(const std::string& destination, st
     }
     // Hidden, and unique to this process and export.
     static std::atomic<int> serial = 0;
-    const std::string name =
-        ".scrivlet-export-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".part";
+    const std::string name = ".scrivlet-export-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".part";
     return Replacement(destination, util::appendPath(folder, name));
 }
 

@@ -20,7 +20,7 @@ std::variant<std::string, LeftOut> locatePicture(const std::string& source, cons
 
 // A temporary file beside `destination`, renamed over it by `commit`; removed if never committed.
 class Replacement final {
-  public:
+public:
     // None with `error` set when the destination's folder does not take a new file.
     static std::optional<Replacement> begin(const std::string& destination, std::string& error);
     Replacement(Replacement&& other) noexcept;
@@ -31,7 +31,7 @@ class Replacement final {
     // Why the destination could not be replaced; none once it holds the new file.
     std::optional<std::string> commit();
 
-  private:
+private:
     Replacement(std::string destination, std::string temporary);
 
     std::string destination_;

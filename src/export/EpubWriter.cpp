@@ -485,8 +485,7 @@ Result write(const Book& book, const Metadata& metadata, const std::string& dest
         }
         bool added = container.add("mimetype", "application/epub+zip", true) &&
                      container.add("META-INF/container.xml", containerXml()) &&
-                     container.add("OEBPS/package.opf",
-                                   packageDocument(book, chapters, pictures, fonts.fonts, metadata)) &&
+                     container.add("OEBPS/package.opf", packageDocument(book, chapters, pictures, fonts.fonts, metadata)) &&
                      container.add("OEBPS/text/nav.xhtml", navigationDocument(chapters, metadata)) &&
                      container.add("OEBPS/style/book.css", styleSheet + blurbRules() + fonts.css);
         for (size_t i = 0; added && i < chapters.size(); ++i) {

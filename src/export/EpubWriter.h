@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/FontFamily.h"
 #include "book/Book.h"
+#include "settings/FontFamily.h"
 
 // The book as an EPUB 3 file.
 namespace scrivlet::EpubWriter {

@@ -111,13 +111,11 @@ std::optional<Body> bodyOf(const Book& book, const Options& options, Result& res
         }
         const std::string& markdown = std::get<std::string>(text);
         const auto heading = firstHeading(markdown);
-        fragments.push_back(
-            {readable[i].entry,
-             MarkdownRenderer::documentHTML(markdown, util::parentPath(readable[i].path),
-                                            options.keepLineBreaks, MarkdownRenderer::LocalAddresses::file),
-             readable[i].matter, heading && heading->startsPart});
-        chapters.push_back(
-            {readable[i].entry, heading ? heading->title : readable[i].entry, readable[i].matter, {}});
+        fragments.push_back({readable[i].entry,
+                             MarkdownRenderer::documentHTML(markdown, util::parentPath(readable[i].path),
+                                                            options.keepLineBreaks, MarkdownRenderer::LocalAddresses::file),
+                             readable[i].matter, heading && heading->startsPart});
+        chapters.push_back({readable[i].entry, heading ? heading->title : readable[i].entry, readable[i].matter, {}});
     }
     if (chapters.empty()) {
         result.error = "the book has no chapter that can be read";
@@ -136,11 +134,9 @@ std::optional<Body> bodyOf(const Book& book, const Options& options, Result& res
             result.warnings.push_back(std::move(leftOut->warning));
             return std::nullopt;
         }
-        const auto file =
-            PageMedia::read(std::get<std::string>(located), {folder}, {PageMedia::Kind::picture});
+        const auto file = PageMedia::read(std::get<std::string>(located), {folder}, {PageMedia::Kind::picture});
         if (!file) {
-            result.warnings.push_back(*entry + ": " + std::get<std::string>(located) +
-                                      " is not a picture; left out");
+            result.warnings.push_back(*entry + ": " + std::get<std::string>(located) + " is not a picture; left out");
             return std::nullopt;
         }
         return dataURL(*file);
@@ -178,8 +174,7 @@ std::string withSections(std::string out, std::vector<std::string>& sections, si
 
 } // namespace
 
-std::optional<std::string> page(const Book& book, const Metadata& metadata, const Options& options,
-                                Result& result) {
+std::optional<std::string> page(const Book& book, const Metadata& metadata, const Options& options, Result& result) {
     auto body = bodyOf(book, options, result);
     if (!body) {
         return std::nullopt;
@@ -195,9 +190,9 @@ std::optional<std::vector<PrintPart>> printParts(const Book& book, const Metadat
         return std::nullopt;
     }
     const auto& matters = body->matters;
-    const size_t main = static_cast<size_t>(std::find_if(matters.begin(), matters.end(),
-                                                         [](Matter matter) { return matter != Matter::front; }) -
-                                            matters.begin());
+    const size_t main = static_cast<size_t>(
+        std::find_if(matters.begin(), matters.end(), [](Matter matter) { return matter != Matter::front; }) -
+        matters.begin());
     const auto pageOf = [&](const std::string& content) {
         return PreviewTemplate::bookPage(options.look, metadata.title, metadata.language, content);
     };
@@ -217,8 +212,7 @@ std::optional<std::vector<PrintPart>> printParts(const Book& book, const Metadat
     return parts;
 }
 
-Result write(const Book& book, const Metadata& metadata, const std::string& destination,
-             const Options& options) {
+Result write(const Book& book, const Metadata& metadata, const std::string& destination, const Options& options) {
     Result result;
     std::string error;
     auto replacement = BookFiles::Replacement::begin(destination, error);

@@ -28,8 +28,7 @@ struct Options {
 
 // The page's text; none with `result.error` set when no chapter could be read or the export was
 // cancelled. Chapters and pictures left out are named in `result.warnings`.
-std::optional<std::string> page(const Book& book, const Metadata& metadata, const Options& options,
-                                Result& result);
+std::optional<std::string> page(const Book& book, const Metadata& metadata, const Options& options, Result& result);
 
 // The page for print, in two when the book has front matter: the contents and the front matter,
 // then the rest, so that each is numbered on its own. The same chapters and warnings as `page`.
@@ -43,7 +42,6 @@ std::optional<std::vector<PrintPart>> printParts(const Book& book, const Metadat
 
 // Writes the page to `destination` through a temporary file beside it, renamed at the end: a
 // failed or cancelled export never leaves a broken file or replaces a good one.
-Result write(const Book& book, const Metadata& metadata, const std::string& destination,
-             const Options& options = {});
+Result write(const Book& book, const Metadata& metadata, const std::string& destination, const Options& options = {});
 
 } // namespace scrivlet::HtmlBook

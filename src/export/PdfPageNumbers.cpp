@@ -83,9 +83,9 @@ FontFace faceFor(FontFamily family) {
         FcPatternDestroy(pattern);
         return face;
     }
-    return FontFace(cairo_toy_font_face_create(systemFamily(family).c_str(), CAIRO_FONT_SLANT_NORMAL,
-                                               CAIRO_FONT_WEIGHT_NORMAL),
-                    &cairo_font_face_destroy);
+    return FontFace(
+        cairo_toy_font_face_create(systemFamily(family).c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL),
+        &cairo_font_face_destroy);
 }
 
 std::optional<std::string> openAll(const std::vector<Part>& parts, std::vector<Document>& documents) {

@@ -33,8 +33,7 @@ std::string lowered(std::string_view text) {
 bool fetches(std::string_view text) {
     const std::string plain = lowered(text);
     for (size_t at = plain.find("url("); at != std::string::npos; at = plain.find("url(", at + 4)) {
-        const size_t start =
-            at + 4 + ((plain.size() > at + 4 && (plain[at + 4] == '"' || plain[at + 4] == '\'')) ? 1 : 0);
+        const size_t start = at + 4 + ((plain.size() > at + 4 && (plain[at + 4] == '"' || plain[at + 4] == '\'')) ? 1 : 0);
         if (plain.size() <= start || plain[start] != '#') {
             return true;
         }
@@ -42,9 +41,7 @@ bool fetches(std::string_view text) {
     return plain.find("@import") != std::string::npos;
 }
 
-bool isSvg(xmlNode* node) {
-    return node->ns && view(node->ns->href) == svgNamespace;
-}
+bool isSvg(xmlNode* node) { return node->ns && view(node->ns->href) == svgNamespace; }
 
 void clean(xmlNode* parent) {
     for (xmlNode* node = parent->children; node;) {
@@ -94,8 +91,7 @@ void clean(xmlNode* parent) {
                 xmlFree(raw);
                 const std::string_view attrName = view(attr->name);
                 const bool reference = attrName == "href" || attrName == "src";
-                if (lowered(attrName).starts_with("on") || (reference && !value.starts_with("#")) ||
-                    fetches(value)) {
+                if (lowered(attrName).starts_with("on") || (reference && !value.starts_with("#")) || fetches(value)) {
                     xmlRemoveProp(attr);
                 }
                 attr = nextAttr;

@@ -9,8 +9,8 @@
 
 #include <glib.h>
 #include <libxml/HTMLparser.h>
-#include <libxml/xmlsave.h>
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 
 namespace scrivlet::XhtmlChapter {
 
@@ -21,8 +21,8 @@ constexpr const char* opsNamespace = "http://www.idpf.org/2007/ops";
 
 // Elements that run code, load other documents or take input: never in a book.
 constexpr std::array<std::string_view, 19> droppedElements = {
-    "script", "style",  "iframe", "object",   "embed",    "applet", "form",  "button",  "select", "textarea",
-    "link",   "meta",   "base",   "noscript", "frame",    "frameset", "template", "svg", "math"};
+    "script", "style", "iframe", "object",   "embed", "applet",   "form",     "button", "select", "textarea",
+    "link",   "meta",  "base",   "noscript", "frame", "frameset", "template", "svg",    "math"};
 
 using DocPtr = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 
@@ -61,9 +61,7 @@ std::string textOf(xmlNode* node) {
     return out;
 }
 
-bool isElement(xmlNode* node, std::string_view name) {
-    return node->type == XML_ELEMENT_NODE && view(node->name) == name;
-}
+bool isElement(xmlNode* node, std::string_view name) { return node->type == XML_ELEMENT_NODE && view(node->name) == name; }
 
 // XML names without prefixes: what HTML's lenient parser accepts may be no XML name at all.
 bool isPlainName(std::string_view name) {

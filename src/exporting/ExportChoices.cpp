@@ -31,9 +31,7 @@ std::optional<std::string> stringIn(GKeyFile* keys, const std::string& group, co
     return text;
 }
 
-bool isText(const std::string& value) {
-    return g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr);
-}
+bool isText(const std::string& value) { return g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr); }
 
 } // namespace
 
@@ -64,9 +62,7 @@ std::optional<ExportSubject> exportSubject(const std::optional<std::string>& ope
 
 ExportMemory::ExportMemory(std::string file) : file_(std::move(file)) {}
 
-std::string ExportMemory::defaultFile() {
-    return util::appendPath(g_get_user_data_dir(), "scrivlet/export.ini");
-}
+std::string ExportMemory::defaultFile() { return util::appendPath(g_get_user_data_dir(), "scrivlet/export.ini"); }
 
 ExportChoices ExportMemory::recall(const ExportSubject& subject) const {
     ExportChoices choices;
@@ -81,19 +77,16 @@ ExportChoices ExportMemory::recall(const ExportSubject& subject) const {
     choices.format = exportFormat(stringIn(keys.get(), group, "format").value_or("")).id;
     for (auto [key, value] :
          {std::pair{"title", &choices.metadata.title}, std::pair{"author", &choices.metadata.author},
-          std::pair{"language", &choices.metadata.language},
-          std::pair{"destination", &choices.destination}}) {
+          std::pair{"language", &choices.metadata.language}, std::pair{"destination", &choices.destination}}) {
         if (auto stored = stringIn(keys.get(), group, key)) {
             *value = *stored;
         }
     }
-    choices.keepWritersNotes =
-        g_key_file_get_boolean(keys.get(), group.c_str(), "keep-writers-notes", nullptr);
+    choices.keepWritersNotes = g_key_file_get_boolean(keys.get(), group.c_str(), "keep-writers-notes", nullptr);
     return choices;
 }
 
-std::optional<std::string> ExportMemory::remember(const ExportSubject& subject,
-                                                  const ExportChoices& choices) const {
+std::optional<std::string> ExportMemory::remember(const ExportSubject& subject, const ExportChoices& choices) const {
     KeyFile keys(g_key_file_new(), g_key_file_free);
     // Whatever else is kept there stays; an unreadable file is started afresh.
     g_key_file_load_from_file(keys.get(), file_.c_str(), G_KEY_FILE_KEEP_COMMENTS, nullptr);
@@ -114,8 +107,7 @@ std::optional<std::string> ExportMemory::remember(const ExportSubject& subject,
     g_key_file_set_boolean(keys.get(), group.c_str(), "keep-writers-notes", choices.keepWritersNotes);
 
     if (g_mkdir_with_parents(util::parentPath(file_).c_str(), 0700) != 0) {
-        return "can't make the folder " + util::displayText(util::parentPath(file_)) + ": " +
-               g_strerror(errno);
+        return "can't make the folder " + util::displayText(util::parentPath(file_)) + ": " + g_strerror(errno);
     }
     GError* error = nullptr;
     // Written to a temporary file and renamed over the old one.

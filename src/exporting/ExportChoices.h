@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "exporting/ExportFormats.h"
 #include "book/Book.h"
+#include "exporting/ExportFormats.h"
 
 namespace scrivlet {
 
@@ -35,7 +35,7 @@ struct ExportChoices {
 // The choices last made for each book, kept in the app's own data (never beside the manuscript),
 // one group a book in a key file.
 class ExportMemory final {
-  public:
+public:
     explicit ExportMemory(std::string file);
     // "$XDG_DATA_HOME/scrivlet/export.ini".
     static std::string defaultFile();
@@ -46,7 +46,7 @@ class ExportMemory final {
     // Keeps `choices` for `subject`, replacing the file atomically; why it could not, if so.
     std::optional<std::string> remember(const ExportSubject& subject, const ExportChoices& choices) const;
 
-  private:
+private:
     std::string file_;
 };
 

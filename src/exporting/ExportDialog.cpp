@@ -7,9 +7,9 @@
 
 #include "exporting/PdfFormat.h"
 #include "sidebar/Sidebar.h"
-#include "widgets/Toasts.h"
 #include "util/Log.h"
 #include "util/Paths.h"
+#include "widgets/Toasts.h"
 
 namespace scrivlet {
 namespace {
@@ -17,8 +17,7 @@ namespace {
 std::string trimmed(const Glib::ustring& text) {
     const std::string raw = text.raw();
     const size_t start = raw.find_first_not_of(" \t");
-    return start == std::string::npos ? std::string()
-                                      : raw.substr(start, raw.find_last_not_of(" \t") - start + 1);
+    return start == std::string::npos ? std::string() : raw.substr(start, raw.find_last_not_of(" \t") - start + 1);
 }
 
 // `path` with its extension (if any) replaced by `extension`.
@@ -138,9 +137,8 @@ void ExportDialog::buildForm() {
     addRow("Save _to", *destination).set_mnemonic_widget(chooseButton_);
     setDestination(choices_.destination);
 
-    for (auto [entry, text] :
-         {std::pair{&title_, &choices_.metadata.title}, std::pair{&author_, &choices_.metadata.author},
-          std::pair{&language_, &choices_.metadata.language}}) {
+    for (auto [entry, text] : {std::pair{&title_, &choices_.metadata.title}, std::pair{&author_, &choices_.metadata.author},
+                               std::pair{&language_, &choices_.metadata.language}}) {
         entry->set_text(util::displayText(*text));
         entry->set_activates_default(true);
     }
@@ -172,13 +170,12 @@ void ExportDialog::formatChanged() {
 }
 
 void ExportDialog::chooseDestination(bool thenExport) {
-    auto chooser = Gtk::FileChooserNative::create("Export the Book To", *this, Gtk::FileChooser::Action::SAVE,
-                                                  "_Export", "_Cancel");
+    auto chooser =
+        Gtk::FileChooserNative::create("Export the Book To", *this, Gtk::FileChooser::Action::SAVE, "_Export", "_Cancel");
     chooser->set_modal(true);
     // The folder last exported to, else the book's project folder (above its "manuscript"), so
     // the book does not land among its own chapters.
-    const std::string chosenFolder =
-        choices_.destination.empty() ? "" : util::parentPath(choices_.destination);
+    const std::string chosenFolder = choices_.destination.empty() ? "" : util::parentPath(choices_.destination);
     const std::string& bookFolder = subject_.book.folder;
     const std::string projectFolder =
         util::lastComponent(bookFolder) == "manuscript" ? util::parentPath(bookFolder) : bookFolder;
@@ -240,8 +237,8 @@ void ExportDialog::startExport() {
 
 void ExportDialog::showProgress(const ExportJob::Progress& progress) {
     progress_.set_fraction(static_cast<double>(progress.chapter) / static_cast<double>(progress.chapters));
-    progress_.set_text("Chapter " + std::to_string(progress.chapter) + " of " +
-                       std::to_string(progress.chapters) + ": " + util::displayText(progress.entry));
+    progress_.set_text("Chapter " + std::to_string(progress.chapter) + " of " + std::to_string(progress.chapters) + ": " +
+                       util::displayText(progress.entry));
 }
 
 void ExportDialog::finished(const ExportJob::Outcome& outcome) {
@@ -345,9 +342,7 @@ BookExport::BookExport(Gtk::ApplicationWindow& window, std::shared_ptr<Workspace
 
 BookExport::~BookExport() = default;
 
-void BookExport::useMemoryFile(std::string file) {
-    memoryFile_ = std::move(file);
-}
+void BookExport::useMemoryFile(std::string file) { memoryFile_ = std::move(file); }
 
 void BookExport::open() {
     if (dialog_ && (dialog_->exporting() || dialog_->get_visible())) {
@@ -358,8 +353,7 @@ void BookExport::open() {
     if (const auto& document = workspace_->document()) {
         // The export reads the files: the open one's latest words go to disk first.
         if (!document->save()) {
-            showToast_(
-                Toasts::create("The open file could not be saved: the export has its words as last saved."));
+            showToast_(Toasts::create("The open file could not be saved: the export has its words as last saved."));
         }
         file = document->path();
     }
@@ -371,8 +365,7 @@ void BookExport::open() {
         showToast_(Toasts::create("There is no book to export: open a folder of Markdown files, or a file."));
         return;
     }
-    dialog_ =
-        std::make_unique<ExportDialog>(window_, std::move(*subject), ExportMemory(memoryFile_), showToast_);
+    dialog_ = std::make_unique<ExportDialog>(window_, std::move(*subject), ExportMemory(memoryFile_), showToast_);
     dialog_->present();
 }
 

@@ -28,9 +28,8 @@ namespace scrivlet {
 // with a way to cancel it. A written book is announced in a toast that opens it or shows it in
 // the file manager; a failure is said in the dialog, which stays open.
 class ExportDialog final : public Gtk::Window {
-  public:
-    ExportDialog(Gtk::Window& parent, ExportSubject subject, ExportMemory memory,
-                 std::function<void(AdwToast*)> showToast);
+public:
+    ExportDialog(Gtk::Window& parent, ExportSubject subject, ExportMemory memory, std::function<void(AdwToast*)> showToast);
     ~ExportDialog() override;
 
     // The file the book goes to (as chosen in the file chooser).
@@ -42,10 +41,10 @@ class ExportDialog final : public Gtk::Window {
     // What the dialog says about the last export ("" before one).
     std::string status() const { return status_.get_text(); }
 
-  protected:
+protected:
     bool on_close_request() override;
 
-  private:
+private:
     void buildForm();
     const ExportFormat& format() const;
     void chooseDestination(bool thenExport);
@@ -82,7 +81,7 @@ class ExportDialog final : public Gtk::Window {
 // The window's "Export Book…" command ("win.export-book"): enabled while a folder or a file is
 // open, it opens the export dialog for the open folder's book or else the open file.
 class BookExport final {
-  public:
+public:
     BookExport(Gtk::ApplicationWindow& window, std::shared_ptr<Workspace> workspace,
                std::function<void(AdwToast*)> showToast);
     ~BookExport();
@@ -98,7 +97,7 @@ class BookExport final {
     // Export Book…: brings the dialog up for the open folder's book (the window's "export-book").
     void open();
 
-  private:
+private:
     Gtk::ApplicationWindow& window_;
     std::shared_ptr<Workspace> workspace_;
     std::function<void(AdwToast*)> showToast_;

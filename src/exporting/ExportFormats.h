@@ -27,8 +27,7 @@ struct ExportFormat {
     std::string name;
     // Without the dot.
     std::string extension;
-    std::function<ExportResult(const Book&, const ExportMetadata&, const std::string& destination,
-                               const ExportOptions&)>
+    std::function<ExportResult(const Book&, const ExportMetadata&, const std::string& destination, const ExportOptions&)>
         write;
 };
 

@@ -22,8 +22,7 @@ struct ExportJob::Shared {
 };
 
 ExportJob::ExportJob(const ExportFormat& format, Book book, ExportMetadata metadata, std::string destination,
-                     bool keepWritersNotes, ProgressHandler progress, DoneHandler done,
-                     std::optional<FontFamily> family)
+                     bool keepWritersNotes, ProgressHandler progress, DoneHandler done, std::optional<FontFamily> family)
     : shared_(std::make_shared<Shared>()), progress_(std::move(progress)), done_(std::move(done)) {
     static GSourceFuncs funcs = {
         nullptr, nullptr, +[](GSource*, GSourceFunc callback, gpointer data) { return callback(data); },
@@ -39,25 +38,24 @@ ExportJob::ExportJob(const ExportFormat& format, Book book, ExportMetadata metad
     g_source_set_ready_time(shared_->arrivals, -1);
     g_source_attach(shared_->arrivals, nullptr);
 
-    thread_ =
-        std::thread([shared = shared_, write = format.write, book = std::move(book),
-                     metadata = std::move(metadata), destination = std::move(destination), keepWritersNotes, family] {
-            util::runInBackground();
-            ExportOptions options;
-            options.keepWritersNotes = keepWritersNotes;
-            options.family = family;
-            options.cancelled = [&shared] { return shared->cancelled.load(); };
-            options.progress = [&shared](size_t chapter, size_t chapters, const std::string& entry) {
-                std::lock_guard lock(shared->mutex);
-                shared->progress = Progress{chapter, chapters, entry};
-                g_source_set_ready_time(shared->arrivals, 0);
-            };
-            ExportResult result = write(book, metadata, destination, options);
+    thread_ = std::thread([shared = shared_, write = format.write, book = std::move(book), metadata = std::move(metadata),
+                           destination = std::move(destination), keepWritersNotes, family] {
+        util::runInBackground();
+        ExportOptions options;
+        options.keepWritersNotes = keepWritersNotes;
+        options.family = family;
+        options.cancelled = [&shared] { return shared->cancelled.load(); };
+        options.progress = [&shared](size_t chapter, size_t chapters, const std::string& entry) {
             std::lock_guard lock(shared->mutex);
-            shared->result = std::move(result);
-            shared->ended = true;
+            shared->progress = Progress{chapter, chapters, entry};
             g_source_set_ready_time(shared->arrivals, 0);
-        });
+        };
+        ExportResult result = write(book, metadata, destination, options);
+        std::lock_guard lock(shared->mutex);
+        shared->result = std::move(result);
+        shared->ended = true;
+        g_source_set_ready_time(shared->arrivals, 0);
+    });
 }
 
 ExportJob::~ExportJob() {
@@ -75,9 +73,7 @@ ExportJob::~ExportJob() {
     g_source_unref(shared_->arrivals);
 }
 
-void ExportJob::cancel() {
-    shared_->cancelled = true;
-}
+void ExportJob::cancel() { shared_->cancelled = true; }
 
 void ExportJob::deliver() {
     g_source_set_ready_time(shared_->arrivals, -1);

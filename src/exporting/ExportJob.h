@@ -8,15 +8,15 @@
 #include <thread>
 #include <vector>
 
-#include "exporting/ExportFormats.h"
 #include "book/Book.h"
+#include "exporting/ExportFormats.h"
 
 namespace scrivlet {
 
 // One export, written on a thread of its own so the window keeps answering. What it reports comes
 // to the handlers on the GLib main loop. Made, used and destroyed on the main thread.
 class ExportJob final {
-  public:
+public:
     struct Progress {
         // From 1.
         size_t chapter = 0;
@@ -52,7 +52,7 @@ class ExportJob final {
     void cancel();
     bool finished() const { return finished_; }
 
-  private:
+private:
     struct Shared;
     void deliver();
 

@@ -94,9 +94,7 @@ void print(std::vector<Part> parts, FontFamily family, const std::string& destin
     WebEngine* engine = printing->file ? WebEngine::shared() : nullptr;
     if (!engine || printing->parts.empty()) {
         // Told from the main loop, as every other outcome.
-        tellFromMainLoop(printing, !printing->file ? error
-                                   : !engine       ? WebEngine::loadError()
-                                                   : "nothing to print");
+        tellFromMainLoop(printing, !printing->file ? error : !engine ? WebEngine::loadError() : "nothing to print");
         return;
     }
     Printing* self = printing.get();
@@ -104,9 +102,7 @@ void print(std::vector<Part> parts, FontFamily family, const std::string& destin
     events.loadStarted = [] {};
     events.scrollReported = [](double) {};
     // The pages are all there is: nothing else is loaded or opened.
-    events.allowNavigation = [](bool linkClicked, const std::string& uri) {
-        return !linkClicked && uri == blank;
-    };
+    events.allowNavigation = [](bool linkClicked, const std::string& uri) { return !linkClicked && uri == blank; };
     events.processTerminated = [self] {
         if (!self->numbering) {
             finish(*self, "the web engine stopped while printing");

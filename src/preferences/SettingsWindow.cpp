@@ -110,8 +110,7 @@ void SettingsWindow::build() {
     // Theme.
     auto themes = std::make_shared<std::vector<Gtk::ToggleButton*>>();
     auto& themeBox = segmented<AppTheme>(
-        allThemes, [this] { return settings_.theme(); },
-        [this](AppTheme theme) { settings_.setTheme(theme); }, *themes);
+        allThemes, [this] { return settings_.theme(); }, [this](AppTheme theme) { settings_.setTheme(theme); }, *themes);
     add(looks, makeRow("Theme", themeBox));
     follow(Settings::Key::theme, [this, themes] {
         const auto at = std::find(allThemes.begin(), allThemes.end(), settings_.theme()) - allThemes.begin();
@@ -140,8 +139,7 @@ void SettingsWindow::build() {
         label->set_text(std::string(displayName(family)));
         fonts->setFamily(family);
         Pango::AttrList attributes;
-        auto font =
-            Pango::Attribute::create_attr_font_desc(fonts->font(13, false, false, false));
+        auto font = Pango::Attribute::create_attr_font_desc(fonts->font(13, false, false, false));
         attributes.insert(font);
         label->set_attributes(attributes);
     });
@@ -151,8 +149,8 @@ void SettingsWindow::build() {
     adw_combo_row_set_factory(ADW_COMBO_ROW(fontRow), GTK_LIST_ITEM_FACTORY(factory->gobj()));
     follow(Settings::Key::fontFamily, [this, fontRow, fonts] {
         gtk_widget_set_tooltip_text(fontRow, fonts->drawnName(settings_.fontFamily()).c_str());
-        const auto at = std::find(allFontFamilies.begin(), allFontFamilies.end(), settings_.fontFamily()) -
-                        allFontFamilies.begin();
+        const auto at =
+            std::find(allFontFamilies.begin(), allFontFamilies.end(), settings_.fontFamily()) - allFontFamilies.begin();
         if (adw_combo_row_get_selected(ADW_COMBO_ROW(fontRow)) != static_cast<guint>(at)) {
             adw_combo_row_set_selected(ADW_COMBO_ROW(fontRow), static_cast<guint>(at));
         }
@@ -164,11 +162,9 @@ void SettingsWindow::build() {
         }
     });
     g_signal_connect_data(
-        fontRow, "notify::selected", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
-            (*static_cast<std::function<void()>*>(data))();
-        }),
-        held, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
-        GConnectFlags(0));
+        fontRow, "notify::selected",
+        G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); }), held,
+        +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
     add(looks, ADW_PREFERENCES_ROW(fontRow));
 
     // Size: whole points from 11 to 28; the text follows while the slider moves.
@@ -203,12 +199,12 @@ void SettingsWindow::build() {
     // Line width.
     auto widths = std::make_shared<std::vector<Gtk::ToggleButton*>>();
     auto& widthBox = segmented<LineWidth>(
-        allLineWidths, [this] { return settings_.lineWidth(); },
-        [this](LineWidth width) { settings_.setLineWidth(width); }, *widths);
+        allLineWidths, [this] { return settings_.lineWidth(); }, [this](LineWidth width) { settings_.setLineWidth(width); },
+        *widths);
     add(looks, makeRow("Line width", widthBox));
     follow(Settings::Key::lineWidth, [this, widths] {
-        const auto at = std::find(allLineWidths.begin(), allLineWidths.end(), settings_.lineWidth()) -
-                        allLineWidths.begin();
+        const auto at =
+            std::find(allLineWidths.begin(), allLineWidths.end(), settings_.lineWidth()) - allLineWidths.begin();
         (*widths)[static_cast<size_t>(at)]->set_active(true);
     });
     adw_preferences_page_add(ADW_PREFERENCES_PAGE(page), ADW_PREFERENCES_GROUP(looks));
@@ -248,13 +244,11 @@ void SettingsWindow::build() {
     adw_preferences_row_set_title(ADW_PREFERENCES_ROW(feed), "Release feed (https)");
     adw_entry_row_set_show_apply_button(ADW_ENTRY_ROW(feed), TRUE);
     gtk_editable_set_text(GTK_EDITABLE(feed), settings_.updateFeed().c_str());
-    auto* applyFeed = new std::function<void()>(
-        [this, feed] { settings_.setUpdateFeed(gtk_editable_get_text(GTK_EDITABLE(feed))); });
+    auto* applyFeed =
+        new std::function<void()>([this, feed] { settings_.setUpdateFeed(gtk_editable_get_text(GTK_EDITABLE(feed))); });
     g_signal_connect_data(
-        feed, "apply",
-        G_CALLBACK(+[](GObject*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); }),
-        applyFeed, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
-        GConnectFlags(0));
+        feed, "apply", G_CALLBACK(+[](GObject*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); }),
+        applyFeed, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
     adw_preferences_group_add(ADW_PREFERENCES_GROUP(updates), feed);
     adw_preferences_page_add(ADW_PREFERENCES_PAGE(page), ADW_PREFERENCES_GROUP(updates));
 

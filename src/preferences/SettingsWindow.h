@@ -13,7 +13,7 @@ namespace scrivlet {
 // The preferences window: every change is stored at once and everything that reads the setting
 // follows; there is no OK or Apply. Made when it opens, gone when it closes; there is only one.
 class SettingsWindow final {
-  public:
+public:
     // Opens the window over `parent`, or brings the one already open for `settings` forward; it
     // frees itself when closed.
     static Gtk::Window& open(Settings& settings, Gtk::Window* parent);
@@ -25,7 +25,7 @@ class SettingsWindow final {
     // The value text beside the size slider: "16 pt".
     static std::string sizeText(double size);
 
-  private:
+private:
     explicit SettingsWindow(Settings& settings);
     void build();
     // Keeps `refresh` in step with the setting `key` while the window lives.

@@ -29,8 +29,8 @@ std::string shownAddress(std::string_view uri) {
         }
         const char* next = g_utf8_next_char(at);
         const GUnicodeType type = g_unichar_type(c);
-        const bool hidden = type == G_UNICODE_CONTROL || type == G_UNICODE_FORMAT ||
-                            type == G_UNICODE_LINE_SEPARATOR || type == G_UNICODE_PARAGRAPH_SEPARATOR;
+        const bool hidden = type == G_UNICODE_CONTROL || type == G_UNICODE_FORMAT || type == G_UNICODE_LINE_SEPARATOR ||
+                            type == G_UNICODE_PARAGRAPH_SEPARATOR;
         if (!hidden) {
             if (++characters > longest) {
                 shown += "…";
@@ -47,8 +47,7 @@ std::string shownAddress(std::string_view uri) {
 
 bool opensDirectly(std::string_view uri) {
     const std::string scheme = schemeOf(uri);
-    return g_ascii_strcasecmp(scheme.c_str(), "http") == 0 ||
-           g_ascii_strcasecmp(scheme.c_str(), "https") == 0 ||
+    return g_ascii_strcasecmp(scheme.c_str(), "http") == 0 || g_ascii_strcasecmp(scheme.c_str(), "https") == 0 ||
            g_ascii_strcasecmp(scheme.c_str(), "mailto") == 0;
 }
 

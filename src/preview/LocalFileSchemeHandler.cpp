@@ -2,8 +2,8 @@
 
 #include <glib.h>
 
-#include "settings/Resources.h"
 #include "rendering/ImageCache.h"
+#include "settings/Resources.h"
 #include "util/PageMedia.h"
 
 namespace scrivlet::LocalFileSchemeHandler {

@@ -1,6 +1,5 @@
 #include "preview/PreviewModel.h"
 
-
 #include <cmath>
 
 #include <glib.h>
@@ -19,12 +18,13 @@ namespace {
 
 struct ParsedLink {
     std::string scheme;
-    std::string path; // decoded
+    std::string path;                    // decoded
     std::optional<std::string> fragment; // as written, still encoded
 };
 
 std::optional<ParsedLink> parseLink(const std::string& uri) {
-    GUri* parsed = g_uri_parse(uri.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED_PATH | G_URI_FLAGS_ENCODED_FRAGMENT), nullptr);
+    GUri* parsed =
+        g_uri_parse(uri.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED_PATH | G_URI_FLAGS_ENCODED_FRAGMENT), nullptr);
     if (!parsed) {
         return std::nullopt;
     }
@@ -54,8 +54,7 @@ std::string bookKey(const std::optional<Book>& book) {
 }
 
 // The book's page with `open` as its open chapter, or none when that is not one of its chapters.
-std::optional<RenderedPage> renderBook(ChapterCache& cache, const Book& book, OpenChapter open,
-                                                           bool keepLineBreaks) {
+std::optional<RenderedPage> renderBook(ChapterCache& cache, const Book& book, OpenChapter open, bool keepLineBreaks) {
     ChapterCache::Chapters chapters =
         cache.chapters(book, std::move(open), keepLineBreaks, MarkdownRenderer::LocalAddresses::mdlocal);
     if (!chapters.open) {
@@ -105,8 +104,7 @@ void PreviewModel::update(bool force) {
         forgetSubmitted();
         loadedBaseURI_ = LocalAddress::baseURL(folder);
         expectingOwnLoad_ = true;
-        web_.loadHTML(PreviewTemplate::page(inputs_->theme, inputs_->family, inputs_->fontSize,
-                                            points(inputs_->lineWidth)),
+        web_.loadHTML(PreviewTemplate::page(inputs_->theme, inputs_->family, inputs_->fontSize, points(inputs_->lineWidth)),
                       loadedBaseURI_);
     }
     if (inputs_->keepLineBreaks != lastBreaks_) {
@@ -124,11 +122,11 @@ void PreviewModel::update(bool force) {
     scheduler_.cancel(renderWork_);
     scheduler_.cancel(prepareWork_);
     if (submittedText_) {
-        prepareWork_ = scheduler_.schedule(prepareDelay, [this, folder, plain = inputs_->plainText,
-                                                          breaks = inputs_->keepLineBreaks] {
-            prepareWork_ = Scheduler::noTask;
-            submitIfChanged(folder, plain, breaks);
-        });
+        prepareWork_ =
+            scheduler_.schedule(prepareDelay, [this, folder, plain = inputs_->plainText, breaks = inputs_->keepLineBreaks] {
+                prepareWork_ = Scheduler::noTask;
+                submitIfChanged(folder, plain, breaks);
+            });
     }
     renderWork_ = scheduler_.schedule(submittedText_ ? renderDelay : 0,
                                       [this, folder, plain = inputs_->plainText, breaks = inputs_->keepLineBreaks] {
@@ -150,8 +148,7 @@ void PreviewModel::forgetSubmitted() {
     ++submission_;
 }
 
-void PreviewModel::submitIfChanged(const std::optional<std::string>& folder, bool plainText,
-                                         bool keepLineBreaks) {
+void PreviewModel::submitIfChanged(const std::optional<std::string>& folder, bool plainText, bool keepLineBreaks) {
     const std::string& text = inputs_->document->text();
     if (submittedText_ && *submittedText_ == text) {
         return; // rendered or under way; shown already, or shown once it is ready
@@ -164,8 +161,8 @@ void PreviewModel::submitIfChanged(const std::optional<std::string>& folder, boo
     render(submittedText_, folder, plainText, keepLineBreaks);
 }
 
-void PreviewModel::render(std::shared_ptr<const std::string> text, const std::optional<std::string>& folder,
-                          bool plainText, bool keepLineBreaks) {
+void PreviewModel::render(std::shared_ptr<const std::string> text, const std::optional<std::string>& folder, bool plainText,
+                          bool keepLineBreaks) {
     // The worker goes with this coordinator, and with it every result not yet handed over.
     // The update from the blocks the page shows now: unless the page changes before this result is
     // shown (a reload), it is the update it will need.
@@ -332,8 +329,7 @@ bool PreviewModel::decideNavigation(const Navigation& navigation) {
     if (!link) {
         return false;
     }
-    const std::optional<std::string> file =
-        link->scheme == LocalAddress::scheme ? std::optional(link->path) : std::nullopt;
+    const std::optional<std::string> file = link->scheme == LocalAddress::scheme ? std::optional(link->path) : std::nullopt;
     if (link->fragment && file) {
         const std::string_view name = util::lastComponent(*file);
         if (file->ends_with("/") || name.find('.') == std::string_view::npos) {

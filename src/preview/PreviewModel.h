@@ -7,12 +7,12 @@
 
 #include <sigc++/connection.h>
 
-#include "settings/AppTheme.h"
 #include "book/ChapterCache.h"
-#include "settings/FontFamily.h"
-#include "settings/ViewMode.h"
 #include "preview/RenderWorker.h"
 #include "preview/WebView.h"
+#include "settings/AppTheme.h"
+#include "settings/FontFamily.h"
+#include "settings/ViewMode.h"
 #include "util/Scheduler.h"
 #include "util/ScrollBridge.h"
 #include "workspace/MarkdownDocument.h"

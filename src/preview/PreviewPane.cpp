@@ -77,8 +77,7 @@ void PreviewPane::askToOpenWithSystem(const std::string& uri) {
         adw_message_dialog_add_response(message, "open", "_Open");
         g_signal_connect_data(
             dialog, "response::open", G_CALLBACK(+[](AdwMessageDialog*, const char*, gpointer held) {
-                g_app_info_launch_default_for_uri_async(static_cast<const char*>(held), nullptr, nullptr,
-                                                        nullptr, nullptr);
+                g_app_info_launch_default_for_uri_async(static_cast<const char*>(held), nullptr, nullptr, nullptr, nullptr);
             }),
             g_strdup(uri.c_str()), +[](gpointer held, GClosure*) { g_free(held); }, GConnectFlags(0));
     }

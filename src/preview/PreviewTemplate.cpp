@@ -4,12 +4,12 @@
 
 #include <glib.h>
 
-#include "settings/Resources.h"
 #include "appearance/ThemeColors.h"
 #include "rendering/Escape.h"
 #include "rendering/Markua.h"
-#include "util/LocalAddress.h"
+#include "settings/Resources.h"
 #include "util/Decimal.h"
+#include "util/LocalAddress.h"
 
 namespace scrivlet::PreviewTemplate {
 
@@ -29,12 +29,9 @@ constexpr std::string_view styleTable =
 
 std::string_view colorScheme(AppTheme theme) {
     switch (theme) {
-    case AppTheme::system:
-        return "light dark";
-    case AppTheme::dark:
-        return "dark";
-    default:
-        return "light";
+    case AppTheme::system: return "light dark";
+    case AppTheme::dark: return "dark";
+    default: return "light";
     }
 }
 
@@ -58,14 +55,12 @@ std::string scriptHash(std::string_view scriptBlock) {
 std::string securityPolicy(std::string_view scriptBlock, std::string_view localScheme) {
     const std::string local(localScheme);
     return "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src " +
-           scriptHash(scriptBlock) + "; style-src 'unsafe-inline'; img-src " + local +
-           " data: http: https:; media-src " + local + " data: http: https:; font-src " + local +
+           scriptHash(scriptBlock) + "; style-src 'unsafe-inline'; img-src " + local + " data: http: https:; media-src " +
+           local + " data: http: https:; font-src " + local +
            " data:; connect-src 'none'; frame-src 'none'; object-src 'none'; form-action 'none'\">\n";
 }
 
-bool isTagNameEnd(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '/' || c == '>';
-}
+bool isTagNameEnd(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '/' || c == '>'; }
 
 // Whether `html` starts a meta tag: "<meta" in any letter case, then the end of the name or of
 // the text.
@@ -91,8 +86,7 @@ size_t tagEnd(std::string_view html, size_t at) {
             return i;
         }
         if (c == '=') {
-            while (i < html.size() &&
-                   (html[i] == ' ' || html[i] == '\t' || html[i] == '\n' || html[i] == '\f')) {
+            while (i < html.size() && (html[i] == ' ' || html[i] == '\t' || html[i] == '\n' || html[i] == '\f')) {
                 ++i;
             }
             if (i < html.size() && (html[i] == '"' || html[i] == '\'')) {
@@ -170,8 +164,8 @@ std::string pageStyle(AppTheme theme, FontFamily family, double fontSize, double
     style += "  margin: 0; padding: 60px 28px 50vh; color: var(--text); background: var(--bg);\n";
     style += "  font: " + util::shortestDecimal(fontSize) + "px/1.65 " + std::string(fontStack(family)) + ";\n";
     style += "  -webkit-font-smoothing: antialiased; text-rendering: optimizeLegibility;\n}\n";
-    style += "#content { max-width: " + std::to_string(static_cast<long long>(std::trunc(width))) +
-             "px; margin: 0 auto; }\n";
+    style +=
+        "#content { max-width: " + std::to_string(static_cast<long long>(std::trunc(width))) + "px; margin: 0 auto; }\n";
     style += styleTable;
     style += blurbCSS();
     return style;
@@ -225,12 +219,10 @@ std::string page(AppTheme theme, FontFamily family, double fontSize, double widt
     return assemble(theme, family, fontSize, width, fontFaceCSS(), "mdlocal:", "", previewStyle);
 }
 
-std::string standalonePage(AppTheme theme, FontFamily family, double fontSize, double width,
-                           std::string_view contentHTML) {
+std::string standalonePage(AppTheme theme, FontFamily family, double fontSize, double width, std::string_view contentHTML) {
     // The fonts travel inside the page, and only the faces its family uses.
     const auto fontsFolder = fontsDirectory();
-    const std::vector<std::string> folders =
-        fontsFolder ? std::vector{*fontsFolder} : std::vector<std::string>{};
+    const std::vector<std::string> folders = fontsFolder ? std::vector{*fontsFolder} : std::vector<std::string>{};
     const std::string fonts =
         fontFaceCSS([&](const std::string& path) { return LocalAddress::dataURL(path, folders); }, family);
     return assemble(theme, family, fontSize, width, fonts, "file:", withoutMetaTags(contentHTML));
@@ -239,8 +231,7 @@ std::string standalonePage(AppTheme theme, FontFamily family, double fontSize, d
 std::string bookPage(const BookLook& look, std::string_view title, std::string_view language,
                      std::string_view contentHTML) {
     const auto fontsFolder = fontsDirectory();
-    const std::vector<std::string> folders =
-        fontsFolder ? std::vector{*fontsFolder} : std::vector<std::string>{};
+    const std::vector<std::string> folders = fontsFolder ? std::vector{*fontsFolder} : std::vector<std::string>{};
     const std::string fonts =
         fontFaceCSS([&](const std::string& path) { return LocalAddress::dataURL(path, folders); }, look.family);
     std::string page;

@@ -16,8 +16,7 @@ std::string page(AppTheme theme, FontFamily family, double fontSize, double widt
 
 // A standalone copy of the page with `contentHTML` already in the content element and the faces
 // of `family` embedded: an HTML export that opens in any browser, wherever it is moved.
-std::string standalonePage(AppTheme theme, FontFamily family, double fontSize, double width,
-                           std::string_view contentHTML);
+std::string standalonePage(AppTheme theme, FontFamily family, double fontSize, double width, std::string_view contentHTML);
 
 // How a book page looks: the preview's theme, font and column.
 struct BookLook {
@@ -32,8 +31,7 @@ struct BookLook {
 // faces of the family embedded, and no script at all; its content policy also forbids script and
 // anything loaded from outside the page.
 // On paper the contents and each chapter ("section.chapter") start a page.
-std::string bookPage(const BookLook& look, std::string_view title, std::string_view language,
-                     std::string_view contentHTML);
+std::string bookPage(const BookLook& look, std::string_view title, std::string_view language, std::string_view contentHTML);
 
 // The colour rules of a theme; `system` follows the desktop's light or dark setting.
 std::string themeCSS(AppTheme theme);

@@ -22,8 +22,8 @@ const Module& module() {
         void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (!handle) {
             const char* reason = ::dlerror();
-            return Module{nullptr, "the web engine module could not be loaded (" +
-                                       std::string(reason ? reason : path) + ")"};
+            return Module{nullptr,
+                          "the web engine module could not be loaded (" + std::string(reason ? reason : path) + ")"};
         }
         auto make = reinterpret_cast<ScrivletMakeWebEngine>(::dlsym(handle, "scrivlet_make_web_engine"));
         if (!make) {

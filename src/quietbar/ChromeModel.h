@@ -10,7 +10,7 @@ namespace scrivlet {
 // writer types and returns when the pointer moves) and whether distraction-free mode is on. One
 // per application; the editor reports typing, the window reports pointer movement.
 class ChromeModel final {
-  public:
+public:
     // The bar stays away while the pointer moves within this time of the last keystroke.
     static constexpr double typingPause = 0.6;
     // How long the bar takes to fade out and back in.
@@ -38,7 +38,7 @@ class ChromeModel final {
     // or button): leaving it ends distraction-free mode.
     void fullScreenChanged(bool fullScreen);
 
-  private:
+private:
     const Scheduler& clock_;
     bool barVisible_ = true;
     bool distractionFree_ = false;

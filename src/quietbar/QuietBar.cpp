@@ -22,33 +22,22 @@ constexpr int lastStep = 7;
 
 int goneAt(Kind kind) {
     switch (kind) {
-    case Kind::quickPick:
-        return 1;
-    case Kind::randomFont:
-        return 2;
-    case Kind::readingTime:
-        return 3;
-    case Kind::distractionFree:
-        return 4;
-    case Kind::theme:
-        return 5;
-    case Kind::size:
-        return 6;
-    case Kind::fontMenu:
-        return 7;
-    default:
-        return lastStep + 1;
+    case Kind::quickPick: return 1;
+    case Kind::randomFont: return 2;
+    case Kind::readingTime: return 3;
+    case Kind::distractionFree: return 4;
+    case Kind::theme: return 5;
+    case Kind::size: return 6;
+    case Kind::fontMenu: return 7;
+    default: return lastStep + 1;
     }
 }
 
 // The font button stands in for the quick picks once they have folded.
-int comesAt(Kind kind) {
-    return kind == Kind::fontMenu ? goneAt(Kind::quickPick) : 0;
-}
+int comesAt(Kind kind) { return kind == Kind::fontMenu ? goneAt(Kind::quickPick) : 0; }
 
 bool atStart(Kind kind) {
-    return kind == Kind::size || kind == Kind::quickPick || kind == Kind::fontMenu ||
-           kind == Kind::randomFont;
+    return kind == Kind::size || kind == Kind::quickPick || kind == Kind::fontMenu || kind == Kind::randomFont;
 }
 
 int naturalWidth(const Gtk::Widget& widget) {
@@ -129,8 +118,7 @@ void QuietBar::clear() {
 
 void QuietBar::rebuild() {
     auto items = model_.items();
-    items.insert(std::find_if(items.begin(), items.end(),
-                              [](const auto& item) { return item.kind == Kind::randomFont; }),
+    items.insert(std::find_if(items.begin(), items.end(), [](const auto& item) { return item.kind == Kind::randomFont; }),
                  model_.fontMenu());
     if (items == shown_) {
         return;
@@ -186,28 +174,17 @@ Gtk::Widget& QuietBar::makeWidget(const QuietBarModel::Item& item) {
     button->set_focus_on_click(false);
     button->signal_clicked().connect([this, kind = item.kind, family = item.family] {
         switch (kind) {
-        case Kind::size:
-            model_.cycleSize();
-            break;
-        case Kind::quickPick:
-            model_.pickFamily(*family);
-            break;
-        case Kind::randomFont:
-            model_.randomFont();
-            break;
+        case Kind::size: model_.cycleSize(); break;
+        case Kind::quickPick: model_.pickFamily(*family); break;
+        case Kind::randomFont: model_.randomFont(); break;
         case Kind::notes:
             if (jumpToNextNote) {
                 jumpToNextNote();
             }
             break;
-        case Kind::theme:
-            model_.cycleTheme();
-            break;
-        case Kind::distractionFree:
-            chrome_.toggleDistractionFree();
-            break;
-        default:
-            break;
+        case Kind::theme: model_.cycleTheme(); break;
+        case Kind::distractionFree: chrome_.toggleDistractionFree(); break;
+        default: break;
         }
     });
     return *button;
@@ -264,12 +241,10 @@ int QuietBar::rowWidth(int step) const {
     return width;
 }
 
-Gtk::SizeRequestMode QuietBar::get_request_mode_vfunc() const {
-    return Gtk::SizeRequestMode::CONSTANT_SIZE;
-}
+Gtk::SizeRequestMode QuietBar::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
 
-void QuietBar::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
-                             int& minimumBaseline, int& naturalBaseline) const {
+void QuietBar::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                             int& naturalBaseline) const {
     minimumBaseline = -1;
     naturalBaseline = -1;
     if (orientation == Gtk::Orientation::HORIZONTAL) {

@@ -21,7 +21,7 @@ namespace scrivlet {
 // button go. The word count, the notes and the save state are always shown whole; the bar's
 // minimum width is what they need.
 class QuietBar final : public Gtk::Widget {
-  public:
+public:
     QuietBar(QuietBarModel& model, ChromeModel& chrome);
     ~QuietBar() override;
 
@@ -31,13 +31,13 @@ class QuietBar final : public Gtk::Widget {
     // How many steps of giving way the row has taken at its current width (0: everything shown).
     int collapse() const { return collapse_; }
 
-  protected:
+protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
-                       int& minimumBaseline, int& naturalBaseline) const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
-  private:
+private:
     using Kind = QuietBarModel::Kind;
     // One item of the row with the separator dot before it.
     struct Slot {

@@ -84,10 +84,9 @@ void QuietBarModel::recount() {
         const auto& chapters = bookCounts_.chapters();
         // A folder of one file is no book to count: the file's count says it all.
         const bool aBook = book_->manifestPath || chapters.size() > 1;
-        if (aBook && std::any_of(chapters.begin(), chapters.end(),
-                        [&](const BookCounts::Chapter& chapter) {
-                            return util::standardizedPath(chapter.path) == util::standardizedPath(document_->path());
-                        })) {
+        if (aBook && std::any_of(chapters.begin(), chapters.end(), [&](const BookCounts::Chapter& chapter) {
+                return util::standardizedPath(chapter.path) == util::standardizedPath(document_->path());
+            })) {
             bookStats_ = book;
         }
     }
@@ -112,8 +111,7 @@ std::string QuietBarModel::duration(int64_t minutes) {
 std::vector<QuietBarModel::Item> QuietBarModel::items() const {
     std::vector<Item> out;
     const FontFamily family = settings_.fontFamily();
-    out.push_back({Kind::size,
-                   std::to_string(static_cast<long long>(std::trunc(settings_.fontSize()))) + "px",
+    out.push_back({Kind::size, std::to_string(static_cast<long long>(std::trunc(settings_.fontSize()))) + "px",
                    "Text size: click to cycle (Ctrl++ bigger · Ctrl+− smaller · Ctrl+0 reset)"});
     for (FontFamily pick : quickPickFamilies) {
         const std::string name(displayName(pick));
@@ -122,35 +120,30 @@ std::vector<QuietBarModel::Item> QuietBarModel::items() const {
         item.family = pick;
         out.push_back(item);
     }
-    Item random{Kind::randomFont,
-                randomPicked_ ? "Random [" + std::string(displayName(family)) + "]" : "Random",
+    Item random{Kind::randomFont, randomPicked_ ? "Random [" + std::string(displayName(family)) + "]" : "Random",
                 "Random font: try a different feel"};
     random.active = randomPicked_;
     out.push_back(random);
     if (bookStats_) {
         const TextStats& book = *bookStats_;
         out.push_back({Kind::words, groupedCount(stats_.words) + " words · " + groupedCount(book.words) + " in book",
-                       "This chapter: " + groupedCount(stats_.words) + " words. The book: " +
-                           groupedCount(book.words) + " words, " + duration(book.readingMinutes()) +
-                           " of reading, " + groupedCount(book.notes) + (book.notes == 1 ? " note" : " notes") +
-                           " left.",
+                       "This chapter: " + groupedCount(stats_.words) + " words. The book: " + groupedCount(book.words) +
+                           " words, " + duration(book.readingMinutes()) + " of reading, " + groupedCount(book.notes) +
+                           (book.notes == 1 ? " note" : " notes") + " left.",
                        false, false, true});
     } else {
-        out.push_back(
-            {Kind::words, groupedCount(stats_.words) + " words", "Words in this file", false, false, true});
+        out.push_back({Kind::words, groupedCount(stats_.words) + " words", "Words in this file", false, false, true});
     }
     out.push_back({Kind::readingTime, std::to_string(stats_.readingMinutes()) + " min",
                    "Reading time at 230 words per minute", false, false, true});
     if (stats_.notes >= 1) {
-        Item notes{Kind::notes,
-                   std::to_string(stats_.notes) + (stats_.notes == 1 ? " placeholder" : " placeholders"),
+        Item notes{Kind::notes, std::to_string(stats_.notes) + (stats_.notes == 1 ? " placeholder" : " placeholders"),
                    "Notes like [IMAGE: …] or [TODO: …] still in this file. Click to jump to the next one."};
         notes.tinted = true;
         out.push_back(notes);
     }
-    out.push_back(
-        {Kind::theme, std::string(displayName(settings_.theme())),
-         "Theme: click to cycle (Ctrl+Alt+1 Light · Ctrl+Alt+2 Paper · Ctrl+Alt+3 Sepia · Ctrl+Alt+4 Dark)"});
+    out.push_back({Kind::theme, std::string(displayName(settings_.theme())),
+                   "Theme: click to cycle (Ctrl+Alt+1 Light · Ctrl+Alt+2 Paper · Ctrl+Alt+3 Sepia · Ctrl+Alt+4 Dark)"});
     out.push_back({Kind::distractionFree, chrome_.distractionFree() ? "Exit Focus" : "Distraction-free",
                    "Distraction-free: hide everything, go fullscreen (Ctrl+Shift+D)"});
     out.push_back({Kind::saveState, document_ && document_->isDirty() ? "Edited" : "Saved",
@@ -163,9 +156,7 @@ QuietBarModel::Item QuietBarModel::fontMenu() const {
             "Font: the quick picks and a random font (more in View › Font)"};
 }
 
-void QuietBarModel::cycleSize() {
-    settings_.setFontSize(nextSize(settings_.fontSize()));
-}
+void QuietBarModel::cycleSize() { settings_.setFontSize(nextSize(settings_.fontSize())); }
 
 void QuietBarModel::pickFamily(FontFamily family) {
     randomPicked_ = false;
@@ -191,9 +182,7 @@ void QuietBarModel::randomFont(const std::function<size_t(size_t)>& pick) {
     changed_.emit();
 }
 
-void QuietBarModel::cycleTheme() {
-    settings_.setTheme(nextTheme(settings_.theme()));
-}
+void QuietBarModel::cycleTheme() { settings_.setTheme(nextTheme(settings_.theme())); }
 
 double QuietBarModel::nextSize(double size) {
     for (double candidate : sizes) {

@@ -10,10 +10,10 @@
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
-#include "quietbar/ChromeModel.h"
-#include "text/TextStats.h"
-#include "settings/Settings.h"
 #include "book/BookCounts.h"
+#include "quietbar/ChromeModel.h"
+#include "settings/Settings.h"
+#include "text/TextStats.h"
 #include "workspace/MarkdownDocument.h"
 
 namespace scrivlet {
@@ -23,7 +23,7 @@ namespace scrivlet {
 // marks them out of date, and they are counted again when the bar comes back or, while it stays
 // visible, a moment after the last change.
 class QuietBarModel final {
-  public:
+public:
     static constexpr std::array<double, 7> sizes = {14, 16, 18, 20, 22, 24, 28};
     // How long the counts wait after an edit made while the bar is shown.
     static constexpr double countDelay = 0.3;
@@ -78,8 +78,7 @@ class QuietBarModel final {
     // The items left to right; separators are the view's business.
     std::vector<Item> items() const;
     // Every setting `items` and `fontMenu` read: the bar follows a change of any of them.
-    static constexpr std::array settingsKeys = {Settings::Key::fontSize, Settings::Key::fontFamily,
-                                                Settings::Key::theme};
+    static constexpr std::array settingsKeys = {Settings::Key::fontSize, Settings::Key::fontFamily, Settings::Key::theme};
     // The font button that takes the place of the quick picks and the random font in a narrow
     // row: titled with the current family.
     Item fontMenu() const;
@@ -101,7 +100,7 @@ class QuietBarModel final {
     // "45 min", "6 h 7 min".
     static std::string duration(int64_t minutes);
 
-  private:
+private:
     void recount();
     void scheduleRecount();
 

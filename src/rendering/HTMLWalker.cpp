@@ -8,11 +8,11 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
-#include "util/LocalAddress.h"
 #include "rendering/Escape.h"
 #include "rendering/ImageCache.h"
-#include "rendering/Markua.h"
 #include "rendering/MarkdownRenderer.h"
+#include "rendering/Markua.h"
+#include "util/LocalAddress.h"
 #include "util/UnicodeText.h"
 
 // Node types of the table and strikethrough extensions; the library exports them but installs
@@ -106,8 +106,8 @@ std::string plainText(cmark_node* node) {
     return text;
 }
 
-HTMLWalker::HTMLWalker(const MarkuaPreprocessor::Result& meta, std::optional<std::string> directory,
-                       bool keepLineBreaks, MarkdownRenderer::LocalAddresses addresses)
+HTMLWalker::HTMLWalker(const MarkuaPreprocessor::Result& meta, std::optional<std::string> directory, bool keepLineBreaks,
+                       MarkdownRenderer::LocalAddresses addresses)
     : meta_(meta), directory_(std::move(directory)), keepLineBreaks_(keepLineBreaks), addresses_(addresses) {
     // The fragment is usually somewhat longer than its source; growing a large string step by
     // step costs more than the whole walk.
@@ -215,9 +215,7 @@ const std::string* HTMLWalker::blurbClassOf(cmark_node* quote) const {
 bool HTMLWalker::enter(cmark_node* node) {
     const cmark_node_type type = cmark_node_get_type(node);
     switch (type) {
-    case CMARK_NODE_HEADING:
-        enterHeading(node);
-        return true;
+    case CMARK_NODE_HEADING: enterHeading(node); return true;
     case CMARK_NODE_PARAGRAPH:
         if (isBareParagraph(node)) {
             return true;
@@ -241,9 +239,7 @@ bool HTMLWalker::enter(cmark_node* node) {
         appendLineAttr(node);
         result_ += ">\n";
         return true;
-    case CMARK_NODE_CODE_BLOCK:
-        enterCodeBlock(node);
-        return true;
+    case CMARK_NODE_CODE_BLOCK: enterCodeBlock(node); return true;
     case CMARK_NODE_HTML_BLOCK:
     case CMARK_NODE_HTML_INLINE:
         rawHTML_ = rawHTML_ || !isFootnoteReferenceTag(literal(node));
@@ -254,42 +250,25 @@ bool HTMLWalker::enter(cmark_node* node) {
         appendLineAttr(node);
         result_ += ">\n";
         return true;
-    case CMARK_NODE_LIST:
-        enterList(node);
-        return true;
-    case CMARK_NODE_ITEM:
-        enterItem(node);
-        return true;
-    case CMARK_NODE_TEXT:
-        appendEscaped(result_, literal(node));
-        return true;
-    case CMARK_NODE_SOFTBREAK:
-        result_ += keepLineBreaks_ ? "<br>\n" : "\n";
-        return true;
-    case CMARK_NODE_LINEBREAK:
-        result_ += "<br>\n";
-        return true;
+    case CMARK_NODE_LIST: enterList(node); return true;
+    case CMARK_NODE_ITEM: enterItem(node); return true;
+    case CMARK_NODE_TEXT: appendEscaped(result_, literal(node)); return true;
+    case CMARK_NODE_SOFTBREAK: result_ += keepLineBreaks_ ? "<br>\n" : "\n"; return true;
+    case CMARK_NODE_LINEBREAK: result_ += "<br>\n"; return true;
     case CMARK_NODE_CODE:
         result_ += "<code>";
         appendEscaped(result_, literal(node));
         result_ += "</code>";
         return true;
-    case CMARK_NODE_EMPH:
-        result_ += "<em>";
-        return true;
-    case CMARK_NODE_STRONG:
-        result_ += "<strong>";
-        return true;
+    case CMARK_NODE_EMPH: result_ += "<em>"; return true;
+    case CMARK_NODE_STRONG: result_ += "<strong>"; return true;
     case CMARK_NODE_LINK:
         result_ += "<a href=\"";
         appendEscaped(result_, stringOrEmpty(cmark_node_get_url(node)));
         result_ += "\">";
         return true;
-    case CMARK_NODE_IMAGE:
-        renderImage(node, {});
-        return false;
-    default:
-        break;
+    case CMARK_NODE_IMAGE: renderImage(node, {}); return false;
+    default: break;
     }
     if (type == CMARK_NODE_STRIKETHROUGH) {
         result_ += "<del>";
@@ -314,9 +293,7 @@ bool HTMLWalker::enter(cmark_node* node) {
 void HTMLWalker::exit(cmark_node* node) {
     const cmark_node_type type = cmark_node_get_type(node);
     switch (type) {
-    case CMARK_NODE_HEADING:
-        exitHeading(node);
-        return;
+    case CMARK_NODE_HEADING: exitHeading(node); return;
     case CMARK_NODE_PARAGRAPH:
         if (isBareParagraph(node)) {
             if (cmark_node_next(node)) {
@@ -326,26 +303,13 @@ void HTMLWalker::exit(cmark_node* node) {
             result_ += "</p>\n";
         }
         return;
-    case CMARK_NODE_BLOCK_QUOTE:
-        result_ += blurbClassOf(node) ? "</aside>\n" : "</blockquote>\n";
-        return;
-    case CMARK_NODE_LIST:
-        result_ += cmark_node_get_list_type(node) == CMARK_ORDERED_LIST ? "</ol>\n" : "</ul>\n";
-        return;
-    case CMARK_NODE_ITEM:
-        result_ += "</li>\n";
-        return;
-    case CMARK_NODE_EMPH:
-        result_ += "</em>";
-        return;
-    case CMARK_NODE_STRONG:
-        result_ += "</strong>";
-        return;
-    case CMARK_NODE_LINK:
-        result_ += "</a>";
-        return;
-    default:
-        break;
+    case CMARK_NODE_BLOCK_QUOTE: result_ += blurbClassOf(node) ? "</aside>\n" : "</blockquote>\n"; return;
+    case CMARK_NODE_LIST: result_ += cmark_node_get_list_type(node) == CMARK_ORDERED_LIST ? "</ol>\n" : "</ul>\n"; return;
+    case CMARK_NODE_ITEM: result_ += "</li>\n"; return;
+    case CMARK_NODE_EMPH: result_ += "</em>"; return;
+    case CMARK_NODE_STRONG: result_ += "</strong>"; return;
+    case CMARK_NODE_LINK: result_ += "</a>"; return;
+    default: break;
     }
     if (type == CMARK_NODE_STRIKETHROUGH) {
         result_ += "</del>";
@@ -437,7 +401,7 @@ void HTMLWalker::enterItem(cmark_node* item) {
     result_ += '>';
     if (task) {
         result_ += cmark_gfm_extensions_get_tasklist_item_checked(item) ? "<input type=\"checkbox\" disabled checked> "
-                                                                       : "<input type=\"checkbox\" disabled> ";
+                                                                        : "<input type=\"checkbox\" disabled> ";
     }
 }
 
@@ -447,17 +411,10 @@ void HTMLWalker::enterTable(cmark_node* table) {
     const uint8_t* alignments = cmark_gfm_extensions_get_table_alignments(table);
     for (uint16_t i = 0; alignments && i < columns; ++i) {
         switch (alignments[i]) {
-        case 'l':
-            columnAlignments_.push_back(Alignment::left);
-            break;
-        case 'c':
-            columnAlignments_.push_back(Alignment::center);
-            break;
-        case 'r':
-            columnAlignments_.push_back(Alignment::right);
-            break;
-        default:
-            columnAlignments_.push_back(Alignment::none);
+        case 'l': columnAlignments_.push_back(Alignment::left); break;
+        case 'c': columnAlignments_.push_back(Alignment::center); break;
+        case 'r': columnAlignments_.push_back(Alignment::right); break;
+        default: columnAlignments_.push_back(Alignment::none);
         }
     }
     result_ += "<table";
@@ -469,17 +426,10 @@ void HTMLWalker::enterCell() {
     result_ += inTableHead_ ? "<th" : "<td";
     if (cellIndex_ < columnAlignments_.size()) {
         switch (columnAlignments_[cellIndex_]) {
-        case Alignment::left:
-            result_ += " style=\"text-align:left\"";
-            break;
-        case Alignment::center:
-            result_ += " style=\"text-align:center\"";
-            break;
-        case Alignment::right:
-            result_ += " style=\"text-align:right\"";
-            break;
-        case Alignment::none:
-            break;
+        case Alignment::left: result_ += " style=\"text-align:left\""; break;
+        case Alignment::center: result_ += " style=\"text-align:center\""; break;
+        case Alignment::right: result_ += " style=\"text-align:right\""; break;
+        case Alignment::none: break;
         }
     }
     result_ += '>';
@@ -531,8 +481,7 @@ void HTMLWalker::renderImage(cmark_node* image, const Markua::AttributeList& att
         case MarkdownRenderer::LocalAddresses::file: src = LocalAddress::fileURL(*resolved); break;
         case MarkdownRenderer::LocalAddresses::embedded: {
             const auto folder = ImageCache::manuscriptFolder(directory_);
-            const std::vector<std::string> folders =
-                folder ? std::vector{*folder} : std::vector<std::string>{};
+            const std::vector<std::string> folders = folder ? std::vector{*folder} : std::vector<std::string>{};
             src = LocalAddress::dataURL(*resolved, folders).value_or(LocalAddress::fileURL(*resolved));
             break;
         }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rendering/MarkdownRenderer.h"

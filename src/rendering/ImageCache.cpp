@@ -70,8 +70,7 @@ std::shared_ptr<Picture> decodeWithPixbuf(const std::string& path) {
         gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(), nullptr) &&
         gdk_pixbuf_loader_close(loader, nullptr);
     GdkPixbuf* pixbuf = decoded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    std::shared_ptr<Picture> picture = pixbuf ? std::make_shared<PixbufPicture>(GDK_PIXBUF(g_object_ref(pixbuf)))
-                                              : nullptr;
+    std::shared_ptr<Picture> picture = pixbuf ? std::make_shared<PixbufPicture>(GDK_PIXBUF(g_object_ref(pixbuf))) : nullptr;
     g_object_unref(loader);
     return picture;
 }

@@ -146,8 +146,8 @@ std::string decorateOwned(std::string html, std::vector<size_t>& marks) {
 
 } // namespace
 
-RenderedDocument renderDocument(std::string_view text, const std::optional<std::string>& directory,
-                                bool keepLineBreaks, LocalAddresses addresses) {
+RenderedDocument renderDocument(std::string_view text, const std::optional<std::string>& directory, bool keepLineBreaks,
+                                LocalAddresses addresses) {
     const MarkuaPreprocessor::Result meta = MarkuaPreprocessor::process(text);
     const CmarkTree tree(meta.markdown, CmarkTree::Memory::arena);
     HTMLWalker walker(meta, directory, keepLineBreaks, addresses);

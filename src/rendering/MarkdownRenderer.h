@@ -25,8 +25,8 @@ struct RenderedDocument {
 
 // The whole-document pipeline: Markua preprocessing, parsing, walking, decoration.
 // `directory` is the folder of the document, for image resolution. Never fails.
-RenderedDocument renderDocument(std::string_view text, const std::optional<std::string>& directory,
-                                bool keepLineBreaks, LocalAddresses addresses = LocalAddresses::mdlocal);
+RenderedDocument renderDocument(std::string_view text, const std::optional<std::string>& directory, bool keepLineBreaks,
+                                LocalAddresses addresses = LocalAddresses::mdlocal);
 // The same, the fragment only.
 std::string documentHTML(std::string_view text, const std::optional<std::string>& directory, bool keepLineBreaks,
                          LocalAddresses addresses = LocalAddresses::mdlocal);

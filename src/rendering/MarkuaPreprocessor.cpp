@@ -54,8 +54,8 @@ public:
         int lineNo = 0;
         while (true) {
             const size_t newline = text_.find('\n', start);
-            std::string_view line = text_.substr(start, newline == std::string_view::npos ? std::string_view::npos
-                                                                                          : newline - start);
+            std::string_view line =
+                text_.substr(start, newline == std::string_view::npos ? std::string_view::npos : newline - start);
             ++lineNo;
             if (!line.empty() && line.back() == '\r') {
                 line.remove_suffix(1);
@@ -265,9 +265,7 @@ private:
 
 } // namespace
 
-Result process(std::string_view text) {
-    return Pass(text).run();
-}
+Result process(std::string_view text) { return Pass(text).run(); }
 
 std::string htmlID(std::string_view text) {
     std::string id;

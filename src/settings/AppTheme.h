@@ -12,8 +12,8 @@ enum class AppTheme { system, light, paper, sepia, dark };
 // What a theme does to the window's light or dark look.
 enum class Appearance { followDesktop, light, dark };
 
-inline constexpr std::array<AppTheme, 5> allThemes = {AppTheme::system, AppTheme::light, AppTheme::paper,
-                                                      AppTheme::sepia, AppTheme::dark};
+inline constexpr std::array<AppTheme, 5> allThemes = {AppTheme::system, AppTheme::light, AppTheme::paper, AppTheme::sepia,
+                                                      AppTheme::dark};
 
 std::string_view rawValue(AppTheme theme);
 std::optional<AppTheme> appThemeFromRaw(std::string_view raw);

@@ -9,24 +9,15 @@ namespace scrivlet {
 
 std::string_view rawValue(FontFamily family) {
     switch (family) {
-    case FontFamily::quattro:
-        return "quattro";
-    case FontFamily::duo:
-        return "duo";
-    case FontFamily::iaMono:
-        return "iaMono";
-    case FontFamily::mono:
-        return "mono";
-    case FontFamily::sans:
-        return "sans";
-    case FontFamily::lato:
-        return "lato";
-    case FontFamily::serif:
-        return "serif";
-    case FontFamily::charter:
-        return "charter";
-    case FontFamily::georgia:
-        return "georgia";
+    case FontFamily::quattro: return "quattro";
+    case FontFamily::duo: return "duo";
+    case FontFamily::iaMono: return "iaMono";
+    case FontFamily::mono: return "mono";
+    case FontFamily::sans: return "sans";
+    case FontFamily::lato: return "lato";
+    case FontFamily::serif: return "serif";
+    case FontFamily::charter: return "charter";
+    case FontFamily::georgia: return "georgia";
     }
     return "quattro";
 }
@@ -35,24 +26,15 @@ std::optional<FontFamily> fontFamilyFromRaw(std::string_view raw) { return fromR
 
 std::string_view displayName(FontFamily family) {
     switch (family) {
-    case FontFamily::quattro:
-        return "Quattro";
-    case FontFamily::duo:
-        return "Duo";
-    case FontFamily::iaMono:
-        return "iA Mono";
-    case FontFamily::mono:
-        return "Monospace";
-    case FontFamily::sans:
-        return "System";
-    case FontFamily::lato:
-        return "Lato";
-    case FontFamily::serif:
-        return "Serif";
-    case FontFamily::charter:
-        return "Charter";
-    case FontFamily::georgia:
-        return "Georgia";
+    case FontFamily::quattro: return "Quattro";
+    case FontFamily::duo: return "Duo";
+    case FontFamily::iaMono: return "iA Mono";
+    case FontFamily::mono: return "Monospace";
+    case FontFamily::sans: return "System";
+    case FontFamily::lato: return "Lato";
+    case FontFamily::serif: return "Serif";
+    case FontFamily::charter: return "Charter";
+    case FontFamily::georgia: return "Georgia";
     }
     return "Quattro";
 }
@@ -68,14 +50,11 @@ std::optional<PostScriptNames> postScriptNames(FontFamily family) {
     case FontFamily::iaMono:
         return PostScriptNames{"iAWriterMonoS-Regular", "iAWriterMonoS-Bold", "iAWriterMonoS-Italic",
                                "iAWriterMonoS-BoldItalic"};
-    case FontFamily::lato:
-        return PostScriptNames{"Lato-Regular", "Lato-Bold", "Lato-Italic", "Lato-BoldItalic"};
+    case FontFamily::lato: return PostScriptNames{"Lato-Regular", "Lato-Bold", "Lato-Italic", "Lato-BoldItalic"};
     case FontFamily::charter:
         return PostScriptNames{"Charter-Roman", "Charter-Bold", "Charter-Italic", "Charter-BoldItalic"};
-    case FontFamily::georgia:
-        return PostScriptNames{"Georgia", "Georgia-Bold", "Georgia-Italic", "Georgia-BoldItalic"};
-    default:
-        return std::nullopt;
+    case FontFamily::georgia: return PostScriptNames{"Georgia", "Georgia-Bold", "Georgia-Italic", "Georgia-BoldItalic"};
+    default: return std::nullopt;
     }
 }
 
@@ -87,7 +66,9 @@ std::vector<BundledFontFile> bundledFiles(FontFamily family) {
     if (!names) {
         return {};
     }
-    return {{names->regular, 400, false}, {names->bold, 700, false}, {names->italic, 400, true},
+    return {{names->regular, 400, false},
+            {names->bold, 700, false},
+            {names->italic, 400, true},
             {names->boldItalic, 700, true}};
 }
 
@@ -97,13 +78,14 @@ std::optional<PostScriptNames> fallbackPostScriptNames(FontFamily family) {
         return PostScriptNames{"CharisSIL", "CharisSIL-Bold", "CharisSIL-Italic", "CharisSIL-BoldItalic"};
     case FontFamily::georgia:
         return PostScriptNames{"Gelasio-Regular", "Gelasio-Bold", "Gelasio-Italic", "Gelasio-BoldItalic"};
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
 std::vector<BundledFontFile> packagedFallbackFiles() {
-    return {{"Gelasio-Regular", 400, false}, {"Gelasio-Bold", 700, false}, {"Gelasio-Italic", 400, true},
+    return {{"Gelasio-Regular", 400, false},
+            {"Gelasio-Bold", 700, false},
+            {"Gelasio-Italic", 400, true},
             {"Gelasio-BoldItalic", 700, true}};
 }
 
@@ -111,24 +93,15 @@ bool isMonospaced(FontFamily family) { return family == FontFamily::mono || fami
 
 std::string_view fontStack(FontFamily family) {
     switch (family) {
-    case FontFamily::quattro:
-        return "'sv-quattro', sans-serif";
-    case FontFamily::duo:
-        return "'sv-duo', monospace";
-    case FontFamily::iaMono:
-        return "'sv-iamono', monospace";
-    case FontFamily::lato:
-        return "'sv-lato', sans-serif";
-    case FontFamily::mono:
-        return "monospace";
-    case FontFamily::sans:
-        return "sans-serif";
-    case FontFamily::serif:
-        return "serif";
-    case FontFamily::charter:
-        return "Charter, 'Charis SIL', serif";
-    case FontFamily::georgia:
-        return "Georgia, 'sv-gelasio', serif";
+    case FontFamily::quattro: return "'sv-quattro', sans-serif";
+    case FontFamily::duo: return "'sv-duo', monospace";
+    case FontFamily::iaMono: return "'sv-iamono', monospace";
+    case FontFamily::lato: return "'sv-lato', sans-serif";
+    case FontFamily::mono: return "monospace";
+    case FontFamily::sans: return "sans-serif";
+    case FontFamily::serif: return "serif";
+    case FontFamily::charter: return "Charter, 'Charis SIL', serif";
+    case FontFamily::georgia: return "Georgia, 'sv-gelasio', serif";
     }
     return "serif";
 }

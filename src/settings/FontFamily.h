@@ -18,9 +18,8 @@ inline constexpr std::array<FontFamily, 9> allFontFamilies = {
     FontFamily::lato,    FontFamily::serif, FontFamily::charter, FontFamily::georgia};
 
 // The families the status bar offers as one-click items.
-inline constexpr std::array<FontFamily, 6> quickPickFamilies = {FontFamily::quattro, FontFamily::duo,
-                                                                FontFamily::mono,    FontFamily::lato,
-                                                                FontFamily::serif,   FontFamily::charter};
+inline constexpr std::array<FontFamily, 6> quickPickFamilies = {
+    FontFamily::quattro, FontFamily::duo, FontFamily::mono, FontFamily::lato, FontFamily::serif, FontFamily::charter};
 
 struct PostScriptNames {
     std::string_view regular;
@@ -53,9 +52,9 @@ bool isMonospaced(FontFamily family);
 // The CSS font stack of the preview page for the family.
 std::string_view fontStack(FontFamily family);
 
-// "@font-face" rules for every packaged font file (the families' own, then the stand-ins), one per line; each file's address is made by
-// `urlFor` from its absolute path (a file it gives none for is left out). With `only`, just the
-// faces that family's font stack names. Empty when there is no resources folder.
+// "@font-face" rules for every packaged font file (the families' own, then the stand-ins), one per line; each file's
+// address is made by `urlFor` from its absolute path (a file it gives none for is left out). With `only`, just the faces
+// that family's font stack names. Empty when there is no resources folder.
 std::string fontFaceCSS(const std::function<std::optional<std::string>(const std::string&)>& urlFor,
                         std::optional<FontFamily> only = std::nullopt);
 // The same, with the preview's mdlocal addresses.

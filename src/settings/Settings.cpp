@@ -41,24 +41,15 @@ std::string pathFromStored(const std::string& stored) {
 }
 
 constexpr std::array<std::pair<Settings::Key, const char*>, 19> keyNames = {{
-    {Settings::Key::viewMode, "view-mode"},
-    {Settings::Key::theme, "theme"},
-    {Settings::Key::fontFamily, "font-family"},
-    {Settings::Key::fontSize, "font-size"},
-    {Settings::Key::lineWidth, "line-width"},
-    {Settings::Key::focusMode, "focus-mode"},
-    {Settings::Key::typewriter, "typewriter"},
-    {Settings::Key::hideSyntax, "hide-syntax"},
-    {Settings::Key::inlineImages, "inline-images"},
-    {Settings::Key::keepLineBreaks, "keep-line-breaks"},
-    {Settings::Key::previewBook, "preview-book"},
-    {Settings::Key::showStatusBar, "show-status-bar"},
-    {Settings::Key::recentFolders, "recent-folders"},
-    {Settings::Key::lastFolder, "last-folder"},
-    {Settings::Key::lastFile, "last-file"},
-    {Settings::Key::welcomeShown, "welcome-shown"},
-    {Settings::Key::checkSpelling, "check-spelling"},
-    {Settings::Key::checkForUpdates, "check-for-updates"},
+    {Settings::Key::viewMode, "view-mode"},           {Settings::Key::theme, "theme"},
+    {Settings::Key::fontFamily, "font-family"},       {Settings::Key::fontSize, "font-size"},
+    {Settings::Key::lineWidth, "line-width"},         {Settings::Key::focusMode, "focus-mode"},
+    {Settings::Key::typewriter, "typewriter"},        {Settings::Key::hideSyntax, "hide-syntax"},
+    {Settings::Key::inlineImages, "inline-images"},   {Settings::Key::keepLineBreaks, "keep-line-breaks"},
+    {Settings::Key::previewBook, "preview-book"},     {Settings::Key::showStatusBar, "show-status-bar"},
+    {Settings::Key::recentFolders, "recent-folders"}, {Settings::Key::lastFolder, "last-folder"},
+    {Settings::Key::lastFile, "last-file"},           {Settings::Key::welcomeShown, "welcome-shown"},
+    {Settings::Key::checkSpelling, "check-spelling"}, {Settings::Key::checkForUpdates, "check-for-updates"},
     {Settings::Key::updateFeed, "update-feed"},
 }};
 
@@ -140,14 +131,10 @@ bool Settings::repair(Key key) {
         return true;
     };
     switch (key) {
-    case Key::viewMode:
-        return resetUnless(viewModeFromRaw(string(key)).has_value());
-    case Key::theme:
-        return resetUnless(appThemeFromRaw(string(key)).has_value());
-    case Key::fontFamily:
-        return resetUnless(fontFamilyFromRaw(string(key)).has_value());
-    case Key::lineWidth:
-        return resetUnless(lineWidthFromRaw(string(key)).has_value());
+    case Key::viewMode: return resetUnless(viewModeFromRaw(string(key)).has_value());
+    case Key::theme: return resetUnless(appThemeFromRaw(string(key)).has_value());
+    case Key::fontFamily: return resetUnless(fontFamilyFromRaw(string(key)).has_value());
+    case Key::lineWidth: return resetUnless(lineWidthFromRaw(string(key)).has_value());
     case Key::fontSize: {
         const double stored = store_->get_double(name);
         // A stored NaN differs from everything, itself included.
@@ -170,8 +157,7 @@ bool Settings::repair(Key key) {
         const auto path = key == Key::lastFolder ? lastFolder() : lastFile();
         return resetUnless(maybeString(key) == (path ? std::optional(storedPath(*path)) : std::nullopt));
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -192,9 +178,7 @@ void Settings::setViewMode(ViewMode mode) { store_->set_string(keyName(Key::view
 AppTheme Settings::theme() const { return appThemeFromRaw(string(Key::theme)).value_or(AppTheme::system); }
 void Settings::setTheme(AppTheme theme) { store_->set_string(keyName(Key::theme), std::string(rawValue(theme))); }
 
-FontFamily Settings::fontFamily() const {
-    return fontFamilyFromRaw(string(Key::fontFamily)).value_or(FontFamily::quattro);
-}
+FontFamily Settings::fontFamily() const { return fontFamilyFromRaw(string(Key::fontFamily)).value_or(FontFamily::quattro); }
 void Settings::setFontFamily(FontFamily family) {
     store_->set_string(keyName(Key::fontFamily), std::string(rawValue(family)));
 }
@@ -203,9 +187,7 @@ double Settings::fontSize() const { return usableFontSize(store_->get_double(key
 void Settings::setFontSize(double points) { store_->set_double(keyName(Key::fontSize), points); }
 
 LineWidth Settings::lineWidth() const { return lineWidthFromRaw(string(Key::lineWidth)).value_or(LineWidth::medium); }
-void Settings::setLineWidth(LineWidth width) {
-    store_->set_string(keyName(Key::lineWidth), std::string(rawValue(width)));
-}
+void Settings::setLineWidth(LineWidth width) { store_->set_string(keyName(Key::lineWidth), std::string(rawValue(width))); }
 
 std::string Settings::updateFeed() const { return string(Key::updateFeed); }
 void Settings::setUpdateFeed(const std::string& address) { store_->set_string(keyName(Key::updateFeed), address); }
@@ -270,18 +252,10 @@ void Settings::setMaybePath(Key key, const std::optional<std::string>& path) {
     setMaybeString(key, path ? std::optional(storedPath(*path)) : std::nullopt);
 }
 
-std::optional<std::string> Settings::lastFolder() const {
-    return maybePath(Key::lastFolder);
-}
-void Settings::setLastFolder(const std::optional<std::string>& folder) {
-    setMaybePath(Key::lastFolder, folder);
-}
-std::optional<std::string> Settings::lastFile() const {
-    return maybePath(Key::lastFile);
-}
-void Settings::setLastFile(const std::optional<std::string>& file) {
-    setMaybePath(Key::lastFile, file);
-}
+std::optional<std::string> Settings::lastFolder() const { return maybePath(Key::lastFolder); }
+void Settings::setLastFolder(const std::optional<std::string>& folder) { setMaybePath(Key::lastFolder, folder); }
+std::optional<std::string> Settings::lastFile() const { return maybePath(Key::lastFile); }
+void Settings::setLastFile(const std::optional<std::string>& file) { setMaybePath(Key::lastFile, file); }
 
 void Settings::reset(Key key) { store_->reset(keyName(key)); }
 

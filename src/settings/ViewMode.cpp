@@ -6,12 +6,9 @@ namespace scrivlet {
 
 std::string_view rawValue(ViewMode mode) {
     switch (mode) {
-    case ViewMode::write:
-        return "write";
-    case ViewMode::split:
-        return "split";
-    case ViewMode::preview:
-        return "preview";
+    case ViewMode::write: return "write";
+    case ViewMode::split: return "split";
+    case ViewMode::preview: return "preview";
     }
     return "write";
 }
@@ -20,36 +17,27 @@ std::optional<ViewMode> viewModeFromRaw(std::string_view raw) { return fromRawVa
 
 std::string_view displayName(ViewMode mode) {
     switch (mode) {
-    case ViewMode::write:
-        return "Write";
-    case ViewMode::split:
-        return "Split";
-    case ViewMode::preview:
-        return "Preview";
+    case ViewMode::write: return "Write";
+    case ViewMode::split: return "Split";
+    case ViewMode::preview: return "Preview";
     }
     return "Write";
 }
 
 std::string_view iconName(ViewMode mode) {
     switch (mode) {
-    case ViewMode::write:
-        return "document-edit-symbolic";
-    case ViewMode::split:
-        return "view-dual-symbolic";
-    case ViewMode::preview:
-        return "view-reveal-symbolic";
+    case ViewMode::write: return "document-edit-symbolic";
+    case ViewMode::split: return "view-dual-symbolic";
+    case ViewMode::preview: return "view-reveal-symbolic";
     }
     return "document-edit-symbolic";
 }
 
 std::string_view rawValue(LineWidth width) {
     switch (width) {
-    case LineWidth::narrow:
-        return "narrow";
-    case LineWidth::medium:
-        return "medium";
-    case LineWidth::wide:
-        return "wide";
+    case LineWidth::narrow: return "narrow";
+    case LineWidth::medium: return "medium";
+    case LineWidth::wide: return "wide";
     }
     return "medium";
 }
@@ -58,24 +46,18 @@ std::optional<LineWidth> lineWidthFromRaw(std::string_view raw) { return fromRaw
 
 std::string_view displayName(LineWidth width) {
     switch (width) {
-    case LineWidth::narrow:
-        return "Narrow";
-    case LineWidth::medium:
-        return "Medium";
-    case LineWidth::wide:
-        return "Wide";
+    case LineWidth::narrow: return "Narrow";
+    case LineWidth::medium: return "Medium";
+    case LineWidth::wide: return "Wide";
     }
     return "Medium";
 }
 
 double points(LineWidth width) {
     switch (width) {
-    case LineWidth::narrow:
-        return 580;
-    case LineWidth::medium:
-        return 700;
-    case LineWidth::wide:
-        return 880;
+    case LineWidth::narrow: return 580;
+    case LineWidth::medium: return 700;
+    case LineWidth::wide: return 880;
     }
     return 700;
 }

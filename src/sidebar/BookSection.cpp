@@ -23,12 +23,9 @@ std::string grouped(int64_t number) {
 
 const char* matterLabel(Matter matter) {
     switch (matter) {
-    case Matter::front:
-        return "Front matter";
-    case Matter::main:
-        return "Main matter";
-    case Matter::back:
-        return "Back matter";
+    case Matter::front: return "Front matter";
+    case Matter::main: return "Main matter";
+    case Matter::back: return "Back matter";
     }
     return "";
 }
@@ -84,8 +81,8 @@ BookSection::BookSection(std::shared_ptr<Workspace> workspace, std::shared_ptr<B
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(
         [this](guint keyval, guint, Gdk::ModifierType state) {
-            const auto modifiers = state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
-                                            Gdk::ModifierType::SHIFT_MASK);
+            const auto modifiers =
+                state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SHIFT_MASK);
             if (modifiers != Gdk::ModifierType::ALT_MASK) {
                 return false;
             }
@@ -207,8 +204,7 @@ void BookSection::setHeader(Gtk::ListBoxRow* row, Gtk::ListBoxRow* before) {
     }
     const Matter matter = book->book.chapters[index].matter;
     const std::optional<Matter> previous =
-        before ? std::optional(book->book.chapters[static_cast<size_t>(before->get_index())].matter)
-               : std::nullopt;
+        before ? std::optional(book->book.chapters[static_cast<size_t>(before->get_index())].matter) : std::nullopt;
     // A book in main matter throughout names no matter; one with front or back matter names
     // where each begins.
     const bool newMatter = previous ? *previous != matter : matter != Matter::main;
@@ -237,8 +233,7 @@ void BookSection::setHeader(Gtk::ListBoxRow* row, Gtk::ListBoxRow* before) {
 
 void BookSection::showSelection() {
     const auto& book = book_->book();
-    const auto chapter =
-        book && workspace_->selection() ? chapterOf(book->book, *workspace_->selection()) : std::nullopt;
+    const auto chapter = book && workspace_->selection() ? chapterOf(book->book, *workspace_->selection()) : std::nullopt;
     auto* row = chapter ? list_.get_row_at_index(static_cast<int>(*chapter)) : nullptr;
     if (row == list_.get_selected_row()) {
         return;
@@ -297,13 +292,10 @@ void BookSection::removeChapter(const std::string& path) {
 
 void BookSection::setInSample(const std::string& path, bool inSample) {
     report(book_->setInSample(path, inSample),
-           "“" + util::displayName(path) +
-               (inSample ? "” added to the sample" : "” removed from the sample"));
+           "“" + util::displayName(path) + (inSample ? "” added to the sample" : "” removed from the sample"));
 }
 
-void BookSection::createManifest() {
-    report(book_->createManifest(), "Book.txt written with the chapters' order");
-}
+void BookSection::createManifest() { report(book_->createManifest(), "Book.txt written with the chapters' order"); }
 
 void BookSection::report(const BookEdits::Outcome& outcome, const std::string& done) {
     if (!outcome.change) {

@@ -21,7 +21,7 @@ namespace scrivlet {
 // chapter; Alt+Up and Alt+Down, or dragging a row, reorder the book. Every change to the book
 // can be undone from its toast. Hidden when the folder has no book.
 class BookSection final : public Gtk::Box {
-  public:
+public:
     // `toast` shows a message, with an Undo button when given what it undoes.
     using Toast = std::function<void(const std::string& message, std::function<void()> undo)>;
     BookSection(std::shared_ptr<Workspace> workspace, std::shared_ptr<BookWatch> book, Toast toast);
@@ -32,7 +32,7 @@ class BookSection final : public Gtk::Box {
     void setInSample(const std::string& path, bool inSample);
     void createManifest();
 
-  private:
+private:
     void rebuild();
     Gtk::Widget* rowContent(size_t index);
     void setHeader(Gtk::ListBoxRow* row, Gtk::ListBoxRow* before);

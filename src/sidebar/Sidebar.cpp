@@ -21,14 +21,10 @@ namespace {
 
 Glib::RefPtr<Gio::Icon> iconFor(FileKind kind) {
     switch (kind) {
-    case FileKind::folder:
-        return Gio::ThemedIcon::create("folder-symbolic");
-    case FileKind::markdown:
-        return Gio::ThemedIcon::create("text-x-generic-symbolic");
-    case FileKind::image:
-        return Gio::ThemedIcon::create("image-x-generic-symbolic");
-    case FileKind::text:
-        return Gio::ThemedIcon::create("text-x-script-symbolic");
+    case FileKind::folder: return Gio::ThemedIcon::create("folder-symbolic");
+    case FileKind::markdown: return Gio::ThemedIcon::create("text-x-generic-symbolic");
+    case FileKind::image: return Gio::ThemedIcon::create("image-x-generic-symbolic");
+    case FileKind::text: return Gio::ThemedIcon::create("text-x-script-symbolic");
     }
     return Gio::ThemedIcon::create("text-x-generic-symbolic");
 }
@@ -38,10 +34,9 @@ Glib::RefPtr<Gio::Icon> iconFor(FileKind kind) {
 Sidebar::Sidebar(std::shared_ptr<Workspace> workspace, std::shared_ptr<BookWatch> book)
     : Gtk::Box(Gtk::Orientation::VERTICAL), workspace_(std::move(workspace)),
       book_(book ? std::move(book) : std::make_shared<BookWatch>(workspace_, false)),
-      bookSection_(workspace_, book_,
-                   [this](const std::string& message, std::function<void()> undo) {
-                       showToast(message, std::move(undo));
-                   }) {
+      bookSection_(workspace_, book_, [this](const std::string& message, std::function<void()> undo) {
+          showToast(message, std::move(undo));
+      }) {
     add_css_class("scrivlet-sidebar");
     set_size_request(200, -1);
 
@@ -159,12 +154,10 @@ void Sidebar::rebuild() {
     } else {
         for (const FileNode& node : SidebarRows::searchResults(*workspace_, shownQuery_)) {
             auto row = *store_->append();
-            const std::string parent =
-                util::displayText(workspace_->relativePath(util::parentPath(node.path)));
+            const std::string parent = util::displayText(workspace_->relativePath(util::parentPath(node.path)));
             row[columns_.icon] = iconFor(node.kind);
             row[columns_.title] = Glib::Markup::escape_text(util::displayName(node.path)) +
-                                  "\n<small><span alpha=\"60%\">" + Glib::Markup::escape_text(parent) +
-                                  "</span></small>";
+                                  "\n<small><span alpha=\"60%\">" + Glib::Markup::escape_text(parent) + "</span></small>";
             row[columns_.path] = node.path;
             row[columns_.isFolder] = false;
         }
@@ -328,14 +321,13 @@ void Sidebar::setUpChoosing() {
     });
     auto typing = Gtk::EventControllerKey::create();
     typing->signal_key_pressed().connect(
-        [this](guint keyval, guint, Gdk::ModifierType state) { return typeIntoFilter(keyval, state); },
-        false);
+        [this](guint keyval, guint, Gdk::ModifierType state) { return typeIntoFilter(keyval, state); }, false);
     view_.add_controller(typing);
 }
 
 bool Sidebar::typeIntoFilter(guint keyval, Gdk::ModifierType state) {
-    const auto commands = Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
-                          Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::META_MASK;
+    const auto commands = Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK |
+                          Gdk::ModifierType::META_MASK;
     const gunichar typed = gdk_keyval_to_unicode(keyval);
     if (!shownRoot_ || (state & commands) != Gdk::ModifierType{} || !g_unichar_isgraph(typed)) {
         return false;

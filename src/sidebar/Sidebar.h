@@ -18,10 +18,10 @@
 #include <gtkmm/treestore.h>
 #include <gtkmm/treeview.h>
 
+#include "book/BookWatch.h"
+#include "sidebar/BookSection.h"
 #include "sidebar/SidebarModel.h"
 #include "util/Connections.h"
-#include "sidebar/BookSection.h"
-#include "book/BookWatch.h"
 #include "workspace/Workspace.h"
 
 namespace scrivlet {

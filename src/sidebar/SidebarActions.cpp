@@ -13,8 +13,8 @@
 #include <gtkmm/shortcutcontroller.h>
 #include <sigc++/adaptors/track_obj.h>
 
-#include "widgets/Toasts.h"
 #include "util/Paths.h"
+#include "widgets/Toasts.h"
 #include "workspace/FileKind.h"
 #include "workspace/FileNames.h"
 
@@ -61,8 +61,8 @@ void Sidebar::setUpActions() {
                                           {"KP_Delete", "sidebar.trash-selected"},
                                           {"Menu", "sidebar.menu-selected"},
                                           {"<Shift>F10", "sidebar.menu-selected"}}) {
-        keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string(trigger),
-                                                 Gtk::NamedAction::create(action)));
+        keys->add_shortcut(
+            Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string(trigger), Gtk::NamedAction::create(action)));
     }
     view_.add_controller(keys);
 
@@ -81,15 +81,13 @@ void Sidebar::setUpActions() {
     actions->add_action("new-file", [this] { newFile(menuPath_); });
     actions->add_action("rename", [this] { startRename(menuPath_); });
     actions->add_action("trash", [this] { moveToTrash(menuPath_); });
-    actions->add_action("copy-path",
-                        [this] { get_display()->get_clipboard()->set_text(pathAsText(menuPath_)); });
+    actions->add_action("copy-path", [this] { get_display()->get_clipboard()->set_text(pathAsText(menuPath_)); });
     actions->add_action("rename-selected",
                         [this] { onSelectedRow([this](const std::string& path) { startRename(path); }); });
     actions->add_action("trash-selected",
                         [this] { onSelectedRow([this](const std::string& path) { moveToTrash(path); }); });
-    actions->add_action("menu-selected", [this] {
-        onSelectedRow([this](const std::string& path) { showContextMenuAt(path); });
-    });
+    actions->add_action("menu-selected",
+                        [this] { onSelectedRow([this](const std::string& path) { showContextMenuAt(path); }); });
     actions->add_action("add-to-book", [this] { bookSection_.addChapter(menuPath_); });
     actions->add_action("remove-from-book", [this] { bookSection_.removeChapter(menuPath_); });
     inSample_ = actions->add_action_bool("in-sample", [this] {
@@ -187,10 +185,9 @@ void Sidebar::showInFiles(const std::string& path) {
         auto bus = Gio::DBus::Connection::get_sync(Gio::DBus::BusType::SESSION);
         std::vector<Glib::ustring> items{fileURI};
         auto parameters = Glib::VariantContainerBase::create_tuple(
-            {Glib::Variant<std::vector<Glib::ustring>>::create(items),
-             Glib::Variant<Glib::ustring>::create("")});
-        bus->call_sync("/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
-                       parameters, "org.freedesktop.FileManager1");
+            {Glib::Variant<std::vector<Glib::ustring>>::create(items), Glib::Variant<Glib::ustring>::create("")});
+        bus->call_sync("/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems", parameters,
+                       "org.freedesktop.FileManager1");
         return;
     } catch (const Glib::Error&) {
     }
@@ -236,16 +233,15 @@ void Sidebar::startRename(const std::string& path) {
             double atX = x;
             double atY = y;
             view_.translate_coordinates(*this, x, y, atX, atY);
-            renamePopover_.set_pointing_to(Gdk::Rectangle(static_cast<int>(atX), static_cast<int>(atY),
-                                                          cell.get_width(), cell.get_height()));
+            renamePopover_.set_pointing_to(
+                Gdk::Rectangle(static_cast<int>(atX), static_cast<int>(atY), cell.get_width(), cell.get_height()));
             const std::string name = util::displayName(path);
             renameEntry_.set_text(name);
             renamePopover_.popup();
             // The name without its extension is selected, ready to be typed over.
             const size_t bytes = FileNames::renameSelectionLength(name, util::isFolder(path));
             renameEntry_.grab_focus_without_selecting();
-            renameEntry_.select_region(
-                0, static_cast<int>(g_utf8_strlen(name.c_str(), static_cast<gssize>(bytes))));
+            renameEntry_.select_region(0, static_cast<int>(g_utf8_strlen(name.c_str(), static_cast<gssize>(bytes))));
         },
         *this));
 }

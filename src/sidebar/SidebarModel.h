@@ -11,7 +11,7 @@ namespace scrivlet {
 // folder opens. While a filter shows its flat list, the tree's expansion is kept, so that clearing
 // the filter brings the tree back as it was.
 class SidebarModel final {
-  public:
+public:
     const std::string& query() const { return query_; }
     bool filtering() const { return !query_.empty(); }
     void setQuery(const std::string& query) { query_ = query; }
@@ -29,7 +29,7 @@ class SidebarModel final {
     // A file or folder was renamed: expanded folders at or below it follow.
     void moved(const std::string& from, const std::string& to);
 
-  private:
+private:
     std::string query_;
     std::optional<std::string> root_;
     std::set<std::string> expanded_;

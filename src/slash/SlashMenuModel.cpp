@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "text/TextUnits.h"
 #include "rendering/ImageCache.h"
 #include "slash/SlashEdits.h"
+#include "text/TextUnits.h"
 #include "util/Paths.h"
 
 namespace scrivlet {
@@ -21,8 +21,8 @@ SlashMenuModel::SlashMenuModel(TextSystem& text, Scheduler& clock) : text_(text)
 
 SlashMenuModel::~SlashMenuModel() { close(); }
 
-bool SlashMenuModel::mayArm(const LineTable& lines, TextRange range, std::string_view replacement,
-                                 bool plainText, bool inCode) {
+bool SlashMenuModel::mayArm(const LineTable& lines, TextRange range, std::string_view replacement, bool plainText,
+                            bool inCode) {
     if (replacement != "/" || range.length != 0 || plainText || inCode || range.location > lines.length()) {
         return false;
     }

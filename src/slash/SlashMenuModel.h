@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "slash/SlashMenuRows.h"
 #include "text/TextEdit.h"
 #include "text/TextSystem.h"
-#include "slash/SlashMenuRows.h"
 #include "util/Scheduler.h"
 
 namespace scrivlet {
@@ -43,8 +43,7 @@ public:
 
     // Whether a change may open the menu: a "/" typed with nothing selected, in a Markdown file,
     // at the start of the text or after a tab, a line feed, a space or "(", outside code.
-    static bool mayArm(const LineTable& lines, TextRange range, std::string_view replacement, bool plainText,
-                       bool inCode);
+    static bool mayArm(const LineTable& lines, TextRange range, std::string_view replacement, bool plainText, bool inCode);
 
     void setHost(SlashMenuHost* host);
     SlashMenuRows& model() { return model_; }

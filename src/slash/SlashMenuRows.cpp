@@ -49,7 +49,7 @@ void SlashMenuRows::hover(int index, double now) {
 }
 
 std::optional<double> SlashMenuRows::scrollToSelected(double rowTop, double rowBottom, double offset,
-                                                       double viewport) const {
+                                                      double viewport) const {
     if (lastDelta == 0 || viewport <= 0 || selected_ < 0 || selected_ >= static_cast<int>(items_.size())) {
         return std::nullopt;
     }

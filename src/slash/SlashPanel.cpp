@@ -192,7 +192,8 @@ void SlashPanel::reselect() {
     if (selected < 0 || selected >= static_cast<int>(model.items().size())) {
         return;
     }
-    selectedRow_ = rows_[static_cast<size_t>(model.items()[static_cast<size_t>(selected)] - SlashCommand::all().data())].get();
+    selectedRow_ =
+        rows_[static_cast<size_t>(model.items()[static_cast<size_t>(selected)] - SlashCommand::all().data())].get();
     selectedRow_->box.add_css_class("selected");
     // Keyboard moves keep the selected row, with its heading, in view. The bounds are taken in
     // the scrolled area's own coordinates, which start at the list's outer edge as the adjustment

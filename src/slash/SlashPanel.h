@@ -13,8 +13,8 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
-#include "text/TextSystem.h"
 #include "slash/SlashMenuModel.h"
+#include "text/TextSystem.h"
 
 namespace scrivlet {
 

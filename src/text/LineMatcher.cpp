@@ -7,8 +7,7 @@ namespace scrivlet {
 LineMatcher::LineMatcher(std::string_view text)
     : text_(text), passBudget_(static_cast<int32_t>(std::min<size_t>(1 + text.size() / 1000, passUnits))) {}
 
-void LineMatcher::forEach(const util::IcuRegex& regex,
-                          const std::function<void(const util::IcuRegex::Match&)>& visit) {
+void LineMatcher::forEach(const util::IcuRegex& regex, const std::function<void(const util::IcuRegex::Match&)>& visit) {
     // Even on a line that has spent its budget, a pass still finds the matches near its start.
     const int32_t given = std::min(passBudget_, std::max(remaining_, 1));
     int32_t left = given;

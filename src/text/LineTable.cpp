@@ -91,9 +91,7 @@ int64_t LineTable::lineAt(int64_t location) const {
     return std::max<int64_t>(0, (it - starts_.begin()) - 1);
 }
 
-int64_t LineTable::lineEnd(int64_t line) const {
-    return line + 1 < lineCount() ? lineStart(line + 1) : length();
-}
+int64_t LineTable::lineEnd(int64_t line) const { return line + 1 < lineCount() ? lineStart(line + 1) : length(); }
 
 int64_t LineTable::lineLength(int64_t line) const {
     const int64_t start = lineStart(line);

@@ -7,8 +7,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "text/LineMatcher.h"
 #include "rendering/Markua.h"
+#include "text/LineMatcher.h"
 
 namespace scrivlet {
 namespace {
@@ -53,8 +53,7 @@ int64_t countWords(std::string_view text) {
 
 // A writer's note opens with "[" and a capital letter; a line without one has none to match.
 bool mayHoldNote(std::string_view line) {
-    for (size_t at = line.find('['); at != std::string_view::npos && at + 1 < line.size();
-         at = line.find('[', at + 1)) {
+    for (size_t at = line.find('['); at != std::string_view::npos && at + 1 < line.size(); at = line.find('[', at + 1)) {
         if (line[at + 1] >= 'A' && line[at + 1] <= 'Z') {
             return true;
         }
@@ -83,9 +82,7 @@ int64_t countNotes(std::string_view text) {
 
 } // namespace
 
-TextStats TextStats::of(std::string_view text) {
-    return {countWords(text), countNotes(text)};
-}
+TextStats TextStats::of(std::string_view text) { return {countWords(text), countNotes(text)}; }
 
 int64_t TextStats::wordsIn(std::string_view text) { return countWords(text); }
 

@@ -14,17 +14,17 @@ namespace scrivlet {
 
 // The face a run of text is drawn in.
 enum class FontRole : uint8_t {
-    body,       // the configured family at the configured size
-    heading1,   // bold, at the size of the heading's level (scaled when headings scale)
+    body,     // the configured family at the configured size
+    heading1, // bold, at the size of the heading's level (scaled when headings scale)
     heading2,
     heading3,
     heading4,
     heading5,
     heading6,
-    code,       // monospaced at 0.92 of the size (code spans, code blocks, table rows)
-    attribute,  // monospaced at 0.82 of the size (attribute lines)
-    quote,      // italic body, upright when the configured family is monospaced
-    plain,      // plain-text files: monospaced, 2 points smaller, not below 11
+    code,      // monospaced at 0.92 of the size (code spans, code blocks, table rows)
+    attribute, // monospaced at 0.82 of the size (attribute lines)
+    quote,     // italic body, upright when the configured family is monospaced
+    plain,     // plain-text files: monospaced, 2 points smaller, not below 11
 };
 
 // Extra traits on top of a role's own (a heading is already bold).
@@ -59,19 +59,19 @@ struct CharStyle {
 
 // The look of a whole line (paragraph metrics), which applies to its terminator too.
 enum class ParagraphRole : uint8_t {
-    body,       // line height 1.5
-    plain,      // line height 1.3
-    code,       // line height 1.35, code background through the line end
-    heading1,   // line height 1.3, space before = heading size × 0.5 (levels 1–2) or × 0.25 (3–6)
+    body,     // line height 1.5
+    plain,    // line height 1.3
+    code,     // line height 1.35, code background through the line end
+    heading1, // line height 1.3, space before = heading size × 0.5 (levels 1–2) or × 0.25 (3–6)
     heading2,
     heading3,
     heading4,
     heading5,
     heading6,
-    quote,      // line height 1.5, indented 22 points (block quotes and blurbs)
-    rule,       // a hidden thematic break: line height 1.5, 12 points before, 24 after
-    list,       // line height 1.5, wrapped lines hang under the item's text (see `hangingPrefix`)
-    picture,    // an image line showing its picture: 6 points before, the picture's height + 22 after
+    quote,   // line height 1.5, indented 22 points (block quotes and blurbs)
+    rule,    // a hidden thematic break: line height 1.5, 12 points before, 24 after
+    list,    // line height 1.5, wrapped lines hang under the item's text (see `hangingPrefix`)
+    picture, // an image line showing its picture: 6 points before, the picture's height + 22 after
 };
 
 struct ParagraphStyle {

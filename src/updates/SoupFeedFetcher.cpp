@@ -9,9 +9,7 @@ namespace {
 
 constexpr auto uriFlags = static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS);
 
-bool isHttps(GUri* uri) {
-    return g_ascii_strcasecmp(g_uri_get_scheme(uri), "https") == 0;
-}
+bool isHttps(GUri* uri) { return g_ascii_strcasecmp(g_uri_get_scheme(uri), "https") == 0; }
 
 // The server's reason phrase as the message may show it (" Not Found"): short plain text, or
 // nothing.
@@ -91,11 +89,8 @@ struct SoupFeedFetcher::Request {
     }
 
     void redirect() {
-        const char* location =
-            soup_message_headers_get_one(soup_message_get_response_headers(message), "Location");
-        GUri* next = location
-                         ? g_uri_parse_relative(soup_message_get_uri(message), location, uriFlags, nullptr)
-                         : nullptr;
+        const char* location = soup_message_headers_get_one(soup_message_get_response_headers(message), "Location");
+        GUri* next = location ? g_uri_parse_relative(soup_message_get_uri(message), location, uriFlags, nullptr) : nullptr;
         if (!next) {
             fail("the update server sent an unusable redirect.");
             return;
@@ -117,8 +112,7 @@ struct SoupFeedFetcher::Request {
     }
 
     void readMore() {
-        g_input_stream_read_bytes_async(stream, 16 * 1024, G_PRIORITY_DEFAULT, cancellable, &Request::read,
-                                        this);
+        g_input_stream_read_bytes_async(stream, 16 * 1024, G_PRIORITY_DEFAULT, cancellable, &Request::read, this);
     }
 
     static void read(GObject* source, GAsyncResult* result, gpointer data) {
@@ -148,9 +142,7 @@ struct SoupFeedFetcher::Request {
 SoupFeedFetcher::SoupFeedFetcher(std::optional<std::string> trustedAuthorities)
     : trustedAuthorities_(std::move(trustedAuthorities)) {}
 
-SoupFeedFetcher::~SoupFeedFetcher() {
-    cancel();
-}
+SoupFeedFetcher::~SoupFeedFetcher() { cancel(); }
 
 void SoupFeedFetcher::fetch(const std::string& address, std::function<void(Result)> done) {
     cancel();
@@ -176,8 +168,8 @@ void SoupFeedFetcher::fetch(const std::string& address, std::function<void(Resul
     auto* request = new Request;
     request->owner = this;
     request->done = std::move(done);
-    request->session = soup_session_new_with_options("timeout", timeoutSeconds, "user-agent",
-                                                     "scrivlet/" SCRIVLET_VERSION, nullptr);
+    request->session =
+        soup_session_new_with_options("timeout", timeoutSeconds, "user-agent", "scrivlet/" SCRIVLET_VERSION, nullptr);
     if (trustedAuthorities_) {
         GError* error = nullptr;
         if (GTlsDatabase* database = g_tls_file_database_new(trustedAuthorities_->c_str(), &error)) {

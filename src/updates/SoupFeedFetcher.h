@@ -10,7 +10,7 @@ namespace scrivlet {
 // Fetches the release feed with libsoup over https only: certificates are checked, a redirect is
 // followed only to another https address, and at most `maxBytes` are read.
 class SoupFeedFetcher final : public FeedFetcher {
-  public:
+public:
     static constexpr size_t maxBytes = 64 * 1024;
     static constexpr int maxRedirects = 5;
     static constexpr unsigned timeoutSeconds = 20;
@@ -25,7 +25,7 @@ class SoupFeedFetcher final : public FeedFetcher {
     void fetch(const std::string& address, std::function<void(Result)> done) override;
     void cancel() override;
 
-  private:
+private:
     struct Request;
     std::optional<std::string> trustedAuthorities_;
     // The request in flight; it frees itself when it ends, and forgets its caller on `cancel`.

@@ -44,17 +44,14 @@ std::optional<Version> parseVersion(std::string_view text) {
     }
 }
 
-bool allOf(std::string_view text, bool (*allowed)(char)) {
-    return std::all_of(text.begin(), text.end(), allowed);
-}
+bool allOf(std::string_view text, bool (*allowed)(char)) { return std::all_of(text.begin(), text.end(), allowed); }
 
 // A version as the dialog may show it: short, and only the characters of a version number and
 // its pre-release tag ("1.2.0-rc.1"), so no feed can send a page of text, line breaks or
 // direction marks into the window.
 bool isShowableVersion(std::string_view version) {
     return !version.empty() && version.size() <= maxVersionLength &&
-           allOf(version, [](char c) { return g_ascii_isalnum(c) || c == '.' || c == '-'; }) &&
-           parseVersion(version);
+           allOf(version, [](char c) { return g_ascii_isalnum(c) || c == '.' || c == '-'; }) && parseVersion(version);
 }
 
 // An https address of printable ASCII characters with a host, of a length any release page has.

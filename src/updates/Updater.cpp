@@ -4,18 +4,12 @@
 
 namespace scrivlet {
 
-Updater::Updater(std::unique_ptr<FeedFetcher> fetcher, std::string currentVersion,
-                 std::function<std::string()> feedAddress)
-    : fetcher_(std::move(fetcher)), currentVersion_(std::move(currentVersion)),
-      feedAddress_(std::move(feedAddress)) {}
+Updater::Updater(std::unique_ptr<FeedFetcher> fetcher, std::string currentVersion, std::function<std::string()> feedAddress)
+    : fetcher_(std::move(fetcher)), currentVersion_(std::move(currentVersion)), feedAddress_(std::move(feedAddress)) {}
 
-Updater::~Updater() {
-    fetcher_->cancel();
-}
+Updater::~Updater() { fetcher_->cancel(); }
 
-bool Updater::canCheckForUpdates() const {
-    return !checking_ && !feedAddress_().empty();
-}
+bool Updater::canCheckForUpdates() const { return !checking_ && !feedAddress_().empty(); }
 
 void Updater::checkForUpdates() {
     if (!canCheckForUpdates()) {
@@ -40,9 +34,7 @@ Updater::Outcome Updater::judge(const FeedFetcher::Result& fetched, const std::s
     const auto release = UpdateFeed::parse(std::get<std::string>(fetched));
     const auto order = release ? UpdateFeed::compareVersions(release->version, currentVersion) : std::nullopt;
     if (!order) {
-        return {Outcome::Kind::failed,
-                "Couldn't check for updates: the update information could not be read.",
-                {}};
+        return {Outcome::Kind::failed, "Couldn't check for updates: the update information could not be read.", {}};
     }
     if (*order > 0) {
         return {Outcome::Kind::available, "scrivlet " + release->version + " is available", release->page};

@@ -12,7 +12,7 @@ namespace scrivlet {
 
 // Fetches a small file from the network. Implementations fetch over https only.
 class FeedFetcher {
-  public:
+public:
     struct Failure {
         std::string message;
     };
@@ -28,7 +28,7 @@ class FeedFetcher {
 // whether a newer one exists. It downloads nothing else and runs nothing; getting the new version
 // is the writer's (or the package manager's) business.
 class Updater final {
-  public:
+public:
     struct Outcome {
         enum class Kind { available, upToDate, failed };
         Kind kind;
@@ -39,8 +39,7 @@ class Updater final {
     };
 
     // `feedAddress` is read at each check; an empty address means updates are not checked.
-    Updater(std::unique_ptr<FeedFetcher> fetcher, std::string currentVersion,
-            std::function<std::string()> feedAddress);
+    Updater(std::unique_ptr<FeedFetcher> fetcher, std::string currentVersion, std::function<std::string()> feedAddress);
     ~Updater();
     Updater(const Updater&) = delete;
     Updater& operator=(const Updater&) = delete;
@@ -61,7 +60,7 @@ class Updater final {
     // What a fetched feed means for this version.
     static Outcome judge(const FeedFetcher::Result& fetched, const std::string& currentVersion);
 
-  private:
+private:
     void finish(const FeedFetcher::Result& fetched);
 
     std::unique_ptr<FeedFetcher> fetcher_;

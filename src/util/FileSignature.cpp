@@ -21,13 +21,10 @@ uint32_t littleEndian32(std::string_view bytes, size_t at) {
 }
 
 uint16_t bigEndian16(std::string_view bytes, size_t at) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) << 8 |
-                                 static_cast<unsigned char>(bytes[at + 1]));
+    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) << 8 | static_cast<unsigned char>(bytes[at + 1]));
 }
 
-bool isXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // An SVG drawing: an XML prolog (declaration, comments, processing instructions, a doctype) and
 // then the <svg> element, within the first few kilobytes.
@@ -84,9 +81,7 @@ bool isBmp(std::string_view bytes) {
 }
 
 // An sfnt font (TrueType, OpenType): a version tag, then a table count that is not zero.
-bool isSfnt(std::string_view bytes) {
-    return bytes.size() >= 12 && bigEndian16(bytes, 4) > 0;
-}
+bool isSfnt(std::string_view bytes) { return bytes.size() >= 12 && bigEndian16(bytes, 4) > 0; }
 
 bool isMp3(std::string_view bytes) {
     if (startsWith(bytes, "ID3")) {

@@ -45,8 +45,7 @@ public:
     // a bounded scan stops at the same place on every machine. The units spent are taken from
     // `budget`. False when it ran out: the matches visited by then stand, no more are looked for.
     // A budget of zero or less scans nothing.
-    bool forEachMatchWithin(std::string_view text, int32_t& budget,
-                            const std::function<void(const Match&)>& visit) const;
+    bool forEachMatchWithin(std::string_view text, int32_t& budget, const std::function<void(const Match&)>& visit) const;
     // Replaces every non-overlapping match by what `replacement` makes of it.
     std::string replaceAll(std::string_view text, const std::function<void(const Match&, std::string&)>& replacement) const;
 

@@ -11,7 +11,9 @@ namespace {
 constexpr std::string_view prefix = "mdlocal://file";
 } // namespace
 
-std::string url(std::string_view path) { return std::string(prefix) + util::percentEncodePath(util::standardizedPath(path)); }
+std::string url(std::string_view path) {
+    return std::string(prefix) + util::percentEncodePath(util::standardizedPath(path));
+}
 
 std::string fileURL(std::string_view path) { return "file://" + util::percentEncodePath(util::standardizedPath(path)); }
 

@@ -21,7 +21,7 @@ namespace scrivlet::util {
 // come to `done` on the GLib main loop. The thread is not waited for: a job under way when the owner goes finishes and is
 // dropped. Made, used and destroyed on the main thread.
 template <typename Result> class NewestJobThread final {
-  public:
+public:
     using Job = std::function<Result()>;
     using Done = std::function<void(Result)>;
 
@@ -89,7 +89,7 @@ template <typename Result> class NewestJobThread final {
         }).detach();
     }
 
-  private:
+private:
     struct Pending {
         Job job;
         Done done;

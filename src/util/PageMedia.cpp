@@ -98,8 +98,7 @@ std::optional<File> read(const std::string& path, const std::vector<std::string>
         if (auto* bytes = std::get_if<std::string>(&read)) {
             const auto sniffed = FileSignature::sniff(*bytes);
             if (sniffed && sniffed->kind == declared->kind) {
-                const std::string_view mimeType =
-                    sniffed->mimeType.empty() ? declared->mimeType : sniffed->mimeType;
+                const std::string_view mimeType = sniffed->mimeType.empty() ? declared->mimeType : sniffed->mimeType;
                 result = File{std::move(*bytes), std::string(mimeType), declared->kind};
             }
         }

@@ -88,9 +88,7 @@ std::string displayText(std::string_view path) {
     return out;
 }
 
-std::string displayName(std::string_view path) {
-    return displayText(lastComponent(path));
-}
+std::string displayName(std::string_view path) { return displayText(lastComponent(path)); }
 
 std::string percentEncodePath(std::string_view path) {
     static constexpr std::string_view allowed = "!$&'()*+,-./:;=@_~";

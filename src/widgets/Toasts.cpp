@@ -29,8 +29,7 @@ void show(GtkWidget* inside, const std::string& message, std::function<void()> u
         adw_toast_set_button_label(toast, "Undo");
         using Undo = std::function<void()>;
         g_signal_connect_data(
-            toast, "button-clicked",
-            G_CALLBACK(+[](AdwToast*, gpointer data) { (*static_cast<Undo*>(data))(); }),
+            toast, "button-clicked", G_CALLBACK(+[](AdwToast*, gpointer data) { (*static_cast<Undo*>(data))(); }),
             new Undo(std::move(undo)), +[](gpointer data, GClosure*) { delete static_cast<Undo*>(data); },
             GConnectFlags(0));
     }

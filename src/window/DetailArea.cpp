@@ -8,12 +8,12 @@
 #include <gtkmm/togglebutton.h>
 #include <sys/resource.h>
 
-#include "widgets/UiFile.h"
-#include "window/WindowText.h"
 #include "appearance/EditorConfig.h"
 #include "util/Allocator.h"
 #include "util/FileText.h"
 #include "util/Paths.h"
+#include "widgets/UiFile.h"
+#include "window/WindowText.h"
 #include "workspace/FileKind.h"
 
 namespace scrivlet {
@@ -21,9 +21,8 @@ namespace scrivlet {
 DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, std::shared_ptr<BookWatch> book, Settings& settings,
                        Scheduler& scheduler, ChromeModel& chrome)
     : Gtk::Box(Gtk::Orientation::VERTICAL), workspace_(std::move(workspace)), bookWatch_(std::move(book)),
-      settings_(settings),
-      scheduler_(scheduler), chrome_(chrome), barModel_(settings, chrome, scheduler), bar_(barModel_, chrome),
-      recoveryBar_(workspace_) {
+      settings_(settings), scheduler_(scheduler), chrome_(chrome), barModel_(settings, chrome, scheduler),
+      bar_(barModel_, chrome), recoveryBar_(workspace_) {
     add_css_class("scrivlet-content");
     signal_map().connect([this] {
         if (std::exchange(focusEditorOnMap_, false) && editor_) {
@@ -58,9 +57,8 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, std::shared_ptr<Boo
     scopeSwitch_.set_halign(Gtk::Align::END);
     scopeSwitch_.set_valign(Gtk::Align::START);
     scopeSwitch_.set_margin(8);
-    for (const auto& [label, scope, tip] :
-         {std::tuple{"Chapter", "chapter", "Preview the open chapter"},
-          std::tuple{"Book", "book", "Preview the whole book, every chapter in order"}}) {
+    for (const auto& [label, scope, tip] : {std::tuple{"Chapter", "chapter", "Preview the open chapter"},
+                                            std::tuple{"Book", "book", "Preview the whole book, every chapter in order"}}) {
         auto* button = Gtk::make_managed<Gtk::ToggleButton>(label);
         button->set_action_name("app.preview-scope");
         button->set_action_target_value(Glib::Variant<Glib::ustring>::create(scope));
@@ -112,8 +110,8 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, std::shared_ptr<Boo
     append(barClip_);
     connections_ += settings_.signalChanged(Settings::Key::showStatusBar).connect([this] { refreshBar(); });
 
-    for (auto* signal : {&workspace_->signalRootChanged(), &workspace_->signalShownChanged(),
-                         &workspace_->signalDocumentStateChanged()}) {
+    for (auto* signal :
+         {&workspace_->signalRootChanged(), &workspace_->signalShownChanged(), &workspace_->signalDocumentStateChanged()}) {
         connections_ += signal->connect([this] { refresh(); });
     }
     connections_ += bookWatch_->signalChanged().connect([this] { bookChanged(); });
@@ -142,7 +140,7 @@ void DetailArea::refreshBanner() {
     bannerAction_.set_visible(banner->action != WindowText::Banner::Action::none);
     bannerAction_.set_label(banner->actionLabel);
     bannerAction_.set_action_name(banner->action == WindowText::Banner::Action::saveAs ? "win.save-as"
-                                                                                      : "win.open-kept-copy");
+                                                                                       : "win.open-kept-copy");
     bannerClose_.set_visible(banner->dismissible);
 }
 

@@ -15,12 +15,12 @@
 #include <gtkmm/stack.h>
 
 #include "book/BookWatch.h"
-#include "quietbar/QuietBar.h"
-#include "util/Connections.h"
-#include "window/RecoveryBar.h"
-#include "settings/Settings.h"
 #include "editor/EditorPane.h"
 #include "preview/PreviewPane.h"
+#include "quietbar/QuietBar.h"
+#include "settings/Settings.h"
+#include "util/Connections.h"
+#include "window/RecoveryBar.h"
 #include "workspace/Workspace.h"
 
 namespace scrivlet {

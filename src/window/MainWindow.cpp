@@ -3,20 +3,20 @@
 #include <algorithm>
 
 #include <adwaita.h>
-#include <giomm/menu.h>
-#include <gtkmm/box.h>
 #include <gdkmm/frameclock.h>
+#include <giomm/menu.h>
 #include <giomm/simpleaction.h>
-#include <gtkmm/filechoosernative.h>
+#include <glibmm/main.h>
+#include <gtkmm/box.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/eventcontrollerscroll.h>
-#include <glibmm/main.h>
+#include <gtkmm/filechoosernative.h>
 
+#include "util/Paths.h"
 #include "widgets/Toasts.h"
 #include "widgets/UiFile.h"
 #include "window/Shortcuts.h"
 #include "window/WindowText.h"
-#include "util/Paths.h"
 
 namespace scrivlet {
 
@@ -49,8 +49,8 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
     gtk_window_set_child(GTK_WINDOW(gobj()), toasts_);
     addChromeControllers();
 
-    for (auto* signal : {&workspace_->signalRootChanged(), &workspace_->signalShownChanged(),
-                         &workspace_->signalDocumentStateChanged()}) {
+    for (auto* signal :
+         {&workspace_->signalRootChanged(), &workspace_->signalShownChanged(), &workspace_->signalDocumentStateChanged()}) {
         connections_ += signal->connect([this] { refreshTitle(); });
     }
     connections_ += settings_.signalChanged(Settings::Key::viewMode).connect([this] { refreshViewMode(); });
@@ -129,10 +129,12 @@ void MainWindow::addChromeControllers() {
     auto scroll = Gtk::EventControllerScroll::create();
     scroll->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
     scroll->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    scroll->signal_scroll().connect([this](double, double) {
-        chrome_.revealBar();
-        return false;
-    }, false);
+    scroll->signal_scroll().connect(
+        [this](double, double) {
+            chrome_.revealBar();
+            return false;
+        },
+        false);
     add_controller(scroll);
 
     chrome_.signalDistractionFreeChanged().connect([this] { distractionFreeChanged(); });
@@ -208,8 +210,7 @@ void MainWindow::refreshOutline() {
         std::optional<size_t> current;
         const auto& entries = outline_.entries();
         for (size_t i = 0; i < entries.size(); ++i) {
-            if (workspace_->document() && entries[i].path == workspace_->document()->path() &&
-                entries[i].line <= line) {
+            if (workspace_->document() && entries[i].path == workspace_->document()->path() && entries[i].line <= line) {
                 current = i;
             }
         }
@@ -248,12 +249,12 @@ void MainWindow::confirmUnsaved(const std::string& goOnLabel, std::function<void
             saveAs(goOn);
         }
     });
-    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer data) {
-                              (*static_cast<std::function<void(const std::string&)>*>(data))(response);
-                          }),
-                          held, +[](gpointer data, GClosure*) {
-                              delete static_cast<std::function<void(const std::string&)>*>(data);
-                          }, GConnectFlags(0));
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer data) {
+            (*static_cast<std::function<void(const std::string&)>*>(data))(response);
+        }),
+        held, +[](gpointer data, GClosure*) { delete static_cast<std::function<void(const std::string&)>*>(data); },
+        GConnectFlags(0));
     gtk_window_present(GTK_WINDOW(dialog));
 }
 
@@ -306,8 +307,8 @@ void MainWindow::reportFirstFrame() {
         }
         firstFrame_ = clock->signal_paint().connect([this] {
             firstFrame_.disconnect();
-            g_printerr("scrivlet: first frame at %" G_GINT64_FORMAT " us (wall clock), title \"%s\"\n",
-                       g_get_real_time(), get_title().c_str());
+            g_printerr("scrivlet: first frame at %" G_GINT64_FORMAT " us (wall clock), title \"%s\"\n", g_get_real_time(),
+                       get_title().c_str());
         });
     });
 }

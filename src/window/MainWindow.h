@@ -9,13 +9,13 @@
 #include <gtkmm/paned.h>
 #include <gtkmm/togglebutton.h>
 
+#include "book/BookWatch.h"
+#include "exporting/ExportDialog.h"
 #include "quietbar/ChromeModel.h"
+#include "settings/Settings.h"
+#include "sidebar/Sidebar.h"
 #include "util/Connections.h"
 #include "window/DetailArea.h"
-#include "exporting/ExportDialog.h"
-#include "sidebar/Sidebar.h"
-#include "settings/Settings.h"
-#include "book/BookWatch.h"
 #include "window/OutlinePopover.h"
 #include "window/WindowActions.h"
 #include "workspace/Workspace.h"

@@ -51,8 +51,8 @@ std::string label(std::string_view accelerator) {
         {"<Control>", "Ctrl+"}, {"<Shift>", "Shift+"}, {"<Alt>", "Alt+"}, {"<Super>", "Super+"}};
     // Keys whose names are not what their caps show.
     static const std::pair<std::string_view, std::string_view> keys[] = {
-        {"plus", "+"},         {"minus", "\u2212"},  {"equal", "="},          {"comma", ","},
-        {"question", "?"},     {"Page_Down", "Page Down"}, {"Page_Up", "Page Up"}};
+        {"plus", "+"},     {"minus", "\u2212"},        {"equal", "="},        {"comma", ","},
+        {"question", "?"}, {"Page_Down", "Page Down"}, {"Page_Up", "Page Up"}};
     // The modifiers in one order (Ctrl, Shift, Alt), whichever order the accelerator names them in:
     // GTK gives its installed ones back as "<Shift><Control>d".
     std::string text;

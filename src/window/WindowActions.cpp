@@ -32,8 +32,8 @@ WindowActions::WindowActions(MainWindow& window, std::shared_ptr<Workspace> work
     add("next-chapter", [this] { window_.book().openNeighbour(true); });
     add("previous-chapter", [this] { window_.book().openNeighbour(false); });
 
-    for (auto* signal : {&workspace_->signalRootChanged(), &workspace_->signalShownChanged(),
-                         &workspace_->signalDocumentStateChanged()}) {
+    for (auto* signal :
+         {&workspace_->signalRootChanged(), &workspace_->signalShownChanged(), &workspace_->signalDocumentStateChanged()}) {
         connections_ += signal->connect([this] { refreshEnabled(); });
     }
     connections_ += window_.detail().signalEditorChanged().connect([this] {
@@ -68,14 +68,10 @@ void WindowActions::refreshEnabled() {
     const bool editor = window_.detail().editor() != nullptr;
     const bool keptCopy = document && document->keptCopy();
     const std::map<std::string, bool> enabled = {
-        {"save-as", document != nullptr},
-        {"open-kept-copy", keptCopy},
-        {"dismiss-banner", keptCopy},
-        {"export-book", workspace_->rootFolder() || document},
-        {"focus-editor", editor},
-        {"next-note", editor},
-        {"outline", document != nullptr},
-        {"next-chapter", true},
+        {"save-as", document != nullptr}, {"open-kept-copy", keptCopy},
+        {"dismiss-banner", keptCopy},     {"export-book", workspace_->rootFolder() || document},
+        {"focus-editor", editor},         {"next-note", editor},
+        {"outline", document != nullptr}, {"next-chapter", true},
         {"previous-chapter", true},
     };
     for (const auto& [name, action] : actions_) {

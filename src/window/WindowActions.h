@@ -18,7 +18,7 @@ class MainWindow;
 // does, and when it can, in one place. The editor pane's commands ("editor.bold", …) are its own
 // group, installed on the window exactly while the pane exists. The actions go with this object.
 class WindowActions final {
-  public:
+public:
     WindowActions(MainWindow& window, std::shared_ptr<Workspace> workspace);
     ~WindowActions();
     WindowActions(const WindowActions&) = delete;
@@ -28,7 +28,7 @@ class WindowActions final {
     // open document and its kept copy, the editor that shows it.
     void refreshEnabled();
 
-  private:
+private:
     void add(const std::string& name, std::function<void()> activate);
     void installEditorActions();
     void nextNote();

@@ -51,9 +51,7 @@ std::string imageInfo(const std::string& path, int width, int height) {
 namespace {
 
 // A file's name as the writer reads it, in quotes.
-std::string quoted(const std::string& path) {
-    return "\u201c" + util::displayName(path) + "\u201d";
-}
+std::string quoted(const std::string& path) { return "\u201c" + util::displayName(path) + "\u201d"; }
 
 } // namespace
 

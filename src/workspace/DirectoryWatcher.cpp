@@ -20,7 +20,6 @@ namespace {
 constexpr uint32_t folderEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
                                   IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
-
 } // namespace
 
 DirectoryWatcher::DirectoryWatcher(const std::string& folder, Scheduler& scheduler, std::function<void()> callback)

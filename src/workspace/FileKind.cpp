@@ -17,14 +17,14 @@ const ExtensionSet markdownExtensions = {"md", "markdown", "mdown", "mkd", "mdx"
 const ExtensionSet imageExtensions = {"png", "jpg", "jpeg", "gif", "webp", "heic", "tif", "tiff", "bmp", "svg"};
 
 const ExtensionSet textExtensions = {
-    "c",     "h",       "cc",   "cp",      "cpp",    "cxx",    "c++",        "hh",   "hpp",  "hxx",  "m",
-    "mm",    "swift",   "kt",   "kts",     "java",   "scala",  "groovy",     "gradle", "go", "rs",   "dart",
-    "cs",    "fs",      "py",   "pyw",     "rb",     "pl",     "pm",         "php",  "lua",  "r",    "jl",
-    "hs",    "ex",      "exs",  "erl",     "clj",    "zig",    "nim",        "js",   "mjs",  "cjs",  "jsx",
-    "ts",    "tsx",     "vue",  "svelte",  "html",   "htm",    "css",        "scss", "sass", "less", "xml",
-    "xsl",   "json",    "jsonc", "json5",  "yaml",   "yml",    "toml",       "ini",  "cfg",  "conf", "properties",
-    "env",   "sh",      "bash", "zsh",     "fish",   "command", "ps1",       "bat",  "sql",  "graphql", "gql",
-    "proto", "tex",     "bib",  "rst",     "adoc",   "org",    "diff",       "patch", "log", "csv",  "tsv"};
+    "c",     "h",     "cc",    "cp",     "cpp",  "cxx",     "c++",    "hh",     "hpp",  "hxx",     "m",
+    "mm",    "swift", "kt",    "kts",    "java", "scala",   "groovy", "gradle", "go",   "rs",      "dart",
+    "cs",    "fs",    "py",    "pyw",    "rb",   "pl",      "pm",     "php",    "lua",  "r",       "jl",
+    "hs",    "ex",    "exs",   "erl",    "clj",  "zig",     "nim",    "js",     "mjs",  "cjs",     "jsx",
+    "ts",    "tsx",   "vue",   "svelte", "html", "htm",     "css",    "scss",   "sass", "less",    "xml",
+    "xsl",   "json",  "jsonc", "json5",  "yaml", "yml",     "toml",   "ini",    "cfg",  "conf",    "properties",
+    "env",   "sh",    "bash",  "zsh",    "fish", "command", "ps1",    "bat",    "sql",  "graphql", "gql",
+    "proto", "tex",   "bib",   "rst",    "adoc", "org",     "diff",   "patch",  "log",  "csv",     "tsv"};
 
 } // namespace
 

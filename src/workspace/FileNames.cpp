@@ -9,9 +9,7 @@ namespace {
 
 constexpr size_t maxNameBytes = 255;
 
-std::string quoted(const std::string& name) {
-    return "“" + util::displayText(name) + "”";
-}
+std::string quoted(const std::string& name) { return "“" + util::displayText(name) + "”"; }
 
 } // namespace
 

@@ -221,8 +221,7 @@ std::optional<std::string> writeAtomically(const std::string& path, std::string_
     // shortened when the additions would make it longer than the file system takes.
     std::string temporary = util::appendPath(
         folder, fittedName("." + std::string(util::lastComponent(path)),
-                           std::string(temporaryMarker) + std::string(temporarySuffixLength, 'X'),
-                           nameLimit(folder)));
+                           std::string(temporaryMarker) + std::string(temporarySuffixLength, 'X'), nameLimit(folder)));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         return reason(errno);

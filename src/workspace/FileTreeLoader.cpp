@@ -62,8 +62,8 @@ std::vector<FileNode> loadFolder(const std::string& folder, std::set<FolderId>& 
         const std::string path = util::appendPath(folder, name);
         // The listing says what most entries are; links and unknown types are asked about
         // (a link to a folder is a folder).
-        const bool isDirectory = entry->d_type == DT_DIR ||
-                                 ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && util::isFolder(path));
+        const bool isDirectory =
+            entry->d_type == DT_DIR || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && util::isFolder(path));
         if (isDirectory) {
             if (isSkippedFolder(name)) {
                 continue;

@@ -41,8 +41,8 @@ std::shared_ptr<MarkdownDocument> MarkdownDocument::load(const std::string& path
         }
         return nullptr;
     }
-    auto document = std::shared_ptr<MarkdownDocument>(
-        new MarkdownDocument(path, std::move(std::get<std::string>(read)), scheduler));
+    auto document =
+        std::shared_ptr<MarkdownDocument>(new MarkdownDocument(path, std::move(std::get<std::string>(read)), scheduler));
     document->rememberDiskState(document->text_);
     document->isReadOnly_ = !FileSystem::isWritable(path);
     return document;
@@ -192,8 +192,7 @@ void MarkdownDocument::keepRecoveryCopy() {
         recoveryId_ = RecoveryStore::newId();
     }
     if (auto failure = recovery_->write(recoveryId_, path_, lastKnownModDate_, text_)) {
-        util::logWarning("scrivlet: the unsaved text of " + path_ +
-                         " could not be kept for recovery: " + *failure);
+        util::logWarning("scrivlet: the unsaved text of " + path_ + " could not be kept for recovery: " + *failure);
         return;
     }
     recoveryCopyCurrent_ = true;
@@ -219,8 +218,7 @@ bool MarkdownDocument::adoptRecovered(const RecoveryStore::Entry& entry) {
     }
     // The file changed after the copy was made (another editor, an earlier restore): that
     // version is kept beside it before the recovered text is saved over it.
-    if (const auto onDisk = FileSystem::modDate(path_);
-        path_ == entry.originalPath && onDisk && onDisk != entry.fileDate) {
+    if (const auto onDisk = FileSystem::modDate(path_); path_ == entry.originalPath && onDisk && onDisk != entry.fileDate) {
         keptCopy_ = FileSystem::keepCopyBeside(path_, timeStamp());
         if (!keptCopy_) {
             return false;

@@ -1,9 +1,9 @@
 #include "workspace/RecoveryStore.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <ctime>
-#include <cerrno>
 #include <dirent.h>
 #include <unistd.h>
 
@@ -72,8 +72,7 @@ std::optional<RecoveryStore::Entry> parse(std::string id, std::string_view bytes
         } else if (key == "file-date" && !value.empty()) {
             const size_t dot = value.find('.');
             const auto seconds = number<int64_t>(value.substr(0, dot));
-            const auto nanoseconds =
-                dot == std::string_view::npos ? std::nullopt : number<int64_t>(value.substr(dot + 1));
+            const auto nanoseconds = dot == std::string_view::npos ? std::nullopt : number<int64_t>(value.substr(dot + 1));
             if (!seconds || !nanoseconds) {
                 return std::nullopt;
             }
@@ -93,9 +92,7 @@ std::optional<RecoveryStore::Entry> parse(std::string id, std::string_view bytes
 
 } // namespace
 
-std::string RecoveryStore::defaultFolder() {
-    return util::appendPath(g_get_user_data_dir(), "scrivlet/recovery");
-}
+std::string RecoveryStore::defaultFolder() { return util::appendPath(g_get_user_data_dir(), "scrivlet/recovery"); }
 
 std::string RecoveryStore::newId() {
     gchar* uuid = g_uuid_string_random();

@@ -37,8 +37,7 @@ public:
     // Writes the copy `entry.id` (replacing an earlier one of that id), dated now. The reason on
     // failure.
     std::optional<std::string> write(const std::string& id, const std::string& originalPath,
-                                     const std::optional<FileSystem::ModDate>& fileDate,
-                                     std::string_view text) const;
+                                     const std::optional<FileSystem::ModDate>& fileDate, std::string_view text) const;
     // The readable copies, newest first.
     std::vector<Entry> list() const;
     void remove(const std::string& id) const;

@@ -64,8 +64,7 @@ std::optional<std::string> recordedPath(const std::string& infoFile, const InfoF
     const size_t start = at + 6;
     const size_t end = text->find('\n', start);
     // The path's bytes, escaped: a name need not be UTF-8.
-    const std::string escaped =
-        text->substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string escaped = text->substr(start, end == std::string::npos ? std::string::npos : end - start);
     gchar* bytes = g_uri_unescape_string(escaped.c_str(), nullptr);
     if (!bytes) {
         return std::nullopt;
@@ -136,10 +135,8 @@ std::optional<std::string> restore(const Item& item) {
     if (!util::isFolder(util::parentPath(item.originalPath))) {
         return std::string("the folder it was in is gone");
     }
-    if (::renameat2(AT_FDCWD, item.trashedPath.c_str(), AT_FDCWD, item.originalPath.c_str(),
-                    RENAME_NOREPLACE) != 0) {
-        return errno == EEXIST ? std::string("another item has its name now")
-                               : std::string(std::strerror(errno));
+    if (::renameat2(AT_FDCWD, item.trashedPath.c_str(), AT_FDCWD, item.originalPath.c_str(), RENAME_NOREPLACE) != 0) {
+        return errno == EEXIST ? std::string("another item has its name now") : std::string(std::strerror(errno));
     }
     ::unlink(item.infoPath.c_str());
     return std::nullopt;

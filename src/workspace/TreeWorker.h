@@ -22,7 +22,7 @@ struct LoadedTree {
 
 // Where the workspace loads its tree after changes on disk. Main thread only.
 class TreeWorker {
-  public:
+public:
     using Job = std::function<LoadedTree()>;
     using Done = std::function<void(LoadedTree loaded)>;
 
@@ -35,7 +35,7 @@ class TreeWorker {
 
 // Runs each job at once, on the calling thread, before `submit` returns.
 class InlineTreeWorker final : public TreeWorker {
-  public:
+public:
     void submit(Job job, Done done) override { done(job()); }
 };
 
@@ -43,10 +43,10 @@ class InlineTreeWorker final : public TreeWorker {
 // results come through the GLib main loop. The thread is not waited for: a load under way when the
 // worker goes finishes and is dropped.
 class ThreadTreeWorker final : public TreeWorker {
-  public:
+public:
     void submit(Job job, Done done) override { thread_.submit(std::move(job), std::move(done)); }
 
-  private:
+private:
     util::NewestJobThread<LoadedTree> thread_;
 };
 

@@ -8,12 +8,12 @@
 #include <limits>
 #include <unistd.h>
 
-#include <glib.h>
 #include <gio/gio.h>
+#include <glib.h>
 
+#include "rendering/ImageCache.h"
 #include "settings/Resources.h"
 #include "settings/Settings.h"
-#include "rendering/ImageCache.h"
 #include "util/FileText.h"
 #include "util/Paths.h"
 #include "workspace/FileKind.h"
@@ -42,9 +42,10 @@ void copyIfMissing(const std::string& from, const std::string& to) {
 } // namespace
 
 std::shared_ptr<Workspace> Workspace::create(Settings& settings, Scheduler& scheduler,
-                                             std::shared_ptr<TreeWorker> treeWorker, std::optional<RecoveryStore> recovery) {
-    auto workspace = std::shared_ptr<Workspace>(
-        new Workspace(settings, scheduler, std::move(treeWorker), std::move(recovery)));
+                                             std::shared_ptr<TreeWorker> treeWorker,
+                                             std::optional<RecoveryStore> recovery) {
+    auto workspace =
+        std::shared_ptr<Workspace>(new Workspace(settings, scheduler, std::move(treeWorker), std::move(recovery)));
     workspace->start();
     return workspace;
 }
@@ -123,8 +124,7 @@ void Workspace::discardUnsavedEdits() {
 }
 
 bool Workspace::openRecovered(const std::string& id) {
-    const auto found =
-        std::find_if(recovered_.begin(), recovered_.end(), [&](const auto& e) { return e.id == id; });
+    const auto found = std::find_if(recovered_.begin(), recovered_.end(), [&](const auto& e) { return e.id == id; });
     if (found == recovered_.end()) {
         return false;
     }
@@ -487,13 +487,12 @@ void Workspace::openExternal(const std::vector<std::string>& items) {
 }
 
 std::variant<Workspace::NewFile, std::string> Workspace::createMarkdownFile(const std::string& folder) {
-    const std::string refusal =
-        "A new file can’t be made in “" + std::string(util::lastComponent(folder)) + "”: ";
+    const std::string refusal = "A new file can’t be made in “" + std::string(util::lastComponent(folder)) + "”: ";
     // Each name is tried by making the file: O_EXCL refuses whatever is at the name (a link that
     // leads nowhere included) and never truncates a file that appeared in the meantime.
     for (int n = 1; n <= maxUntitledNumber; ++n) {
-        const std::string candidate = util::appendPath(
-            folder, n == 1 ? std::string("Untitled.md") : "Untitled " + std::to_string(n) + ".md");
+        const std::string candidate =
+            util::appendPath(folder, n == 1 ? std::string("Untitled.md") : "Untitled " + std::to_string(n) + ".md");
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
@@ -545,8 +544,8 @@ std::variant<Workspace::Trashed, std::string> Workspace::moveToTrash(const std::
         return name + " can’t be moved to the trash: " + *failure + ".";
     }
     Trashed trashed{std::get<Trash::Item>(outcome), holdsSelection ? selection_ : std::nullopt};
-    const bool holdsShown = holdsDocument || (image_ && isWithin(*image_, path)) ||
-                            (openFailure_ && isWithin(openFailure_->path, path));
+    const bool holdsShown =
+        holdsDocument || (image_ && isWithin(*image_, path)) || (openFailure_ && isWithin(openFailure_->path, path));
     if (holdsShown) {
         selection_.reset();
         image_.reset();

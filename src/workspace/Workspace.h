@@ -33,10 +33,9 @@ public:
     // `treeWorker` reads the tree after changes on disk; by default at once, on the main thread.
     // With a recovery store, unsaved text that cannot be saved is kept there, and the copies an
     // earlier run left are offered.
-    static std::shared_ptr<Workspace>
-    create(Settings& settings, Scheduler& scheduler,
-           std::shared_ptr<TreeWorker> treeWorker = std::make_shared<InlineTreeWorker>(),
-           std::optional<RecoveryStore> recovery = std::nullopt);
+    static std::shared_ptr<Workspace> create(Settings& settings, Scheduler& scheduler,
+                                             std::shared_ptr<TreeWorker> treeWorker = std::make_shared<InlineTreeWorker>(),
+                                             std::optional<RecoveryStore> recovery = std::nullopt);
 
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;

@@ -20,7 +20,7 @@ namespace {
 
 // An updater that never reaches the network.
 class NoFetcher final : public FeedFetcher {
-  public:
+public:
     void fetch(const std::string&, std::function<void(Result)> done) override { pending = std::move(done); }
     void cancel() override { pending = nullptr; }
     std::function<void(Result)> pending;
@@ -32,23 +32,16 @@ struct App {
         workspace = Workspace::create(*settings, clock);
         auto fetcher = std::make_unique<NoFetcher>();
         fetches = fetcher.get();
-        updater =
-            std::make_unique<Updater>(std::move(fetcher), "1.0", [this] { return settings->updateFeed(); });
-        commands =
-            std::make_unique<AppCommands>(*actions.operator->(), workspace, *settings, chrome, *updater,
-                                          AppCommands::Hooks{.showInFiles =
-                                                                 [this](const std::string& path) {
-                                                                     shownInFiles.push_back(path);
-                                                                 },
-                                                             .showMessage = [this](const std::string& message) {
-                                                                 messages.push_back(message);
-                                                             }});
+        updater = std::make_unique<Updater>(std::move(fetcher), "1.0", [this] { return settings->updateFeed(); });
+        commands = std::make_unique<AppCommands>(
+            *actions.operator->(), workspace, *settings, chrome, *updater,
+            AppCommands::Hooks{.showInFiles = [this](const std::string& path) { shownInFiles.push_back(path); },
+                               .showMessage = [this](const std::string& message) { messages.push_back(message); }});
     }
     bool enabled(const std::string& name) { return actions->get_action_enabled(name); }
     void run(const std::string& name) { actions->activate_action(name); }
     template <typename T> T state(const std::string& name) {
-        return Glib::VariantBase::cast_dynamic<Glib::Variant<T>>(actions->get_action_state_variant(name))
-            .get();
+        return Glib::VariantBase::cast_dynamic<Glib::Variant<T>>(actions->get_action_state_variant(name)).get();
     }
 
     test::ManualScheduler clock;
@@ -64,7 +57,7 @@ struct App {
 };
 
 class AppCommandsTest : public testing::Test {
-  protected:
+protected:
     test::TempFolder folder;
     App app{Settings::open(true)};
 };
@@ -83,11 +76,7 @@ TEST_F(AppCommandsTest, enabledStatesFollowTheWorkspace) {
     const Case cases[] = {
         {"no folder", [] {}, false, false, {}},
         {"folder", [&] { app.workspace->openFolder(book); }, true, false, {}},
-        {"document",
-         [&] { app.workspace->select(book + "/part/ch1.md"); },
-         true,
-         true,
-         {book + "/part/ch1.md"}},
+        {"document", [&] { app.workspace->select(book + "/part/ch1.md"); }, true, true, {book + "/part/ch1.md"}},
         {"image", [&] { app.workspace->select(book + "/cover.png"); }, true, false, {book + "/cover.png"}},
     };
     for (const Case& c : cases) {
@@ -98,10 +87,9 @@ TEST_F(AppCommandsTest, enabledStatesFollowTheWorkspace) {
         EXPECT_TRUE(app.enabled("show-in-files")) << c.situation;
         app.run("show-in-files");
         EXPECT_EQ(app.shownInFiles, c.shown) << c.situation;
-        for (const char* always :
-             {"open-folder", "view-mode", "theme", "font-family", "focus-mode", "typewriter", "hide-syntax",
-              "keep-line-breaks", "show-status-bar", "bigger-text", "smaller-text", "default-text-size",
-              "distraction-free", "welcome", "about"}) {
+        for (const char* always : {"open-folder", "view-mode", "theme", "font-family", "focus-mode", "typewriter",
+                                   "hide-syntax", "keep-line-breaks", "show-status-bar", "bigger-text", "smaller-text",
+                                   "default-text-size", "distraction-free", "welcome", "about"}) {
             if (app.actions->has_action(always)) {
                 EXPECT_TRUE(app.enabled(always)) << always << " with " << c.situation;
             }
@@ -133,10 +121,8 @@ TEST_F(AppCommandsTest, newFileThatCannotBeMade_saysWhy) {
 
 TEST_F(AppCommandsTest, checkedStatesFollowTheSettingsBothWays) {
     const std::pair<const char*, Settings::Key> toggles[] = {
-        {"focus-mode", Settings::Key::focusMode},
-        {"typewriter", Settings::Key::typewriter},
-        {"hide-syntax", Settings::Key::hideSyntax},
-        {"keep-line-breaks", Settings::Key::keepLineBreaks},
+        {"focus-mode", Settings::Key::focusMode},          {"typewriter", Settings::Key::typewriter},
+        {"hide-syntax", Settings::Key::hideSyntax},        {"keep-line-breaks", Settings::Key::keepLineBreaks},
         {"show-status-bar", Settings::Key::showStatusBar},
     };
     for (const auto& [name, key] : toggles) {
@@ -169,10 +155,9 @@ TEST_F(AppCommandsTest, textSizeStaysBetween11And28) {
         const char* command;
         double to;
     };
-    const Case cases[] = {
-        {16, "bigger-text", 17},  {28, "bigger-text", 28},       {27.5, "bigger-text", 28},
-        {30, "bigger-text", 28},  {16, "smaller-text", 15},      {11, "smaller-text", 11},
-        {30, "smaller-text", 29}, {11, "default-text-size", 16}, {28, "default-text-size", 16}};
+    const Case cases[] = {{16, "bigger-text", 17},  {28, "bigger-text", 28},       {27.5, "bigger-text", 28},
+                          {30, "bigger-text", 28},  {16, "smaller-text", 15},      {11, "smaller-text", 11},
+                          {30, "smaller-text", 29}, {11, "default-text-size", 16}, {28, "default-text-size", 16}};
     for (const Case& c : cases) {
         app.settings->setFontSize(c.from);
         app.run(c.command);
@@ -209,9 +194,9 @@ TEST_F(AppCommandsTest, checkForUpdatesIsOfferedOnlyWithAFeedAddress) {
     app.settings->setUpdateFeed("https://example.org/latest.ini");
     EXPECT_TRUE(offered());
     const auto actions = actionsIn(app.commands->primaryMenu());
-    EXPECT_EQ(std::vector<std::string>(actions.end() - 5, actions.end()),
-              (std::vector<std::string>{"app.preferences", "app.shortcuts", "app.check-for-updates", "app.about",
-                                        "app.quit"}));
+    EXPECT_EQ(
+        std::vector<std::string>(actions.end() - 5, actions.end()),
+        (std::vector<std::string>{"app.preferences", "app.shortcuts", "app.check-for-updates", "app.about", "app.quit"}));
     app.settings->setUpdateFeed("");
     EXPECT_FALSE(offered());
 }
@@ -261,12 +246,10 @@ TEST(Shortcuts, labelsReadAsTheKeyCapsShow) {
 // Settings kept in a key file, as on a desktop without dconf.
 std::shared_ptr<Settings> settingsInFile(const std::string& file) {
     Gio::init();
-    GSettingsSchemaSource* source =
-        g_settings_schema_source_new_from_directory(compiledSchemaDirectory().value_or("").c_str(),
-                                                    g_settings_schema_source_get_default(), FALSE, nullptr);
+    GSettingsSchemaSource* source = g_settings_schema_source_new_from_directory(
+        compiledSchemaDirectory().value_or("").c_str(), g_settings_schema_source_get_default(), FALSE, nullptr);
     GSettingsSchema* schema = g_settings_schema_source_lookup(source, Settings::schemaId, FALSE);
-    GSettingsBackend* backend =
-        g_keyfile_settings_backend_new(file.c_str(), "/org/scrivlet/Scrivlet/", "scrivlet");
+    GSettingsBackend* backend = g_keyfile_settings_backend_new(file.c_str(), "/org/scrivlet/Scrivlet/", "scrivlet");
     GSettings* store = g_settings_new_full(schema, backend, nullptr);
     g_object_unref(backend);
     g_settings_schema_unref(schema);
@@ -282,11 +265,9 @@ TEST(OpenRecent, aFolderNameThatIsNotUtf8_isListedInDisplayFormAndOpensByItsByte
     app.workspace->openFolder(home.makeFolder("Essays"));
     auto folders = app.commands->recentMenu()->get_item_link(0, Gio::MenuModel::Link::SECTION);
     ASSERT_EQ(folders->get_n_items(), 2);
-    const auto label =
-        folders->get_item_attribute(1, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
+    const auto label = folders->get_item_attribute(1, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
     EXPECT_EQ(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get(), "B\ufffdook");
-    const auto target =
-        folders->get_item_attribute(1, Gio::MenuModel::Attribute::TARGET, Glib::VARIANT_TYPE_BYTESTRING);
+    const auto target = folders->get_item_attribute(1, Gio::MenuModel::Attribute::TARGET, Glib::VARIANT_TYPE_BYTESTRING);
     app.actions->activate_action("open-recent", target);
     EXPECT_EQ(app.workspace->rootFolder(), odd);
 }
@@ -303,8 +284,7 @@ TEST(OpenRecent, clearMenuSurvivesARestart) {
         ASSERT_EQ(first.commands->recentMenu()->get_n_items(), 2) << "the folders, then Clear Menu";
         auto folders = first.commands->recentMenu()->get_item_link(0, Gio::MenuModel::Link::SECTION);
         ASSERT_EQ(folders->get_n_items(), 2);
-        const auto label =
-            folders->get_item_attribute(0, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
+        const auto label = folders->get_item_attribute(0, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
         EXPECT_EQ(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get(), "Essays");
         g_settings_sync();
     }
@@ -321,8 +301,7 @@ TEST(OpenRecent, clearMenuSurvivesARestart) {
     EXPECT_EQ(third.workspace->rootFolder(), book) << "the last folder opens again, without joining the list";
     EXPECT_TRUE(third.workspace->recentFolders().empty());
     EXPECT_EQ(third.commands->recentMenu()->get_n_items(), 0);
-    EXPECT_EQ(test::readFile(file).find("recent-folders"), std::string::npos)
-        << "the key is gone, not emptied";
+    EXPECT_EQ(test::readFile(file).find("recent-folders"), std::string::npos) << "the key is gone, not emptied";
 }
 
 } // namespace

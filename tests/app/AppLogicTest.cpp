@@ -4,12 +4,12 @@
 
 #include "app/AppArguments.h"
 #include "app/OpenChoice.h"
-#include "sidebar/SidebarRows.h"
-#include "window/WindowText.h"
 #include "settings/Settings.h"
+#include "sidebar/SidebarRows.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
 #include "util/Paths.h"
+#include "window/WindowText.h"
 #include "workspace/Workspace.h"
 
 namespace scrivlet {

@@ -126,8 +126,7 @@ TEST(ExportMemory, keepsEachBooksChoicesInTheAppsDataNotBesideTheManuscript) {
     EXPECT_EQ(fresh.destination, "");
     EXPECT_FALSE(fresh.keepWritersNotes);
 
-    ExportChoices chosen{
-        "epub", {"Mein [Buch]\nzwei", "Ana Ñ = Autor", "de-CH"}, true, folder / "out/Mein.epub"};
+    ExportChoices chosen{"epub", {"Mein [Buch]\nzwei", "Ana Ñ = Autor", "de-CH"}, true, folder / "out/Mein.epub"};
     ASSERT_EQ(memory.remember(one, chosen), std::nullopt);
     for (const auto& same : {one, *exportSubject(folder / "one again", std::nullopt)}) {
         const ExportChoices recalled = memory.recall(same);

@@ -7,9 +7,9 @@
 
 #include "quietbar/ChromeModel.h"
 #include "quietbar/QuietBarModel.h"
-#include "text/TextStats.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
+#include "text/TextStats.h"
 
 namespace scrivlet {
 namespace {
@@ -99,7 +99,7 @@ TEST(ChromeModel, distractionFreeReportsOnlyChanges) {
 }
 
 class QuietBar : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         document = MarkdownDocument::load(folder.write("a.md", "One two [TODO: three]\n"), clock);
         ASSERT_TRUE(document);
@@ -126,9 +126,9 @@ TEST_F(QuietBar, itemsInOrderWithTheirTitles) {
     for (const auto& item : bar.items()) {
         titles.push_back(item.title);
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"16px", "Quattro", "Duo", "Monospace", "Lato", "Serif",
-                                                "Charter", "Random", "4 words", "1 min", "1 placeholder",
-                                                "System", "Distraction-free", "Saved"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"16px", "Quattro", "Duo", "Monospace", "Lato", "Serif", "Charter", "Random",
+                                        "4 words", "1 min", "1 placeholder", "System", "Distraction-free", "Saved"}));
     EXPECT_TRUE(bar.items()[1].active);
     EXPECT_FALSE(bar.items()[2].active);
     EXPECT_TRUE(bar.items()[10].tinted);
@@ -163,8 +163,8 @@ TEST_F(QuietBar, sizeAndThemeCycle) {
         bar.cycleTheme();
         seen.push_back(settings->theme());
     }
-    EXPECT_EQ(seen, (std::vector<AppTheme>{AppTheme::light, AppTheme::paper, AppTheme::sepia, AppTheme::dark,
-                                           AppTheme::system}));
+    EXPECT_EQ(seen,
+              (std::vector<AppTheme>{AppTheme::light, AppTheme::paper, AppTheme::sepia, AppTheme::dark, AppTheme::system}));
 }
 
 TEST_F(QuietBar, randomFontNeverRepeatsAndAQuickPickEndsIt) {
@@ -174,8 +174,7 @@ TEST_F(QuietBar, randomFontNeverRepeatsAndAQuickPickEndsIt) {
         EXPECT_NE(settings->fontFamily(), before);
     }
     bar.randomFont();
-    EXPECT_EQ(title(QuietBarModel::Kind::randomFont),
-              "Random [" + std::string(displayName(settings->fontFamily())) + "]");
+    EXPECT_EQ(title(QuietBarModel::Kind::randomFont), "Random [" + std::string(displayName(settings->fontFamily())) + "]");
     EXPECT_TRUE(bar.items()[7].active);
 
     // A quick pick of the very family the random item chose: active, and the random item resets.
@@ -214,10 +213,10 @@ TEST_F(QuietBar, aChapterOfABookShowsTheBooksWordsAndItsReadingTimeAndNotesOnHov
     const auto grouped = [](int64_t count) { return QuietBarModel::groupedCount(count); };
     EXPECT_EQ(title(QuietBarModel::Kind::words), "4 words · " + grouped(14006) + " in book");
     const auto items = bar.items();
-    const auto words = std::find_if(items.begin(), items.end(),
-                                    [](const auto& item) { return item.kind == QuietBarModel::Kind::words; });
-    EXPECT_EQ(words->help, "This chapter: 4 words. The book: " + grouped(14006) +
-                               " words, 1 h 1 min of reading, 2 notes left.");
+    const auto words =
+        std::find_if(items.begin(), items.end(), [](const auto& item) { return item.kind == QuietBarModel::Kind::words; });
+    EXPECT_EQ(words->help,
+              "This chapter: 4 words. The book: " + grouped(14006) + " words, 1 h 1 min of reading, 2 notes left.");
 
     // The writer types: the book's count follows the chapter's.
     document->editorDidChange(std::string("One two three four five six"));

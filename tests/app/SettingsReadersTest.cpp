@@ -9,8 +9,8 @@
 
 #include <gio/gio.h>
 
-#include "quietbar/QuietBarModel.h"
 #include "appearance/EditorConfig.h"
+#include "quietbar/QuietBarModel.h"
 #include "support/ManualScheduler.h"
 
 namespace scrivlet {

@@ -44,8 +44,8 @@ TEST(SidebarModel, moved_expandedFoldersFollowARename) {
         state.setExpanded(folder, true);
     }
     state.moved("/book/part", "/book/Part One");
-    EXPECT_EQ(state.expandedFolders(), (std::set<std::string>{"/book/Part One", "/book/Part One/drafts",
-                                                              "/book/party", "/book/other"}));
+    EXPECT_EQ(state.expandedFolders(),
+              (std::set<std::string>{"/book/Part One", "/book/Part One/drafts", "/book/party", "/book/other"}));
 }
 
 } // namespace

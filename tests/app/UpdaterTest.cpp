@@ -4,10 +4,10 @@
 
 #include <libsoup/soup.h>
 
+#include "support/MainLoop.h"
 #include "updates/SoupFeedFetcher.h"
 #include "updates/UpdateFeed.h"
 #include "updates/Updater.h"
-#include "support/MainLoop.h"
 
 namespace scrivlet {
 namespace {
@@ -37,10 +37,10 @@ TEST(UpdateFeed, comparesVersions) {
 TEST(UpdateFeed, readsOnlyWellFormedFeedsWithAnHttpsPage) {
     EXPECT_EQ(UpdateFeed::parse("[scrivlet]\nversion=0.3.0\npage=https://example.org/r/0.3.0\n"),
               (UpdateFeed::Release{"0.3.0", "https://example.org/r/0.3.0"}));
-    for (const char* bad : {"", "version=1.0", "<html>not found</html>", "[scrivlet]\nversion=1.0\n",
-                            "[scrivlet]\nversion=soon\npage=https://example.org\n",
-                            "[scrivlet]\nversion=1.0\npage=http://example.org\n",
-                            "[scrivlet]\nversion=1.0\npage=file:///etc/passwd\n"}) {
+    for (const char* bad :
+         {"", "version=1.0", "<html>not found</html>", "[scrivlet]\nversion=1.0\n",
+          "[scrivlet]\nversion=soon\npage=https://example.org\n", "[scrivlet]\nversion=1.0\npage=http://example.org\n",
+          "[scrivlet]\nversion=1.0\npage=file:///etc/passwd\n"}) {
         EXPECT_FALSE(UpdateFeed::parse(bad)) << bad;
     }
 }
@@ -89,19 +89,18 @@ TEST(UpdateFeed, everyValueIsCheckedForLengthAndCharactersBeforeItIsShown) {
         const auto outcome = Updater::judge(feed, "1.0");
         if (!c.accepted) {
             EXPECT_EQ(outcome.kind, Updater::Outcome::Kind::failed);
-            EXPECT_EQ(outcome.message,
-                      "Couldn't check for updates: the update information could not be read.");
+            EXPECT_EQ(outcome.message, "Couldn't check for updates: the update information could not be read.");
         }
     }
 }
 
 // Serves the feeds on https (with the test authority's certificate) and on plain http.
 class FeedServer final {
-  public:
+public:
     FeedServer() {
         GError* error = nullptr;
-        GTlsCertificate* certificate = g_tls_certificate_new_from_files(
-            (tlsFolder + "/server.pem").c_str(), (tlsFolder + "/server.key").c_str(), &error);
+        GTlsCertificate* certificate = g_tls_certificate_new_from_files((tlsFolder + "/server.pem").c_str(),
+                                                                        (tlsFolder + "/server.key").c_str(), &error);
         if (!certificate) {
             ADD_FAILURE() << error->message;
             g_error_free(error);
@@ -129,17 +128,15 @@ class FeedServer final {
     std::string http(const std::string& path) const { return httpBase_ + path; }
     int requests = 0;
 
-  private:
+private:
     static std::string base(SoupServer* server) {
         GSList* uris = soup_server_get_uris(server);
         auto* uri = static_cast<GUri*>(uris->data);
-        std::string out =
-            std::string(g_uri_get_scheme(uri)) + "://127.0.0.1:" + std::to_string(g_uri_get_port(uri));
+        std::string out = std::string(g_uri_get_scheme(uri)) + "://127.0.0.1:" + std::to_string(g_uri_get_port(uri));
         g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
         return out;
     }
-    static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
-                       gpointer data) {
+    static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
         auto* self = static_cast<FeedServer*>(data);
         ++self->requests;
         const std::string at = path;
@@ -179,13 +176,12 @@ class FeedServer final {
 };
 
 class UpdaterTest : public testing::Test {
-  protected:
+protected:
     Updater::Outcome check(const std::string& address, bool trustTestAuthority = true) {
         feed = address;
-        Updater updater(
-            std::make_unique<SoupFeedFetcher>(
-                trustTestAuthority ? std::optional<std::string>(tlsFolder + "/ca.pem") : std::nullopt),
-            SCRIVLET_VERSION, [this] { return feed; });
+        Updater updater(std::make_unique<SoupFeedFetcher>(
+                            trustTestAuthority ? std::optional<std::string>(tlsFolder + "/ca.pem") : std::nullopt),
+                        SCRIVLET_VERSION, [this] { return feed; });
         std::optional<Updater::Outcome> outcome;
         updater.signalFinished().connect([&](const Updater::Outcome& result) { outcome = result; });
         EXPECT_TRUE(updater.canCheckForUpdates());

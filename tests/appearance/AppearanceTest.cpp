@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
+#include "appearance/Palette.h"
 #include "appearance/ThemeColors.h"
 #include "settings/AppTheme.h"
 #include "settings/FontFamily.h"
-#include "appearance/Palette.h"
 #include "support/TempFolder.h"
 
 namespace scrivlet {

@@ -7,8 +7,8 @@
 // After fontconfig.h, which it builds on.
 #include <fontconfig/fcfreetype.h>
 
-#include "settings/FontFamily.h"
 #include "appearance/FontRegistration.h"
+#include "settings/FontFamily.h"
 
 namespace scrivlet {
 namespace {
@@ -22,7 +22,7 @@ struct Declared {
 };
 
 class FontFilesTest : public testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() { registerPackagedFonts(); }
     void TearDown() override {
         for (FcPattern* pattern : scanned_) {
@@ -33,8 +33,7 @@ class FontFilesTest : public testing::Test {
     Declared scan(std::string_view file) {
         const std::string path = std::string(SCRIVLET_RESOURCES "/fonts/") + std::string(file) + ".ttf";
         int count = 0;
-        FcPattern* pattern =
-            FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, nullptr, &count);
+        FcPattern* pattern = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, nullptr, &count);
         if (!pattern) {
             ADD_FAILURE() << "cannot read " << path;
             return {};
@@ -61,7 +60,7 @@ class FontFilesTest : public testing::Test {
         return files;
     }
 
-  private:
+private:
     std::vector<FcPattern*> scanned_;
 };
 
@@ -130,9 +129,8 @@ TEST_F(FontFilesTest, charterAndGeorgia_haveStandInsOfEveryWeightAndStyle) {
             bool bold;
             bool italic;
         };
-        for (const Expected& expected :
-             {Expected{names->regular, false, false}, Expected{names->bold, true, false},
-              Expected{names->italic, false, true}, Expected{names->boldItalic, true, true}}) {
+        for (const Expected& expected : {Expected{names->regular, false, false}, Expected{names->bold, true, false},
+                                         Expected{names->italic, false, true}, Expected{names->boldItalic, true, true}}) {
             SCOPED_TRACE(std::string(expected.name));
             const auto face = findFace(std::string(expected.name));
             ASSERT_TRUE(face) << "not installed";

@@ -21,11 +21,16 @@ TEST(BookManifest, parse_classifiesEveryLineAsRealManuscriptsWriteThem) {
                                                       "{backmatter}\r\n"
                                                       "appendix.md");
     const std::vector<std::pair<Kind, std::string>> expected = {
-        {Kind::comment, "%% the order of the book"}, {Kind::directive, "{frontmatter}"},
-        {Kind::entry, "preface.md"},                 {Kind::blank, ""},
-        {Kind::directive, "{mainmatter}"},           {Kind::entry, "part one/chapter 1.txt"},
-        {Kind::unknown, "{sample: true}"},           {Kind::entry, "chapter2.markdown"},
-        {Kind::directive, "{backmatter}"},           {Kind::entry, "appendix.md"},
+        {Kind::comment, "%% the order of the book"},
+        {Kind::directive, "{frontmatter}"},
+        {Kind::entry, "preface.md"},
+        {Kind::blank, ""},
+        {Kind::directive, "{mainmatter}"},
+        {Kind::entry, "part one/chapter 1.txt"},
+        {Kind::unknown, "{sample: true}"},
+        {Kind::entry, "chapter2.markdown"},
+        {Kind::directive, "{backmatter}"},
+        {Kind::entry, "appendix.md"},
     };
     ASSERT_EQ(manifest.lines().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {

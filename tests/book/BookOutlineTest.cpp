@@ -74,9 +74,8 @@ TEST(BookEdits, reorderAndUndo_roundTripByteForByte) {
     ASSERT_TRUE(book);
     const auto moved = BookEdits::moveChapter(*book, 3, 1);
     ASSERT_TRUE(moved.change) << moved.error.value_or("");
-    EXPECT_EQ(test::readFile(manifest),
-              "\xEF\xBB\xBF%% my novel\r\n{frontmatter}\r\npreface.md\r\n{mainmatter}\r\n"
-              "three.md\r\none.md\r\n\r\n  two.md  \r\n{sample: no}");
+    EXPECT_EQ(test::readFile(manifest), "\xEF\xBB\xBF%% my novel\r\n{frontmatter}\r\npreface.md\r\n{mainmatter}\r\n"
+                                        "three.md\r\none.md\r\n\r\n  two.md  \r\n{sample: no}");
     EXPECT_EQ(moved.change->before, original);
     EXPECT_EQ(BookEdits::undo(*moved.change), std::nullopt);
     EXPECT_EQ(test::readFile(manifest), original);

@@ -8,19 +8,19 @@ namespace {
 
 using MarkdownRenderer::LocalAddresses;
 
-std::string fragment(std::string_view markdown) {
-    return MarkdownRenderer::documentHTML(markdown, std::nullopt, false);
-}
+std::string fragment(std::string_view markdown) { return MarkdownRenderer::documentHTML(markdown, std::nullopt, false); }
 
 bool contains(const std::string& html, std::string_view part) { return html.find(part) != std::string::npos; }
 
 TEST(BookPage, join_makesIdsUniqueAndLinksBetweenChaptersStayInThePage) {
     const std::string html = BookPage::join({
-        {"one.md", fragment("# Start\n\nA note[^1], [ahead](part/two.md#scene), [two](part/two.md), "
-                            "[the map](#map), [web](https://example.org/two.md).\n\n## Scene\n\n[^1]: First.\n"),
+        {"one.md",
+         fragment("# Start\n\nA note[^1], [ahead](part/two.md#scene), [two](part/two.md), "
+                  "[the map](#map), [web](https://example.org/two.md).\n\n## Scene\n\n[^1]: First.\n"),
          Matter::front, false},
-        {"part/two.md", fragment("# Part Two #\n\n{#map}\n## The Map\n\nSee [back](../one.md#scene), a note[^1].\n\n"
-                                 "## Scene\n\n[^1]: Second.\n"),
+        {"part/two.md",
+         fragment("# Part Two #\n\n{#map}\n## The Map\n\nSee [back](../one.md#scene), a note[^1].\n\n"
+                  "## Scene\n\n[^1]: Second.\n"),
          Matter::main, true},
     });
     // Sections in order, with their matter and parts.

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
+#include "book/BookWatch.h"
 #include "settings/Settings.h"
 #include "support/MainLoop.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
-#include "book/BookWatch.h"
 
 namespace scrivlet {
 namespace {
 
 class BookWatchTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         settings = Settings::open(true);
         settings->setFlag(Settings::Key::welcomeShown, true);

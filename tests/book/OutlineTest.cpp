@@ -10,8 +10,8 @@ const std::string chapter = "# Chapter\n\nText.\n\n## Scene one\n\n```\n# not a 
                             "#### Too deep\n\n## Scene two\n\nEnd.\n";
 
 TEST(Outline, chapterOutline_listsLevelsOneToThreeAndMarksTheCaretsHeading) {
-    const std::vector<std::pair<int64_t, std::optional<size_t>>> caretCases = {
-        {1, 0}, {4, 0}, {5, 1}, {11, 2}, {13, 2}, {15, 3}, {99, 3}};
+    const std::vector<std::pair<int64_t, std::optional<size_t>>> caretCases = {{1, 0},  {4, 0},  {5, 1}, {11, 2},
+                                                                               {13, 2}, {15, 3}, {99, 3}};
     for (const auto& [line, current] : caretCases) {
         const Outline outline = chapterOutline({"/book/one.md", chapter}, line);
         ASSERT_EQ(outline.entries.size(), 4u);

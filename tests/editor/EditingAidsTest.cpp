@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "text/LineTable.h"
 #include "editor/ListContinuation.h"
 #include "editor/ListIndent.h"
 #include "editor/PlaceholderJump.h"
-#include "text/TextUnits.h"
 #include "editor/TypewriterMath.h"
 #include "editor/Wrapping.h"
+#include "text/LineTable.h"
+#include "text/TextUnits.h"
 
 namespace scrivlet {
 namespace {
@@ -79,8 +79,7 @@ TEST(ListContinuation, plainTextAndCodeBlocks_autoIndentWithoutListLogic) {
 }
 
 TEST(ListContinuation, aSelection_getsTheOrdinaryLineBreak) {
-    const ListContinuation::Context selection{
-        .selectionEmpty = false, .plainText = false, .inCodeBlock = false};
+    const ListContinuation::Context selection{.selectionEmpty = false, .plainText = false, .inCodeBlock = false};
     EXPECT_EQ(returnAt("- item", selection), (Action{Newline{}}));
     EXPECT_EQ(returnAt("- ", selection), (Action{Newline{}}));
 }
@@ -113,12 +112,9 @@ TEST(Wrapping, togglesTheMarkerAroundTheSelection) {
     }
 }
 
-TEST(Wrapping, plainText_changesNothing) {
-    EXPECT_EQ(Wrapping::toggleWrap(u"word", {0, 4}, "**", true), std::nullopt);
-}
+TEST(Wrapping, plainText_changesNothing) { EXPECT_EQ(Wrapping::toggleWrap(u"word", {0, 4}, "**", true), std::nullopt); }
 
-std::optional<ListIndent::Result> indent(const char* text, TextRange selection, int delta,
-                                         bool inCodeBlock = false) {
+std::optional<ListIndent::Result> indent(const char* text, TextRange selection, int delta, bool inCodeBlock = false) {
     return ListIndent::indentList(LineTable(text), selection, delta, inCodeBlock);
 }
 
@@ -151,7 +147,7 @@ TEST(PlaceholderJump, findsTheNextNoteAndWrapsAround) {
     const std::optional<TextRange> first = TextRange{4, 9};
     const std::optional<TextRange> second = TextRange{19, 4};
     EXPECT_EQ(PlaceholderJump::nextPlaceholder(text, {0, 0}), first);
-    EXPECT_EQ(PlaceholderJump::nextPlaceholder(text, {4, 0}), first); // at the selection's end
+    EXPECT_EQ(PlaceholderJump::nextPlaceholder(text, {4, 0}), first);  // at the selection's end
     EXPECT_EQ(PlaceholderJump::nextPlaceholder(text, {4, 9}), second); // the selected note is passed
     EXPECT_EQ(PlaceholderJump::nextPlaceholder(text, {20, 0}), first); // wraps around
     EXPECT_EQ(PlaceholderJump::nextPlaceholder(LineTable("no [notes] [here]"), {3, 0}), std::nullopt);

@@ -53,9 +53,9 @@ TEST_F(EditorScrollSyncTest, topVisibleLine_countsLineFeedsOnlyAndHonoursTheEnds
         double line;
     };
     const Case cases[] = {
-        {{true, false, 3, 0.5}, 0},       {{false, true, 3, 0.5}, 1e9}, {{true, true, 0, 0}, 0},
-        {{false, false, 0, 0.25}, 1.25},  {{false, false, 1, 0.5}, 1.5}, {{false, false, 2, 0}, 2},
-        {{false, false, 4, 0.75}, 3.75},  {{false, false, 5, 2.0}, 5},   {{false, false, 6, 0}, 4},
+        {{true, false, 3, 0.5}, 0},      {{false, true, 3, 0.5}, 1e9},  {{true, true, 0, 0}, 0},
+        {{false, false, 0, 0.25}, 1.25}, {{false, false, 1, 0.5}, 1.5}, {{false, false, 2, 0}, 2},
+        {{false, false, 4, 0.75}, 3.75}, {{false, false, 5, 2.0}, 5},   {{false, false, 6, 0}, 4},
     };
     for (const Case& c : cases) {
         text.top = c.top;
@@ -66,10 +66,17 @@ TEST_F(EditorScrollSyncTest, topVisibleLine_countsLineFeedsOnlyAndHonoursTheEnds
 TEST_F(EditorScrollSyncTest, scrollTo_findsTheLineAndItsFractionWithTheEnds) {
     text.lines_.setText("one\rtwo\nthree\nfour\u2029five\nsix\n");
     const std::pair<double, std::pair<int64_t, double>> cases[] = {
-        {0.7, {-1, 0}},  {1, {-1, 0}},   {1e8, {-2, 0}},  {1e9, {-2, 0}},
-        {2.5, {2, 0.5}}, {1.5, {0, 0.5}}, {3.5, {3, 0.5}}, {4.25, {5, 0.25}},
+        {0.7, {-1, 0}},
+        {1, {-1, 0}},
+        {1e8, {-2, 0}},
+        {1e9, {-2, 0}},
+        {2.5, {2, 0.5}},
+        {1.5, {0, 0.5}},
+        {3.5, {3, 0.5}},
+        {4.25, {5, 0.25}},
         // The empty line after the last line feed, and lines past it: the last line with text.
-        {5, {5, 0}}, {40, {5, 0}},
+        {5, {5, 0}},
+        {40, {5, 0}},
     };
     for (auto [line, move] : cases) {
         text.moves.clear();

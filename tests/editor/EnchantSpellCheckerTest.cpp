@@ -27,9 +27,8 @@ TEST(EnchantSpellChecker, localeLanguage_dropsCodeSetAndModifier) {
         const char* locale;
         std::optional<std::string> language;
     } cases[] = {
-        {"de_DE.UTF-8", "de_DE"}, {"fr_CA@euro", "fr_CA"}, {"pt_BR.UTF-8@latin", "pt_BR"},
-        {"en", "en"},             {"C", std::nullopt},    {"C.UTF-8", std::nullopt},
-        {"POSIX", std::nullopt},  {"", std::nullopt},
+        {"de_DE.UTF-8", "de_DE"}, {"fr_CA@euro", "fr_CA"},   {"pt_BR.UTF-8@latin", "pt_BR"}, {"en", "en"},
+        {"C", std::nullopt},      {"C.UTF-8", std::nullopt}, {"POSIX", std::nullopt},        {"", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EnchantSpellChecker::localeLanguage(c.locale), c.language) << c.locale;
@@ -70,8 +69,7 @@ TEST_F(EnchantSpellCheckerTest, addToDictionary_persistsInTheUsersWordList) {
     checker.addToDictionary("Scrivletish");
     EXPECT_TRUE(checker.isCorrect("Scrivletish"));
     EXPECT_TRUE(EnchantSpellChecker("en_US").isCorrect("Scrivletish"));
-    const std::filesystem::path list =
-        std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "enchant" / "en_US.dic";
+    const std::filesystem::path list = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "enchant" / "en_US.dic";
     EXPECT_TRUE(std::filesystem::exists(list));
 }
 

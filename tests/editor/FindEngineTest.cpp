@@ -28,9 +28,9 @@ TEST(FindEngine, search_matchesLiterallyWithTheChosenOptions) {
         {"The cat and the theme", "the", anyCase, {{0, 3}, {12, 3}, {16, 3}}},
         {"The cat and the theme", "the", exactCase, {{12, 3}, {16, 3}}},
         {"The cat and the theme", "the", words, {{0, 3}, {12, 3}}},
-        {"the_end the-end", "the", words, {{8, 3}}}, // "_" joins words, "-" does not
-        {"aaaa", "aa", anyCase, {{0, 2}, {2, 2}}},   // not overlapping
-        {"a.b*c", ".b*", anyCase, {{1, 3}}},         // literal, not a pattern
+        {"the_end the-end", "the", words, {{8, 3}}},          // "_" joins words, "-" does not
+        {"aaaa", "aa", anyCase, {{0, 2}, {2, 2}}},            // not overlapping
+        {"a.b*c", ".b*", anyCase, {{1, 3}}},                  // literal, not a pattern
         {"**bold** and _it_", "**", words, {{0, 2}, {6, 2}}}, // hidden syntax is text too
         {"text", "", anyCase, {}},
         {"ab", "abc", anyCase, {}},

@@ -24,12 +24,11 @@ TEST(InlinePicture, displaySize_fitsTheColumnAndAHeightLimit) {
         double fraction;
         Size shown;
     } cases[] = {
-        {{4000, 3000}, 640, 0, {613, 460}},  // to the column, then to 460 points high
-        {{200, 100}, 640, 0, {200, 100}},    // small pictures are not enlarged
-        {{200, 100}, 640, 0.5, {320, 160}},  // unless a share of the column asks for it
-        {{200, 100}, 640, 1.5, {640, 320}},  // a share is at most the whole column
-        {{1000, 100}, 640, 0, {640, 64}},
-        {{0, 100}, 640, 0, {0, 0}},
+        {{4000, 3000}, 640, 0, {613, 460}}, // to the column, then to 460 points high
+        {{200, 100}, 640, 0, {200, 100}},   // small pictures are not enlarged
+        {{200, 100}, 640, 0.5, {320, 160}}, // unless a share of the column asks for it
+        {{200, 100}, 640, 1.5, {640, 320}}, // a share is at most the whole column
+        {{1000, 100}, 640, 0, {640, 64}},   {{0, 100}, 640, 0, {0, 0}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(InlinePicture::displaySize(c.natural, c.column, c.fraction), c.shown)
@@ -42,16 +41,11 @@ TEST(InlinePicture, attributeWidth_readsTheAttributeLineAboveThePicture) {
         const char* text; // the picture on its last line
         double fraction;
     } cases[] = {
-        {"{width: 60%}\n![a](b.png)", 0.6},
-        {"{width: 60%}\n\n![a](b.png)", 0.6},
-        {"{width: 60%}\n\n\n![a](b.png)", 0},
-        {"{width: 60%}\ntext\n![a](b.png)", 0},
-        {"{width: 150}\n![a](b.png)", 1.0},
-        {"{width: \"25%\"}\n![a](b.png)", 0.25},
-        {"{width: 50px}\n![a](b.png)", 0},
-        {"{width: 0}\n![a](b.png)", 0},
-        {"{float: left}\n![a](b.png)", 0},
-        {"![a](b.png)", 0},
+        {"{width: 60%}\n![a](b.png)", 0.6},   {"{width: 60%}\n\n![a](b.png)", 0.6},
+        {"{width: 60%}\n\n\n![a](b.png)", 0}, {"{width: 60%}\ntext\n![a](b.png)", 0},
+        {"{width: 150}\n![a](b.png)", 1.0},   {"{width: \"25%\"}\n![a](b.png)", 0.25},
+        {"{width: 50px}\n![a](b.png)", 0},    {"{width: 0}\n![a](b.png)", 0},
+        {"{float: left}\n![a](b.png)", 0},    {"![a](b.png)", 0},
     };
     for (const auto& c : cases) {
         test::MemoryStyledText text(c.text);
@@ -118,8 +112,9 @@ TEST(InlinePicture, styler_neverReadsPicturesThatCouldBlockOrFlood) {
     styler.setBaseDirectory(folder.path());
     styler.setContentWidth(200);
     test::MemoryStyledText text("![a](pipe.png)\n![b](zero.png)\n![c](huge.png)\n");
-    EXPECT_TRUE(test::returnsWithoutBlocking(folder / "pipe.png",
-                                             [&] { styler.style(text, 0, text.lineCount(), {0, 0}); }));
+    EXPECT_TRUE(test::returnsWithoutBlocking(folder / "pipe.png", [&] {
+        styler.style(text, 0, text.lineCount(), {0, 0});
+    }));
     for (int64_t line = 0; line < 3; ++line) {
         EXPECT_NE(text.styleOf(line).paragraph.role, ParagraphRole::picture) << line;
     }

@@ -95,11 +95,11 @@ TEST(LineTable, randomEdits_matchAFreshTable) {
         const LineTable::Edit edit = table.replace(location, length, inserted);
         const std::string text = table.text();
         const LineTable fresh(text);
-        ASSERT_EQ(linesOf(table), linesOf(fresh)) << "step " << step << " at " << location << " removing " << length
-                                                   << " inserting " << testing::PrintToString(inserted) << " giving "
-                                                   << testing::PrintToString(text);
-        ASSERT_EQ(table.otherLineEnds(), fresh.otherLineEnds()) << "step " << step << " giving "
-                                                                << testing::PrintToString(text);
+        ASSERT_EQ(linesOf(table), linesOf(fresh))
+            << "step " << step << " at " << location << " removing " << length << " inserting "
+            << testing::PrintToString(inserted) << " giving " << testing::PrintToString(text);
+        ASSERT_EQ(table.otherLineEnds(), fresh.otherLineEnds())
+            << "step " << step << " giving " << testing::PrintToString(text);
         // Outside the span, lines are the same, shifted.
         const auto after = linesOf(table);
         ASSERT_EQ(static_cast<int64_t>(before.size()) - edit.removedLines + edit.addedLines,

@@ -61,8 +61,7 @@ TEST(StylerBlocks, styleLine_blockConstructs_paintTheirRuns) {
         {"  ___", false, R"r("  ___"{syntax})r"},
         {"----a", false, R"r("----a")r"},
         {"    ---", false, R"r("    ---")r"},
-        {"| a | b |", false,
-         R"r("|"{CODE syntax} " a "{CODE} "|"{CODE syntax} " b "{CODE} "|"{CODE syntax})r"},
+        {"| a | b |", false, R"r("|"{CODE syntax} " a "{CODE} "|"{CODE syntax} " b "{CODE} "|"{CODE syntax})r"},
         {"{width: 60%}", false, R"r("{width: 60%}"{ATTR marker})r"},
         {"\u00A0{sample: true} ", false, "\"\u00A0{sample: true} \"{ATTR marker}"},
         {"![The *tower*](t.png)", false, R"r("!["{syntax} "The *tower*"{link} "](t.png)"{syntax})r"},
@@ -135,8 +134,7 @@ TEST(StylerBlocks, colorForClass_knownClassesAreFixed_othersSyntax) {
 
 TEST(StylerInline, styleLine_inlineConstructs_paintTheirRuns) {
     expectRuns({
-        {"Use `**x**` here", false,
-         R"r("Use " "`"{syntax} "**x**"{CODE codeText bg:codeBackground} "`"{syntax} " here")r"},
+        {"Use `**x**` here", false, R"r("Use " "`"{syntax} "**x**"{CODE codeText bg:codeBackground} "`"{syntax} " here")r"},
         {"`` a`b ``", false, R"r("``"{syntax} " a`b "{CODE codeText bg:codeBackground} "``"{syntax})r"},
         {"[**read** this](notes.md)", false,
          R"r("["{syntax} "**"{syntax u} "read"{+b link u} "**"{syntax u} " this"{link u} "](notes.md)"{syntax})r"},
@@ -149,14 +147,12 @@ TEST(StylerInline, styleLine_inlineConstructs_paintTheirRuns) {
         {"[TODO: fix `code`]", false,
          R"r("[TODO: fix `"{heading bg:placeholder} "code"{CODE heading bg:placeholder} "`]"{heading bg:placeholder})r"},
         {"[text][ref]", false, R"r("["{syntax} "text"{link} "][ref]"{syntax})r"},
-        {"see (https://a.org) or <https://b.org>", false,
-         R"r("see (https://a.org) or " "<https://b.org>"{link})r"},
+        {"see (https://a.org) or <https://b.org>", false, R"r("see (https://a.org) or " "<https://b.org>"{link})r"},
         {"bare https://a.org/x done", false, R"r("bare " "https://a.org/x"{link} " done")r"},
         {"note[^1] `[^2]`", false,
          R"r("note" "[^1]"{marker} " " "`"{syntax} "[^2]"{CODE codeText bg:codeBackground} "`"{syntax})r"},
         {"![x](y) inline", false, R"r("!["{syntax} "x"{link} "](y)"{syntax} " inline")r"},
-        {"# A *b*", false,
-         R"r("# "{H1 syntax} "A "{H1 heading} "*"{H1 syntax} "b"{H1 +i heading} "*"{H1 syntax})r"},
+        {"# A *b*", false, R"r("# "{H1 syntax} "A "{H1 heading} "*"{H1 syntax} "b"{H1 +i heading} "*"{H1 syntax})r"},
         {"_under_ score", false, R"r("_"{syntax} "under"{+i} "_"{syntax} " score")r"},
         // Positions count UTF-16 code units: "𝄞" is two.
         {"é𝄞 **b** 𝄞", false, R"r("é𝄞 " "**"{syntax} "b"{+b} "**"{syntax} " 𝄞")r"},
@@ -205,9 +201,8 @@ TEST(StylerActivity, style_activeLines_followCaretAndSelectionRules) {
         const char* shown;
     };
     const Case cases[] = {
-        {{0, 0}, "100"},  {{5, 0}, "100"},  {{6, 0}, "010"},
-        {{17, 0}, "001"}, {{5, 1}, "100"}, // only line 0's terminator
-        {{3, 4}, "110"},  {{6, 6}, "010"}, // ends where line 2 starts
+        {{0, 0}, "100"},  {{5, 0}, "100"},  {{6, 0}, "010"},  {{17, 0}, "001"}, {{5, 1}, "100"}, // only line 0's terminator
+        {{3, 4}, "110"},  {{6, 6}, "010"},                                                       // ends where line 2 starts
         {{12, 5}, "001"}, {{0, 17}, "111"}, {{40, 0}, "000"},
     };
     for (const Case& c : cases) {
@@ -364,12 +359,10 @@ TEST(StylerCodeBlocks, updateCodeBlocks_randomEdits_matchAFullReadAndNameExactly
     for (int step = 0; step < 600; ++step) {
         const std::vector<bool> before = membership(styler.codeBlocks(), storage.lineCount());
         const int64_t location = std::uniform_int_distribution<int64_t>(0, storage.length())(random);
-        const int64_t length =
-            std::min<int64_t>(storage.length() - location, random() % 5 == 0 ? random() % 8 : 0);
+        const int64_t length = std::min<int64_t>(storage.length() - location, random() % 5 == 0 ? random() % 8 : 0);
         const char* piece = pieces[random() % std::size(pieces)];
         const LineTable::Edit lines = storage.replace(location, length, piece);
-        const Spans restyle =
-            styler.updateCodeBlocks(storage, lines.firstLine, lines.removedLines, lines.addedLines);
+        const Spans restyle = styler.updateCodeBlocks(storage, lines.firstLine, lines.removedLines, lines.addedLines);
 
         MarkdownStyler fresh;
         fresh.updateCodeBlocks(storage);
@@ -408,8 +401,7 @@ TEST(StylerPathological, forEachMatchWithin_stopsWhenTheBudgetRunsOut_keepingEar
     const std::string line = "`a` `b` " + std::string(20000, '`');
     std::vector<size_t> found;
     int32_t budget = 3;
-    EXPECT_FALSE(codeSpan.forEachMatchWithin(line, budget,
-                                             [&](const auto& m) { found.push_back(m.ranges[0].begin); }));
+    EXPECT_FALSE(codeSpan.forEachMatchWithin(line, budget, [&](const auto& m) { found.push_back(m.ranges[0].begin); }));
     EXPECT_EQ(found, (std::vector<size_t>{0, 4}));
     EXPECT_EQ(budget, 0);
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "settings/Settings.h"
 #include "editor/SpellModel.h"
-#include "text/TextUnits.h"
+#include "settings/Settings.h"
 #include "support/ManualScheduler.h"
 #include "support/MemoryStyledText.h"
+#include "text/TextUnits.h"
 
 namespace scrivlet {
 namespace {
@@ -68,8 +68,7 @@ public:
         const LineTable::Edit lines = text.replace(location, length, replacement);
         const auto first = view.begin() + lines.firstLine;
         std::vector<std::vector<TextRange>> carried(first, first + lines.removedLines);
-        carried.resize(static_cast<size_t>(lines.addedLines),
-                       carried.empty() ? std::vector<TextRange>{} : carried[0]);
+        carried.resize(static_cast<size_t>(lines.addedLines), carried.empty() ? std::vector<TextRange>{} : carried[0]);
         view.erase(first, first + lines.removedLines);
         view.insert(view.begin() + lines.firstLine, carried.begin(), carried.end());
         spell.textDidChange(lines);
@@ -88,8 +87,8 @@ public:
             const std::u16string units = TextUnits::fromUtf8(text.lineText(static_cast<int64_t>(line)));
             for (const TextRange& range : view[line]) {
                 out.push_back(std::to_string(line) + ":" +
-                              TextUnits::toUtf8(std::u16string_view(units).substr(
-                                  static_cast<size_t>(range.location), static_cast<size_t>(range.length))));
+                              TextUnits::toUtf8(std::u16string_view(units).substr(static_cast<size_t>(range.location),
+                                                                                  static_cast<size_t>(range.length))));
             }
         }
         return out;
@@ -181,8 +180,7 @@ TEST(SpellModel, edits_shiftTheResultsOfOtherLines) {
     f.edit(0, 0, "New\nlines\n");
     f.edit(f.text.lineStart(3), f.text.lineLength(3) + 1, "");
     ASSERT_EQ(f.text.lineText(6), "last teh");
-    EXPECT_EQ(f.spell.misspeltAt(f.text.lineStart(6) + 6),
-              (Misspelling{{f.text.lineStart(6) + 5, 3}, "teh"}));
+    EXPECT_EQ(f.spell.misspeltAt(f.text.lineStart(6) + 6), (Misspelling{{f.text.lineStart(6) + 5, 3}, "teh"}));
     f.finish();
     EXPECT_EQ(f.underlined(), (Words{"2:teh", "3:wrod", "6:teh"}));
 

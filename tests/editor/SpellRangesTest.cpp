@@ -14,8 +14,8 @@ std::vector<std::string> checked(const char* line, bool inCodeBlock = false) {
     const std::u16string units = TextUnits::fromUtf8(line);
     std::vector<std::string> words;
     for (const TextRange& range : SpellRanges::wordsToCheck(units, inCodeBlock)) {
-        words.push_back(TextUnits::toUtf8(std::u16string_view(units).substr(
-            static_cast<size_t>(range.location), static_cast<size_t>(range.length))));
+        words.push_back(TextUnits::toUtf8(
+            std::u16string_view(units).substr(static_cast<size_t>(range.location), static_cast<size_t>(range.length))));
     }
     return words;
 }
@@ -55,9 +55,7 @@ TEST(SpellRanges, wordsToCheck_leaveOutWhatIsNoProse) {
     }
 }
 
-TEST(SpellRanges, codeBlockLines_areNeverChecked) {
-    EXPECT_EQ(checked("int mian() { retrun 0; }", true), Words{});
-}
+TEST(SpellRanges, codeBlockLines_areNeverChecked) { EXPECT_EQ(checked("int mian() { retrun 0; }", true), Words{}); }
 
 TEST(SpellRanges, rangesAreUtf16UnitsFromTheLineStart) {
     const std::vector<TextRange> ranges = SpellRanges::wordsToCheck(u"\U0001F600 wrod", false);

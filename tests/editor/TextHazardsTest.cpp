@@ -2,10 +2,10 @@
 
 #include "editor/EditorModel.h"
 #include "editor/TextHazards.h"
-#include "text/TextUnits.h"
 #include "support/FakeTextSystem.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
+#include "text/TextUnits.h"
 
 namespace scrivlet {
 namespace {
@@ -31,11 +31,7 @@ TEST(TextHazards, find_concealsTheMarksPastTheLimitAndTheRestOfOverlongLines) {
         int64_t clusters;
         int64_t lines;
     } cases[] = {
-        {"prose",
-         u"Caf\u00e9 na\u00efve r\u00e9sum\u00e9 \u4e2d\u6587\u6587\u672c\n\U0001F469\u200D\U0001F4BB",
-         {},
-         0,
-         0},
+        {"prose", u"Caf\u00e9 na\u00efve r\u00e9sum\u00e9 \u4e2d\u6587\u6587\u672c\n\U0001F469\u200D\U0001F4BB", {}, 0, 0},
         {"a cluster at the limit", u"a" + repeated(acute, n - 1) + u" b", {}, 0, 0},
         {"one mark over", u"a" + repeated(acute, n) + u" b", {{1 + n - 1, 1}}, 1, 0},
         // Its line is too long as well; the two runs are one.
@@ -91,8 +87,8 @@ TEST(TextHazards, shorten_putsAnEllipsisForEachConcealedRunAndKeepsTheLines) {
     const auto shortened = TextHazards::shorten("a" + marks + " b\r\n" + longLine + "\n\u00e9" + marks + "\n");
     ASSERT_TRUE(shortened);
     const std::string kept = marks.substr(0, 2 * (maxClusterCodePoints - 1));
-    EXPECT_EQ(shortened->text, "a" + kept + "\u2026 b\r\n" + longLine.substr(0, maxLineLength) + "\u2026\n\u00e9" +
-                                   kept + "\u2026\n");
+    EXPECT_EQ(shortened->text,
+              "a" + kept + "\u2026 b\r\n" + longLine.substr(0, maxLineLength) + "\u2026\n\u00e9" + kept + "\u2026\n");
     EXPECT_EQ(shortened->found.longClusters, 2);
     EXPECT_EQ(shortened->found.longLines, 1);
 }

@@ -101,8 +101,8 @@ TEST(BookFonts, embeddingFollowsTheFontsOwnPermissions) {
         sfnt += static_cast<char>(fsType & 0xff);
         return sfnt;
     };
-    const std::pair<uint16_t, bool> cases[] = {{0x0000, true},  {0x0002, false}, {0x0004, true}, {0x0008, true},
-                                               {0x0006, true},  {0x0100, true},  {0x0200, false}, {0x0208, false}};
+    const std::pair<uint16_t, bool> cases[] = {{0x0000, true}, {0x0002, false}, {0x0004, true},  {0x0008, true},
+                                               {0x0006, true}, {0x0100, true},  {0x0200, false}, {0x0208, false}};
     for (const auto& [fsType, allowed] : cases) {
         EXPECT_EQ(BookFonts::allowsEmbedding(font(fsType)), allowed) << std::hex << fsType;
     }
@@ -165,8 +165,8 @@ TEST(XhtmlChapter, hostileManuscriptHtml_becomesWellFormedXhtmlWithoutScript) {
     rules.picture = [](const std::string&) { return std::nullopt; };
     const XhtmlChapter::Document document = XhtmlChapter::make(hostile, rules);
     EXPECT_TRUE(isWellFormedXml(document.xhtml)) << document.xhtml;
-    for (const char* banned : {"<script", "onclick", "onerror", "javascript", "JaVaScRiPt", "<iframe", "<style>",
-                               "<form", "<input", "TODO", "a:b", "http://evil", "\x01", "<!--"}) {
+    for (const char* banned : {"<script", "onclick", "onerror", "javascript", "JaVaScRiPt", "<iframe", "<style>", "<form",
+                               "<input", "TODO", "a:b", "http://evil", "\x01", "<!--"}) {
         EXPECT_EQ(document.xhtml.find(banned), std::string::npos) << banned << "\n" << document.xhtml;
     }
     EXPECT_NE(document.xhtml.find("Ünïcödé &amp; &lt;entities&gt; \xE2\x80\x94 kept"), std::string::npos);

@@ -59,22 +59,19 @@ TEST(HtmlBook, theTestBook_isOnePageWithContentsChaptersPicturesAndFontsButNoScr
     const HtmlBook::Result result = HtmlBook::write(*book, metadata, html, options);
     ASSERT_EQ(result.error, std::nullopt);
     EXPECT_EQ(result.warnings,
-              (std::vector<std::string>{
-                  "missing chapter.md: no such file; left out",
-                  "appendix.md: the picture /etc/hostname is outside the book's folder; left out"}));
-    EXPECT_EQ(progress, (std::vector<std::string>{"1/5 preface.md", "2/5 part-one.md",
-                                                  "3/5 part one/Kapitel über Karten.md",
-                                                  "4/5 chapter two.txt", "5/5 appendix.md"}));
+              (std::vector<std::string>{"missing chapter.md: no such file; left out",
+                                        "appendix.md: the picture /etc/hostname is outside the book's folder; left out"}));
+    EXPECT_EQ(progress,
+              (std::vector<std::string>{"1/5 preface.md", "2/5 part-one.md", "3/5 part one/Kapitel über Karten.md",
+                                        "4/5 chapter two.txt", "5/5 appendix.md"}));
 
     const std::string page = test::readFile(html);
     EXPECT_TRUE(page.starts_with("<!doctype html>\n<html lang=\"de\">"));
     EXPECT_NE(page.find("<title>A &lt;Book&gt; &amp; Co</title>"), std::string::npos);
     EXPECT_EQ(lowered(page).find("<script"), std::string::npos);
     EXPECT_NE(page.find("script-src 'none'"), std::string::npos);
-    EXPECT_NE(page.find("@font-face { font-family: 'sv-quattro'; src: url('data:font/ttf;base64,"),
-              std::string::npos);
-    EXPECT_NE(page.find("<img src=\"data:image/png;base64,"), std::string::npos)
-        << "the map, inside the file";
+    EXPECT_NE(page.find("@font-face { font-family: 'sv-quattro'; src: url('data:font/ttf;base64,"), std::string::npos);
+    EXPECT_NE(page.find("<img src=\"data:image/png;base64,"), std::string::npos) << "the map, inside the file";
     EXPECT_EQ(page.find("file:"), std::string::npos);
     EXPECT_EQ(page.find("TODO"), std::string::npos) << "writer's notes are left out";
 
@@ -108,7 +105,8 @@ TEST(HtmlBook, printParts_frontMatterApartSoEachIsNumberedOnItsOwn) {
         std::vector<std::pair<bool, std::vector<std::string>>> parts;
     };
     const Case cases[] = {
-        {"front matter", "frontmatter.txt\npreface.md\nmainmatter.txt\none.md\ntwo.md\n",
+        {"front matter",
+         "frontmatter.txt\npreface.md\nmainmatter.txt\none.md\ntwo.md\n",
          {{true, {"chapter-1"}}, {false, {"chapter-2", "chapter-3"}}}},
         {"no front matter", "one.md\ntwo.md\n", {{false, {"chapter-1", "chapter-2"}}}},
         {"only front matter", "frontmatter.txt\npreface.md\n", {{false, {"chapter-1"}}}},
@@ -183,10 +181,8 @@ TEST(BookExport, failingOrCancelled_leavesNoFileAndTheOldOneUntouched) {
             int cancelAt; // the question that says "cancel"; 0 never
         };
         const Case cases[] = {
-            {"cancelled at the start", old, 1},
-            {"cancelled at the third chapter", old, 3},
-            {"cancelled at the very end", old, 6},
-            {"a folder that is not there", out / "no folder/book", 0},
+            {"cancelled at the start", old, 1},           {"cancelled at the third chapter", old, 3},
+            {"cancelled at the very end", old, 6},        {"a folder that is not there", out / "no folder/book", 0},
             {"a folder in the way", out / "a folder", 0},
         };
         for (const Case& c : cases) {
@@ -218,12 +214,9 @@ TEST(BookExport, hostileManuscripts_becomeWellFormedPagesWithoutScript) {
         {"script elements", "# One\n\n<script>alert(1)</script>\n\n<SCRIPT src=x></SCRIPT>text\n", "text"},
         {"event handlers", "# One\n\n<p onclick=\"alert(1)\" ONMOUSEOVER=alert(2)>shown</p>\n", "shown"},
         {"script addresses", "# One\n\n[a](javascript:alert(1)) <a href=\" JaVaScRiPt:x\">b</a>\n", "b"},
-        {"unbalanced tags", "# One\n\n<div><span><b>open</i></section></article></body></html>\n\nafter\n",
-         "after"},
-        {"control characters", "# One\n\nbell\x07 escape\x1b[31m back\x08space\n",
-         "bell escape[31m backspace"},
-        {"svg and frames",
-         "# One\n\n<svg onload=alert(1)><script>x</script></svg><iframe src=x></iframe>left\n", "left"},
+        {"unbalanced tags", "# One\n\n<div><span><b>open</i></section></article></body></html>\n\nafter\n", "after"},
+        {"control characters", "# One\n\nbell\x07 escape\x1b[31m back\x08space\n", "bell escape[31m backspace"},
+        {"svg and frames", "# One\n\n<svg onload=alert(1)><script>x</script></svg><iframe src=x></iframe>left\n", "left"},
         {"a refresh", "# One\n\n<meta http-equiv=\"refresh\" content=\"0;url=https://x\">stay\n", "stay"},
         {"comments and cdata", "# One\n\n<!-- <script>x</script> -->end\n\n<![CDATA[<script>]]>\n", "end"},
         {"a picture from the web", "# One\n\n![the coast](https://tracker.example/p.png)\n", "the coast"},
@@ -250,11 +243,10 @@ TEST(BookExport, hostileManuscripts_becomeWellFormedPagesWithoutScript) {
 
         XhtmlChapter::Rules rules;
         rules.title = "T";
-        const std::string xhtml =
-            XhtmlChapter::make(MarkdownRenderer::documentHTML(c.markdown, folder.path(), false,
-                                                              MarkdownRenderer::LocalAddresses::file),
-                               rules)
-                .xhtml;
+        const std::string xhtml = XhtmlChapter::make(MarkdownRenderer::documentHTML(c.markdown, folder.path(), false,
+                                                                                    MarkdownRenderer::LocalAddresses::file),
+                                                     rules)
+                                      .xhtml;
         EXPECT_TRUE(isWellFormedXml(xhtml)) << xhtml;
         EXPECT_EQ(lowered(xhtml).find("<script"), std::string::npos) << xhtml;
         EXPECT_NE(xhtml.find(c.kept), std::string::npos) << xhtml;

@@ -85,8 +85,8 @@ Read read(const std::string& path) {
 }
 
 TEST(PdfPageNumbers, romanNumerals) {
-    const std::pair<int, const char*> cases[] = {{1, "i"},     {4, "iv"},      {9, "ix"},
-                                                 {14, "xiv"},  {40, "xl"},     {99, "xcix"},
+    const std::pair<int, const char*> cases[] = {{1, "i"},        {4, "iv"},         {9, "ix"},
+                                                 {14, "xiv"},     {40, "xl"},        {99, "xcix"},
                                                  {444, "cdxliv"}, {1994, "mcmxciv"}, {3999, "mmmcmxcix"}};
     for (const auto& [number, numeral] : cases) {
         EXPECT_EQ(PdfPageNumbers::roman(number), numeral) << number;
@@ -110,8 +110,7 @@ TEST(PdfPageNumbers, frontMatterInRomanThenMainFromOne_textSizesAndFontsKept) {
         const std::string& text = book.pages[i].text;
         // The page's own text as text, its number at the foot, below it.
         EXPECT_EQ(text.find(expected[i].first), 0u) << text;
-        EXPECT_TRUE(text.ends_with("\n" + expected[i].second) || text.ends_with("\n" + expected[i].second + "\n"))
-            << text;
+        EXPECT_TRUE(text.ends_with("\n" + expected[i].second) || text.ends_with("\n" + expected[i].second + "\n")) << text;
         EXPECT_EQ(book.pages[i].width, i < 2 ? 420 : 595);
         EXPECT_EQ(book.pages[i].height, i < 2 ? 595 : 842);
     }
@@ -134,8 +133,7 @@ TEST(PdfPageNumbers, aPartThatIsNoPdfOrAnUnwritableDestination_isAnError) {
     EXPECT_NE(notPdf->find(broken), std::string::npos) << *notPdf;
     EXPECT_FALSE(std::filesystem::exists(folder / "a.pdf"));
 
-    const auto unwritable =
-        PdfPageNumbers::write({{main, false}}, FontFamily::quattro, folder / "no such folder/b.pdf");
+    const auto unwritable = PdfPageNumbers::write({{main, false}}, FontFamily::quattro, folder / "no such folder/b.pdf");
     ASSERT_TRUE(unwritable);
     EXPECT_NE(unwritable->find("can't write"), std::string::npos) << *unwritable;
 }

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "settings/Resources.h"
 #include "preview/LocalFileSchemeHandler.h"
 #include "rendering/ImageCache.h"
+#include "settings/Resources.h"
 #include "support/TempFolder.h"
 #include "util/LocalAddress.h"
 #include "util/Paths.h"
@@ -21,7 +21,7 @@ const std::string png = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"s;
 // The rules of what is served are PageMedia's (tested there); these tests check that the
 // scheme applies them to the path of an address.
 class Serving : public testing::Test {
-  protected:
+protected:
     std::optional<LocalFileSchemeHandler::Response> serve(const std::string& relative) const {
         return LocalFileSchemeHandler::serve(LocalAddress::url(folder / relative), {folder / "book"});
     }
@@ -37,8 +37,7 @@ TEST_F(Serving, serve_givesMediaFilesInsideTheFolderWithTheirType) {
     EXPECT_TRUE(LocalFileSchemeHandler::serve(
         "mdlocal://elsewhere" + util::percentEncodePath(folder / "book/my pics/a b.png"), {folder / "book"}))
         << "any host";
-    EXPECT_FALSE(
-        LocalFileSchemeHandler::serve("file://" + (folder / "book/my pics/a b.png"), {folder / "book"}));
+    EXPECT_FALSE(LocalFileSchemeHandler::serve("file://" + (folder / "book/my pics/a b.png"), {folder / "book"}));
 }
 
 TEST_F(Serving, serve_refusesKeysUnderPictureNamesAndLinksOutOfTheFolder) {
@@ -46,8 +45,8 @@ TEST_F(Serving, serve_refusesKeysUnderPictureNamesAndLinksOutOfTheFolder) {
     folder.write("outside/real.png", png);
     ASSERT_EQ(::symlink((folder / "outside/real.png").c_str(), (folder / "book/link.png").c_str()), 0);
     ASSERT_EQ(::symlink("/etc/passwd", (folder / "book/passwd.png").c_str()), 0);
-    for (const char* name : {"book/id_rsa.png", "book/link.png", "book/passwd.png", "outside/real.png",
-                             "book/../outside/real.png"}) {
+    for (const char* name :
+         {"book/id_rsa.png", "book/link.png", "book/passwd.png", "outside/real.png", "book/../outside/real.png"}) {
         EXPECT_FALSE(serve(name)) << name;
     }
 }
@@ -63,8 +62,7 @@ TEST(LocalFileSchemeHandler, servedFolders_areTheWorkspaceRootAndThePackagedFont
     for (const auto& entry : std::filesystem::directory_iterator(*fontsDirectory())) {
         if (entry.path().extension() == ".ttf") {
             ++fonts;
-            const auto response =
-                LocalFileSchemeHandler::serve(LocalAddress::url(entry.path().string()), folders);
+            const auto response = LocalFileSchemeHandler::serve(LocalAddress::url(entry.path().string()), folders);
             ASSERT_TRUE(response) << entry.path();
             EXPECT_EQ(response->mimeType, "font/ttf");
         }

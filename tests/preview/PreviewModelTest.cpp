@@ -3,13 +3,13 @@
 #include <limits>
 #include <vector>
 
-#include "util/LocalAddress.h"
 #include "preview/LinkPolicy.h"
 #include "preview/PreviewModel.h"
 #include "preview/ScriptString.h"
 #include "support/ManualRenderWorker.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
+#include "util/LocalAddress.h"
 
 namespace scrivlet {
 namespace {
@@ -85,7 +85,8 @@ TEST_F(PreviewTest, firstRender_waitsForThePageThenPushesAtOnce) {
     EXPECT_FALSE(coordinator.pendingHTML());
     ASSERT_EQ(web.calls.size(), 1u);
     // A fresh page takes every block.
-    EXPECT_EQ(web.calls[0], (std::pair<std::string, std::string>{"ops", "[\"\\u003ch1 id=\\\"hello\\\" data-line=\\\"1\\\">Hello\\u003c/h1>\\n\"]"}));
+    EXPECT_EQ(web.calls[0], (std::pair<std::string, std::string>{
+                                "ops", "[\"\\u003ch1 id=\\\"hello\\\" data-line=\\\"1\\\">Hello\\u003c/h1>\\n\"]"}));
 }
 
 TEST_F(PreviewTest, typing_rendersOnce0_15sAfterThePause) {
@@ -342,7 +343,8 @@ TEST_F(PreviewTest, update_sendsOnlyChangedBlocks_wholeFragmentsAfterRawHTMLOrAR
     edit("# Hello\n\nOne.\n\nTwo.\n\nThree.");
     // A word changes: one block travels, the rest are kept in two runs.
     EXPECT_EQ(edit("# Hello\n\nOne.\n\nTwo words.\n\nThree."),
-              (std::pair<std::string, std::string>{"ops", "[[0,2,0],\"\\u003cp data-line=\\\"5\\\">Two words.\\u003c/p>\\n\",[3,1,0]]"}));
+              (std::pair<std::string, std::string>{
+                  "ops", "[[0,2,0],\"\\u003cp data-line=\\\"5\\\">Two words.\\u003c/p>\\n\",[3,1,0]]"}));
     // A line above: every block is kept, those below it moved down a line.
     EXPECT_EQ(edit("New.\n\n# Hello\n\nOne.\n\nTwo words.\n\nThree."),
               (std::pair<std::string, std::string>{"ops", "[\"\\u003cp data-line=\\\"1\\\">New.\\u003c/p>\\n\",[0,4,2]]"}));

@@ -25,8 +25,7 @@ TEST(PreviewTemplate, page_skeletonFollowsTheInputs) {
     EXPECT_FALSE(contains(page, "prefers-color-scheme"));
     EXPECT_TRUE(contains(PreviewTemplate::page(AppTheme::sepia, FontFamily::quattro, 17.5, 880.9),
                          "font: 17.5px/1.65 'sv-quattro', sans-serif;"));
-    EXPECT_TRUE(contains(PreviewTemplate::page(AppTheme::sepia, FontFamily::quattro, 17.5, 880.9),
-                         "max-width: 880px;"));
+    EXPECT_TRUE(contains(PreviewTemplate::page(AppTheme::sepia, FontFamily::quattro, 17.5, 880.9), "max-width: 880px;"));
 }
 
 TEST(PreviewTemplate, page_blurbsTakeTheEditorsColoursAndTheirLabels) {
@@ -42,11 +41,10 @@ TEST(PreviewTemplate, page_blurbsTakeTheEditorsColoursAndTheirLabels) {
 
 TEST(PreviewTemplate, themeCSS_systemFollowsTheDesktop) {
     EXPECT_EQ(PreviewTemplate::themeCSS(AppTheme::dark), ":root { " + ThemeColors::dark.css() + " }");
-    EXPECT_EQ(PreviewTemplate::themeCSS(AppTheme::system),
-              ":root { " + ThemeColors::light.css() + " }\n@media (prefers-color-scheme: dark) { :root { " +
-                  ThemeColors::dark.css() + " } }");
-    EXPECT_TRUE(contains(PreviewTemplate::page(AppTheme::system, FontFamily::quattro, 16, 700),
-                         "content=\"light dark\""));
+    EXPECT_EQ(PreviewTemplate::themeCSS(AppTheme::system), ":root { " + ThemeColors::light.css() +
+                                                               " }\n@media (prefers-color-scheme: dark) { :root { " +
+                                                               ThemeColors::dark.css() + " } }");
+    EXPECT_TRUE(contains(PreviewTemplate::page(AppTheme::system, FontFamily::quattro, 16, 700), "content=\"light dark\""));
 }
 
 TEST(PreviewTemplate, page_allowsOnlyItsOwnScript) {

@@ -32,12 +32,14 @@ TEST(ThreadRenderWorker, resultsComeOnTheMainLoop_waitingJobsAreReplaced) {
     std::thread::id ranOn;
     std::promise<void> started;
 
-    worker.submit([released, &ranOn, &started] {
-        ranOn = std::this_thread::get_id();
-        started.set_value();
-        released.wait();
-        return pageOf("first");
-    }, [&](RenderedPage page) { delivered.push_back(page.html); });
+    worker.submit(
+        [released, &ranOn, &started] {
+            ranOn = std::this_thread::get_id();
+            started.set_value();
+            released.wait();
+            return pageOf("first");
+        },
+        [&](RenderedPage page) { delivered.push_back(page.html); });
     started.get_future().wait();
     // While the first job runs, two more come; only the newer one is rendered.
     worker.submit([] { return pageOf("second"); }, [&](RenderedPage page) { delivered.push_back(page.html); });
@@ -56,12 +58,14 @@ TEST(ThreadRenderWorker, nothingIsDeliveredOnceTheWorkerIsGone) {
     bool delivered = false;
     {
         ThreadRenderWorker worker;
-        worker.submit([future = release.get_future().share(), &finished, &started] {
-            started.set_value();
-            future.wait();
-            finished = true;
-            return pageOf("late");
-        }, [&](RenderedPage) { delivered = true; });
+        worker.submit(
+            [future = release.get_future().share(), &finished, &started] {
+                started.set_value();
+                future.wait();
+                finished = true;
+                return pageOf("late");
+            },
+            [&](RenderedPage) { delivered = true; });
         started.get_future().wait();
     }
     release.set_value();

@@ -5,12 +5,12 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 
-#include "util/LocalAddress.h"
 #include "rendering/ImageCache.h"
 #include "rendering/MarkdownRenderer.h"
 #include "support/SpecialFiles.h"
 #include "support/TempFolder.h"
 #include "util/FileText.h"
+#include "util/LocalAddress.h"
 #include "util/Paths.h"
 
 namespace scrivlet {
@@ -23,9 +23,7 @@ class ImageResolution : public testing::Test {
 protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
-    static void reset() {
-        ImageCache::setLookup({});
-    }
+    static void reset() { ImageCache::setLookup({}); }
     TempFolder folder;
 };
 
@@ -172,8 +170,7 @@ std::string blankPNG(int side) {
         return bigEndian(static_cast<uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
     };
     const std::string header = bigEndian(side) + bigEndian(side) + std::string("\x01\0\0\0\0", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) +
-           chunk("IEND", "");
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) + chunk("IEND", "");
 }
 
 TEST(ImageCacheDecoding, decodeWithPixbuf_readsTheSizeOfARealPicture) {

@@ -47,7 +47,7 @@ TEST(MarkdownRenderer, decorate_wrapsWritersNotes) {
         {"== spaced ==", "== spaced =="},
         {"==a=b==", "==a=b=="},
         {"<code>[TODO]</code> and ==x== ==y==", "<code><span class=\"placeholder\">[TODO]</span></code> and "
-                                               "<mark>x</mark> <mark>y</mark>"},
+                                                "<mark>x</mark> <mark>y</mark>"},
         {"==a <b>c</b>==", "==a <b>c</b>=="},
     };
     for (auto [html, expected] : cases) {
@@ -63,12 +63,11 @@ TEST(MarkdownRenderer, decorate_agreesWithPlainPatternReplacement) {
         const std::string notes = Markua::placeholder().replaceAll(html, [&](const auto& m, std::string& out) {
             out += "<span class=\"placeholder\">" + std::string(m.group(html, 0)) + "</span>";
         });
-        return highlight.replaceAll(notes, [&](const auto& m, std::string& out) {
-            out += "<mark>" + std::string(m.group(notes, 1)) + "</mark>";
-        });
+        return highlight.replaceAll(
+            notes, [&](const auto& m, std::string& out) { out += "<mark>" + std::string(m.group(notes, 1)) + "</mark>"; });
     };
-    const std::string_view alphabet[] = {"[", "]", "=", "==", "<", " ", "\n", "TODO", "TK", "A", "B2", ":", "x",
-                                         "\u00a0", "é", "NOTE"};
+    const std::string_view alphabet[] = {"[",  "]", "=",  "==", "<", " ",      "\n", "TODO",
+                                         "TK", "A", "B2", ":",  "x", "\u00a0", "é",  "NOTE"};
     std::mt19937 random(7);
     for (int round = 0; round < 20000; ++round) {
         std::string text;

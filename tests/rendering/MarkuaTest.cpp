@@ -36,8 +36,8 @@ TEST(Markua, splitTopLevel_splitsOutsideQuotesOnly) {
 
 TEST(Markua, blurbClass_mapsEveryLetter) {
     const std::pair<const char*, const char*> table[] = {
-        {"A", "aside"}, {"B", "blurb"},       {"C", "center"},   {"D", "discussion"}, {"E", "error"}, {"G", "blurb"},
-        {"I", "information"}, {"Q", "question"}, {"T", "tip"}, {"W", "warning"},   {"X", "exercise"}, {"Z", "blurb"}};
+        {"A", "aside"},       {"B", "blurb"},    {"C", "center"}, {"D", "discussion"}, {"E", "error"},    {"G", "blurb"},
+        {"I", "information"}, {"Q", "question"}, {"T", "tip"},    {"W", "warning"},    {"X", "exercise"}, {"Z", "blurb"}};
     for (auto [letter, cls] : table) {
         EXPECT_EQ(Markua::blurbClass(letter), cls) << letter;
     }

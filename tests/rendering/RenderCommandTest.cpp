@@ -72,7 +72,8 @@ TEST(RenderCommand, badOptions_areOneLineUsageErrors) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--frobnicate"}, "unknown option --frobnicate"},
         {{"--page", "--theme", "blue"}, "--theme takes one of: system, light, paper, sepia, dark"},
-        {{"--page", "--font", "comic"}, "--font takes one of: quattro, duo, iaMono, mono, sans, lato, serif, charter, georgia"},
+        {{"--page", "--font", "comic"},
+         "--font takes one of: quattro, duo, iaMono, mono, sans, lato, serif, charter, georgia"},
         {{"--page", "--width", "huge"}, "--width takes one of: narrow, medium, wide"},
         {{"--page", "--size", "big"}, "--size takes a number of points"},
         {{"--root"}, "--root needs a folder"},
@@ -91,8 +92,8 @@ TEST(RenderCommand, page_isAStandalonePageWithFileAddresses) {
     TempFolder folder;
     folder.write("pic.png");
     const std::string file = folder.write("ch.md", "# Hi\n\n![p](pic.png)");
-    const auto r = runProgram(binary, {"--page", "--theme", "dark", "--font", "georgia", "--size", "18", "--width",
-                                       "narrow", file});
+    const auto r =
+        runProgram(binary, {"--page", "--theme", "dark", "--font", "georgia", "--size", "18", "--width", "narrow", file});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.out.starts_with("<!doctype html>"));
     EXPECT_NE(r.out.find("<meta name=\"color-scheme\" content=\"dark\">"), std::string::npos);
@@ -180,7 +181,8 @@ TEST(RenderCommand, epubAndHtml_writeTheBookFileAndSayWhatTheyLeftOut) {
         EXPECT_EQ(unwritable.status, 1);
         EXPECT_NE(unwritable.err.find("can't write in"), std::string::npos) << unwritable.err;
     }
-    ASSERT_EQ(runProgram(binary, {"--book", folder / "book", "--html", folder / "out/notes.html", "--keep-notes"}).status, 0);
+    ASSERT_EQ(runProgram(binary, {"--book", folder / "book", "--html", folder / "out/notes.html", "--keep-notes"}).status,
+              0);
     EXPECT_NE(test::readFile(folder / "out/notes.html").find("[TODO: mine]"), std::string::npos);
 }
 
@@ -206,8 +208,12 @@ TEST(RenderCommand, embedImages_embedsOnlyPicturesOfTheManuscriptFolder) {
         const char* name;
         bool embedded;
     } cases[] = {
-        {"pic.png", true},      {"same.png", true},     {"key.png", false},
-        {"passwd.png", false},  {"holiday.png", false}, {"elsewhere/holiday.png", false},
+        {"pic.png", true},
+        {"same.png", true},
+        {"key.png", false},
+        {"passwd.png", false},
+        {"holiday.png", false},
+        {"elsewhere/holiday.png", false},
         {"key-as-picture.png", false},
     };
     for (const bool withRoot : {false, true}) {
@@ -222,8 +228,8 @@ TEST(RenderCommand, embedImages_embedsOnlyPicturesOfTheManuscriptFolder) {
         }
         EXPECT_EQ(embedded, 2u) << "pic.png and same.png, nothing else";
         for (const auto& c : cases) {
-            const bool keptAddress = r.out.find("<img src=\"file://" + folder.path() + "/book/" + c.name + "\"") !=
-                                     std::string::npos;
+            const bool keptAddress =
+                r.out.find("<img src=\"file://" + folder.path() + "/book/" + c.name + "\"") != std::string::npos;
             EXPECT_EQ(keptAddress, !c.embedded) << c.name << (withRoot ? " with --root" : "");
         }
         EXPECT_NE(r.out.find("<img src=\"file://" + folder.path() + "/outside/holiday.png\""), std::string::npos);
@@ -232,15 +238,15 @@ TEST(RenderCommand, embedImages_embedsOnlyPicturesOfTheManuscriptFolder) {
 
 TEST(RenderCommand, page_dropsTheManuscriptsMetaTags) {
     TempFolder folder;
-    const std::string file = folder.write(
-        "ch.md", "Before.\n\n"
-                 "<meta http-equiv=\"refresh\" content=\"0;url=https://example.org/a\">\n\n"
-                 "Inline <META HTTP-EQUIV=Refresh CONTENT=\"0; URL=https://example.org/b\"> here.\n\n"
-                 "<div><meta content='0;url=https://example.org/c' http-equiv='refresh'/></div>\n\n"
-                 "<div><me<meta>ta http-equiv=refresh content=\"0;url=https://example.org/d\"></div>\n\n"
-                 "<div><meta\thttp-equiv=\"refresh\" content=\"a>b\"></div>\n\n"
-                 "After.\n\n"
-                 "<div>\n<meta http-equiv=refresh content=\"0;url=https://example.org/e");
+    const std::string file =
+        folder.write("ch.md", "Before.\n\n"
+                              "<meta http-equiv=\"refresh\" content=\"0;url=https://example.org/a\">\n\n"
+                              "Inline <META HTTP-EQUIV=Refresh CONTENT=\"0; URL=https://example.org/b\"> here.\n\n"
+                              "<div><meta content='0;url=https://example.org/c' http-equiv='refresh'/></div>\n\n"
+                              "<div><me<meta>ta http-equiv=refresh content=\"0;url=https://example.org/d\"></div>\n\n"
+                              "<div><meta\thttp-equiv=\"refresh\" content=\"a>b\"></div>\n\n"
+                              "After.\n\n"
+                              "<div>\n<meta http-equiv=refresh content=\"0;url=https://example.org/e");
     const auto r = runProgram(binary, {"--page", file});
     ASSERT_EQ(r.status, 0) << r.err;
     const size_t content = r.out.find("<article id=\"content\">");
@@ -260,9 +266,9 @@ TEST(RenderCommand, page_dropsTheManuscriptsMetaTags) {
 TEST(RenderCommand, rendersTheSampleManuscript) {
     const auto r = runProgram(binary, {std::string(SCRIVLET_RESOURCES) + "/sample/The Lighthouse Keeper.md"});
     EXPECT_EQ(r.status, 0) << r.err;
-    for (const char* mark : {"class=\"blurb warning\"", "class=\"directive\"", "class=\"footnotes\"",
-                             "class=\"placeholder\"", "<mark>", "class=\"tasks\"", "<table", "<figure",
-                             "class=\"badge\"", "language-"}) {
+    for (const char* mark :
+         {"class=\"blurb warning\"", "class=\"directive\"", "class=\"footnotes\"", "class=\"placeholder\"", "<mark>",
+          "class=\"tasks\"", "<table", "<figure", "class=\"badge\"", "language-"}) {
         EXPECT_NE(r.out.find(mark), std::string::npos) << mark;
     }
 }

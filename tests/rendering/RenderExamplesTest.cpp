@@ -80,8 +80,7 @@ class RenderExample : public testing::TestWithParam<Example> {};
 TEST_P(RenderExample, matchesTheExpectedOutput) {
     const Example& example = GetParam();
     if (example.file == "html") {
-        EXPECT_EQ(MarkdownRenderer::documentHTML(example.markdown, std::nullopt, example.keepLineBreaks),
-                  example.expected);
+        EXPECT_EQ(MarkdownRenderer::documentHTML(example.markdown, std::nullopt, example.keepLineBreaks), example.expected);
     } else {
         // The pass keeps lines, so a text's last line break is the file's, not the example's.
         const auto chop = [](std::string text) { return text.empty() ? text : text.substr(0, text.size() - 1); };

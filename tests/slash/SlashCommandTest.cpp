@@ -95,8 +95,9 @@ TEST(SlashScoring, ranksFromTitlePrefixToFuzzy) {
         std::optional<int> score;
     };
     const std::vector<Case> cases = {
-        {"h1", "", 0},          {"h1", "HEAD", 0},      {"h1", "H1", 1},        {"divider", "h", 1},
-        {"sample", "h", 2},     {"todo", "h", 3},       {"text", "h", 3},       {"todo", "to do", 4},   {"ph-todo", "to do", 4},
+        {"h1", "", 0},          {"h1", "HEAD", 0},           {"h1", "H1", 1},
+        {"divider", "h", 1},    {"sample", "h", 2},          {"todo", "h", 3},
+        {"text", "h", 3},       {"todo", "to do", 4},        {"ph-todo", "to do", 4},
         {"h1", "hdg1", 4},      {"h1", "1gh", std::nullopt}, {"code", "fenced", std::nullopt},
         {"h1", "heading 1", 0}, {"warning", "w>", 1},
     };

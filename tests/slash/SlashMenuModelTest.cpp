@@ -6,13 +6,13 @@
 #include <cmark-gfm.h>
 
 #include "editor/EditorModel.h"
-#include "text/TextUnits.h"
 #include "rendering/CmarkTree.h"
 #include "rendering/ImageCache.h"
 #include "slash/SlashEdits.h"
 #include "support/FakeTextSystem.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
+#include "text/TextUnits.h"
 #include "util/Paths.h"
 
 namespace scrivlet {
@@ -119,9 +119,15 @@ TEST_F(SlashMenu, opensAtLineStartsAfterBlanksAndParenthesesOnly) {
         bool opens;
     };
     const std::vector<Case> cases = {
-        {"", false, true},           {"Intro\n", false, true},      {"see ", false, true},
-        {"(", false, true},          {"a\t", false, true},          {"and", false, false},
-        {"```\ncode ", false, false}, {"see ", true, false},         {"```\nx\n```\n", false, true},
+        {"", false, true},
+        {"Intro\n", false, true},
+        {"see ", false, true},
+        {"(", false, true},
+        {"a\t", false, true},
+        {"and", false, false},
+        {"```\ncode ", false, false},
+        {"see ", true, false},
+        {"```\nx\n```\n", false, true},
     };
     for (const Case& c : cases) {
         load(c.text, c.plain);
@@ -316,8 +322,8 @@ std::string imageSource(const std::string& markdown) {
 }
 
 TEST(SlashImages, destinationsReadBackAsTheSamePath) {
-    for (const char* path : {"pics/plain.png", "my pics/a b.png", "a (1).png", "x<y>.png", "a&amp;b.png",
-                                   "100%20.png", "back\\slash.png", "$0.png", " lead.png", "close).png"}) {
+    for (const char* path : {"pics/plain.png", "my pics/a b.png", "a (1).png", "x<y>.png", "a&amp;b.png", "100%20.png",
+                             "back\\slash.png", "$0.png", " lead.png", "close).png"}) {
         const std::string markdown = "![alt](" + SlashEdits::destination(path) + ")";
         EXPECT_EQ(imageSource(markdown), path) << markdown;
     }
@@ -357,7 +363,8 @@ TEST_F(SlashMenu, imageReferencesGoWhereTheSlashWas) {
 }
 
 TEST_F(SlashMenu, anImageNameThatCannotGoIntoTheTextInsertsNothingAndSaysWhy) {
-    for (const std::string& name : {std::string("bad\xff.png"), std::string("tab\there.png"), std::string("c1\xc2\x85.png")}) {
+    for (const std::string& name :
+         {std::string("bad\xff.png"), std::string("tab\there.png"), std::string("c1\xc2\x85.png")}) {
         load("|");
         choose("image");
         host.explained.clear();

@@ -11,8 +11,7 @@ namespace scrivlet::test {
 // A styled text in memory: the text's lines and the style last set on each.
 class MemoryStyledText final : public StyledTextStorage {
 public:
-    explicit MemoryStyledText(std::string_view text)
-        : table_(text), styles_(static_cast<size_t>(table_.lineCount())) {}
+    explicit MemoryStyledText(std::string_view text) : table_(text), styles_(static_cast<size_t>(table_.lineCount())) {}
 
     // Replaces `length` UTF-16 units at `location`; edited lines lose their style.
     LineTable::Edit replace(int64_t location, int64_t length, std::string_view utf8) {

@@ -17,8 +17,7 @@ std::string makeFifo(const TempFolder& folder, const std::string& relative) {
     return path;
 }
 
-std::string makeSparseFile(const TempFolder& folder, const std::string& relative, size_t size,
-                           const std::string& head) {
+std::string makeSparseFile(const TempFolder& folder, const std::string& relative, size_t size, const std::string& head) {
     const std::string path = folder.write(relative, head);
     if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0) {
         throw std::runtime_error("truncate failed for " + path);

@@ -14,8 +14,7 @@
 namespace scrivlet::test {
 
 inline std::string fontName(FontRole font) {
-    static const char* const names[] = {"",   "H1",   "H2",   "H3",    "H4",   "H5",
-                                        "H6", "CODE", "ATTR", "QUOTE", "PLAIN"};
+    static const char* const names[] = {"", "H1", "H2", "H3", "H4", "H5", "H6", "CODE", "ATTR", "QUOTE", "PLAIN"};
     return names[static_cast<int>(font)];
 }
 
@@ -29,30 +28,18 @@ inline std::string colorName(const StyleColor& color) {
         return hex;
     }
     switch (color.field) {
-    case ColorField::text:
-        return "text";
-    case ColorField::heading:
-        return "heading";
-    case ColorField::syntax:
-        return "syntax";
-    case ColorField::marker:
-        return "marker";
-    case ColorField::accent:
-        return "accent";
-    case ColorField::link:
-        return "link";
-    case ColorField::codeBackground:
-        return "codeBackground";
-    case ColorField::codeText:
-        return "codeText";
-    case ColorField::quote:
-        return "quote";
-    case ColorField::placeholder:
-        return "placeholder";
-    case ColorField::highlight:
-        return "highlight";
-    default:
-        return "other";
+    case ColorField::text: return "text";
+    case ColorField::heading: return "heading";
+    case ColorField::syntax: return "syntax";
+    case ColorField::marker: return "marker";
+    case ColorField::accent: return "accent";
+    case ColorField::link: return "link";
+    case ColorField::codeBackground: return "codeBackground";
+    case ColorField::codeText: return "codeText";
+    case ColorField::quote: return "quote";
+    case ColorField::placeholder: return "placeholder";
+    case ColorField::highlight: return "highlight";
+    default: return "other";
     }
 }
 
@@ -104,8 +91,7 @@ inline std::string describe(std::string_view text, const LineStyle& style) {
             EXPECT_NE(run.style, style.runs[i - 1].style) << "run " << i << " equals its neighbour";
         }
         std::string segment;
-        units.tempSubString(static_cast<int32_t>(run.location), static_cast<int32_t>(run.length))
-            .toUTF8String(segment);
+        units.tempSubString(static_cast<int32_t>(run.location), static_cast<int32_t>(run.length)).toUTF8String(segment);
         const std::string attrs = attributes(run.style);
         out += (out.empty() ? "" : " ") + ("\"" + segment + "\"") + (attrs.empty() ? "" : "{" + attrs + "}");
         next = run.location + run.length;

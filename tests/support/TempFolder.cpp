@@ -29,8 +29,8 @@ TempFolder::~TempFolder() {
     // Make everything writable again first, in case a test took write permission away.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
     }
     std::filesystem::remove_all(path_, ignored);
 }
@@ -55,8 +55,7 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         std::string_view input) {
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments, std::string_view input) {
     TempFolder scratch;
     const std::string inPath = scratch.write("stdin", input);
     std::vector<gchar*> argv;
@@ -73,8 +72,8 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     GError* error = nullptr;
     const int inFd = ::open(inPath.c_str(), O_RDONLY);
     GSpawnChildSetupFunc setup = [](gpointer fd) { ::dup2(GPOINTER_TO_INT(fd), 0); };
-    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_LEAVE_DESCRIPTORS_OPEN, setup, GINT_TO_POINTER(inFd),
-                      &out, &err, &status, &error)) {
+    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_LEAVE_DESCRIPTORS_OPEN, setup, GINT_TO_POINTER(inFd), &out,
+                      &err, &status, &error)) {
         ::close(inFd);
         const std::string message = error->message;
         g_error_free(error);

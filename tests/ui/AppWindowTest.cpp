@@ -19,12 +19,12 @@
 #include "window/MainWindow.h"
 #include "window/WindowText.h"
 
+#include "support/TempFolder.h"
+#include "util/Paths.h"
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/searchentry.h>
-#include "support/TempFolder.h"
-#include "util/Paths.h"
 
 namespace scrivlet {
 namespace {
@@ -80,9 +80,7 @@ bool showsLabel(Gtk::Widget& root, const std::string& text) {
 }
 
 TEST_F(AppWindow, emptyStateAndImageView) {
-    auto shows = [&](const std::string& text) {
-        return spinUntil([&] { return showsLabel(*window, text); }, 5);
-    };
+    auto shows = [&](const std::string& text) { return spinUntil([&] { return showsLabel(*window, text); }, 5); };
     EXPECT_EQ(std::string(window->get_title()), "scrivlet");
     EXPECT_TRUE(shows("Open a folder to start writing"));
     EXPECT_TRUE(shows("Open Folder…"));
@@ -292,20 +290,21 @@ TEST_F(AppWindow, fileThatCannotBeOpened_saysWhyInThePane) {
     const std::string file = folder.write("nul.md", std::string("a\0b", 3));
     workspace->openFolder(folder.path());
     workspace->select(file);
-    EXPECT_TRUE(spinUntil([&] {
-        return showsLabel(*window, "\u201cnul.md\u201d can't be opened: holds a NUL byte, which a text editor can't show.");
-    }, 5));
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return showsLabel(*window,
+                              "\u201cnul.md\u201d can't be opened: holds a NUL byte, which a text editor can't show.");
+        },
+        5));
 
     // Handed over from the desktop: the window says why too.
     const std::string utf16 = folder.write("other/utf16.md", std::string("\xff\xfeH\0i\0", 6));
     workspace->openExternal({utf16});
-    EXPECT_TRUE(spinUntil([&] {
-        return showsLabel(*window, "\u201cutf16.md\u201d can't be opened: not valid UTF-8 text.");
-    }, 5));
+    EXPECT_TRUE(
+        spinUntil([&] { return showsLabel(*window, "\u201cutf16.md\u201d can't be opened: not valid UTF-8 text."); }, 5));
     workspace->openExternal({folder / "missing.md"});
-    EXPECT_TRUE(spinUntil([&] {
-        return showsLabel(*window, "\u201cmissing.md\u201d can't be opened: No such file or directory.");
-    }, 5));
+    EXPECT_TRUE(spinUntil(
+        [&] { return showsLabel(*window, "\u201cmissing.md\u201d can't be opened: No such file or directory."); }, 5));
 }
 
 // The first shown label in the window that holds exactly `text`.
@@ -345,10 +344,12 @@ TEST_F(AppWindow, sidebarToastWithALongReason_isReadWholeWithinTheWindow) {
         return nullptr;
     };
     Gtk::Entry* entry = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        entry = mappedEntry(window->sidebar());
-        return entry && entry->get_text() == "ch.md";
-    }, 5));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            entry = mappedEntry(window->sidebar());
+            return entry && entry->get_text() == "ch.md";
+        },
+        5));
     entry->set_text(taken);
     g_signal_emit_by_name(entry->gobj(), "activate");
     const std::string reason = "\u201c" + taken + "\u201d already exists in this folder.";
@@ -418,7 +419,8 @@ TEST_F(AppWindow, mdlocal_servesFilesAndFailsMissingOnesAndFolders) {
     auto load = [&](const std::string& address) {
         evalInPreview("(function () { window.__result = null; var i = new Image(); "
                       "i.onload = function () { window.__result = 'loaded ' + i.naturalWidth + 'x' + i.naturalHeight; }; "
-                      "i.onerror = function () { window.__result = 'failed'; }; i.src = '" + address + "'; return 0; })()");
+                      "i.onerror = function () { window.__result = 'failed'; }; i.src = '" +
+                      address + "'; return 0; })()");
         std::string result;
         spinUntil([&] { return (result = evalInPreview("window.__result")) != "null"; });
         return result;

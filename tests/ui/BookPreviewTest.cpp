@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "WebPage.h"
-#include "window/MainWindow.h"
 #include "support/TempFolder.h"
+#include "window/MainWindow.h"
 
 namespace scrivlet {
 namespace {
@@ -29,8 +29,9 @@ protected:
         folder.write("Book.txt", "one.md\ntwo.md\n");
         folder.write("one.md", "# One\n\nOn to [the scene](two.md#scene).\n\n" + filler + filler + filler +
                                    "## Aside\n\nBy the way.\n");
-        folder.write("two.md", "# Two\n\n" + filler + filler + "## Scene\n\nThe scene at last.\n\n"
-                               "Back to [the aside](one.md#aside).\n");
+        folder.write("two.md", "# Two\n\n" + filler + filler +
+                                   "## Scene\n\nThe scene at last.\n\n"
+                                   "Back to [the aside](one.md#aside).\n");
         workspace->openFolder(folder.path());
         workspace->select(folder / "two.md");
         ASSERT_TRUE(spinUntil([&] { return preview().coordinator().pageReady(); }));
@@ -94,10 +95,12 @@ TEST_F(BookPreview, aChangeToBookTxtFromOutsideReachesThePage) {
     // and the page follows without the writer doing anything.
     folder.write("three.md", "# Three\n\nThe end.\n");
     folder.write("Book.txt", "two.md\none.md\nthree.md\n");
-    ASSERT_TRUE(spinUntil([&] {
-        return eval("Array.from(document.querySelectorAll('section.chapter')).map(s => s.dataset.entry).join()") ==
-               "\"two.md,one.md,three.md\"";
-    }, 10));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return eval("Array.from(document.querySelectorAll('section.chapter')).map(s => s.dataset.entry).join()") ==
+                   "\"two.md,one.md,three.md\"";
+        },
+        10));
     EXPECT_EQ(eval("document.querySelector('section[data-open]').dataset.entry"), "\"two.md\"");
 }
 
@@ -119,21 +122,24 @@ TEST_F(BookPreview, theSplitViewScrollsTheOpenChapterWithTheEditor) {
         spinUntil([] { return false; }, 0.4);
     }
     editor().textSystem().scrollToTop();
-    ASSERT_TRUE(spinUntil([&] {
-        return eval("Math.abs(window.scrollY - (document.getElementById('chapter-2').getBoundingClientRect().top"
-                    " + window.scrollY)) < 2") == "true";
-    }, 10)) << "the top of the text is the top of its chapter; page at "
-            << eval("window.scrollY + ' chapter at ' + (document.getElementById('chapter-2').getBoundingClientRect().top"
-                    " + window.scrollY) + ' editor at ' + " + std::to_string(adjustment->get_value()));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return eval("Math.abs(window.scrollY - (document.getElementById('chapter-2').getBoundingClientRect().top"
+                        " + window.scrollY)) < 2") == "true";
+        },
+        10))
+        << "the top of the text is the top of its chapter; page at "
+        << eval("window.scrollY + ' chapter at ' + (document.getElementById('chapter-2').getBoundingClientRect().top"
+                " + window.scrollY) + ' editor at ' + " +
+                std::to_string(adjustment->get_value()));
 }
 
 TEST_F(BookPreview, anEditRendersItsChapterAloneAndTheChapterSwitchShowsItAlone) {
     eval("(function () { document.getElementById('chapter-1').__kept = true; return 0; })()");
     auto buffer = editor().textView().get_buffer();
     buffer->insert(buffer->end(), "A sentence just typed.\n");
-    ASSERT_TRUE(spinUntil([&] {
-        return eval("document.getElementById('chapter-2').textContent.includes('just typed')") == "true";
-    }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return eval("document.getElementById('chapter-2').textContent.includes('just typed')") == "true"; }));
     EXPECT_EQ(eval("document.getElementById('chapter-1').__kept === true"), "true")
         << "the other chapter's section stayed as it was";
 

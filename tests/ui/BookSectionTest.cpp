@@ -13,8 +13,8 @@
 
 #include "WebPage.h"
 #include "app/AppCommands.h"
-#include "window/MainWindow.h"
 #include "support/TempFolder.h"
+#include "window/MainWindow.h"
 #include "window/Shortcuts.h"
 
 // From GDK's X11 backend, declared here so that Xlib's macros stay out of the C++ headers.
@@ -41,10 +41,9 @@ T* findChild(
 }
 
 class BookSectionTest : public testing::Test {
-  protected:
+protected:
     // A Book.txt as a writer keeps it: a comment, a directive, a blank line and Windows line ends.
-    static constexpr const char* manifest =
-        "%% The novel\r\n{mainmatter}\r\none.md\r\n\r\ntwo.md\r\nthree.md\r\n";
+    static constexpr const char* manifest = "%% The novel\r\n{mainmatter}\r\none.md\r\n\r\ntwo.md\r\nthree.md\r\n";
 
     void SetUp() override {
         settings = Settings::open(true);
@@ -56,8 +55,7 @@ class BookSectionTest : public testing::Test {
             app->register_application();
         }
         for (const auto& shortcut : Shortcuts::table()) {
-            app->set_accels_for_action(shortcut.action,
-                                       {shortcut.accelerators.begin(), shortcut.accelerators.end()});
+            app->set_accels_for_action(shortcut.action, {shortcut.accelerators.begin(), shortcut.accelerators.end()});
         }
         bookTxt = folder.write("book/Book.txt", manifest);
         one = folder.write("book/one.md", "# Arrival\n\nThe train was late.\n");
@@ -84,9 +82,7 @@ class BookSectionTest : public testing::Test {
         window->close();
         window.reset();
     }
-    void xdotool(const std::string& arguments) {
-        ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
-    }
+    void xdotool(const std::string& arguments) { ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments; }
     // The titles the section shows, in order.
     std::vector<std::string> titles() {
         std::vector<std::string> shown;
@@ -120,23 +116,17 @@ TEST_F(BookSectionTest, reorderByKeyboard_rewritesBookTxtAndUndoFromTheToastRest
     list->get_row_at_index(0)->grab_focus();
     xdotool("key alt+Down");
     ASSERT_TRUE(spinUntil([&] { return test::readFile(bookTxt) != manifest; }));
-    EXPECT_EQ(test::readFile(bookTxt),
-              "%% The novel\r\n{mainmatter}\r\n\r\ntwo.md\r\none.md\r\nthree.md\r\n");
-    ASSERT_TRUE(spinUntil([&] {
-        return titles() == std::vector<std::string>{"Departure", "Arrival", "three.md"};
-    }));
+    EXPECT_EQ(test::readFile(bookTxt), "%% The novel\r\n{mainmatter}\r\n\r\ntwo.md\r\none.md\r\nthree.md\r\n");
+    ASSERT_TRUE(spinUntil([&] { return titles() == std::vector<std::string>{"Departure", "Arrival", "three.md"}; }));
     // The moved chapter keeps the keyboard: moving it again takes it further.
     ASSERT_TRUE(spinUntil([&] { return list->get_row_at_index(1)->has_focus(); }));
 
-    auto* undo = findChild<Gtk::Button>(*window, [](Gtk::Button& button) {
-        return button.is_drawable() && std::string(button.get_label()) == "Undo";
-    });
+    auto* undo = findChild<Gtk::Button>(
+        *window, [](Gtk::Button& button) { return button.is_drawable() && std::string(button.get_label()) == "Undo"; });
     ASSERT_TRUE(undo) << "the toast offers to undo the move";
     g_signal_emit_by_name(undo->gobj(), "clicked");
     ASSERT_TRUE(spinUntil([&] { return test::readFile(bookTxt) == manifest; }));
-    ASSERT_TRUE(spinUntil([&] {
-        return titles() == std::vector<std::string>{"Arrival", "Departure", "three.md"};
-    }));
+    ASSERT_TRUE(spinUntil([&] { return titles() == std::vector<std::string>{"Arrival", "Departure", "three.md"}; }));
 }
 
 TEST_F(BookSectionTest, dragAndDrop_movesTheChapterToTheRowItIsDroppedOnAndUndoRestoresIt) {
@@ -176,19 +166,15 @@ TEST_F(BookSectionTest, dragAndDrop_movesTheChapterToTheRowItIsDroppedOnAndUndoR
     graphene_point_t inList{};
     ASSERT_TRUE(gtk_widget_compute_point(last.gobj(), GTK_WIDGET(list->gobj()), &middle, &inList));
     gboolean dropped = false;
-    g_signal_emit_by_name(target, "drop", &value, static_cast<double>(inList.x), static_cast<double>(inList.y),
-                          &dropped);
+    g_signal_emit_by_name(target, "drop", &value, static_cast<double>(inList.x), static_cast<double>(inList.y), &dropped);
     g_value_unset(&value);
     EXPECT_TRUE(dropped);
     ASSERT_TRUE(spinUntil([&] { return test::readFile(bookTxt) != manifest; }, 10)) << "the drop reordered the book";
     EXPECT_EQ(test::readFile(bookTxt), "%% The novel\r\n{mainmatter}\r\n\r\ntwo.md\r\nthree.md\r\none.md\r\n");
-    ASSERT_TRUE(spinUntil([&] {
-        return titles() == std::vector<std::string>{"Departure", "three.md", "Arrival"};
-    }));
+    ASSERT_TRUE(spinUntil([&] { return titles() == std::vector<std::string>{"Departure", "three.md", "Arrival"}; }));
 
-    auto* undo = findChild<Gtk::Button>(*window, [](Gtk::Button& button) {
-        return button.is_drawable() && std::string(button.get_label()) == "Undo";
-    });
+    auto* undo = findChild<Gtk::Button>(
+        *window, [](Gtk::Button& button) { return button.is_drawable() && std::string(button.get_label()) == "Undo"; });
     ASSERT_TRUE(undo) << "the toast offers to undo the move";
     g_signal_emit_by_name(undo->gobj(), "clicked");
     ASSERT_TRUE(spinUntil([&] { return test::readFile(bookTxt) == manifest; }));
@@ -208,9 +194,7 @@ TEST_F(BookSectionTest, ctrlPageDownAndUp_openTheNextAndPreviousChapter) {
 TEST_F(BookSectionTest, aMissingEntry_showsItsWarningAndWhy) {
     folder.write("book/Book.txt", "one.md\nlost.md\ntwo.md\n");
     workspace->fileSystemChanged();
-    ASSERT_TRUE(spinUntil([&] {
-        return titles() == std::vector<std::string>{"Arrival", "lost.md", "Departure"};
-    }));
+    ASSERT_TRUE(spinUntil([&] { return titles() == std::vector<std::string>{"Arrival", "lost.md", "Departure"}; }));
     EXPECT_TRUE(showsLabel("no such file"));
     EXPECT_TRUE(findChild<Gtk::Image>(*list->get_row_at_index(1), [](Gtk::Image& image) {
         return image.is_drawable() && image.get_icon_name() == "dialog-warning-symbolic";

@@ -14,11 +14,11 @@
 #include <gtkmm/eventcontrollerkey.h>
 
 #include "WebPage.h"
-#include "window/MainWindow.h"
 #include "app/ThemeStyle.h"
 #include "appearance/Palette.h"
 #include "appearance/StyleManager.h"
 #include "support/TempFolder.h"
+#include "window/MainWindow.h"
 
 namespace scrivlet {
 namespace {
@@ -368,11 +368,13 @@ TEST_F(EditorLayout, listItems_startAtTheColumnEdgeAndWrapUnderTheirText) {
 }
 
 TEST_F(EditorLayout, codeBlockTint_spansTheColumnEvenlyAfterWriteThenSplit) {
-    const std::string code = "```\nlet a = 1;\n\nlet longer = 'a line of code long enough to wrap in the narrow column of the "
-                             "split view, and on and on';\n```\n";
+    const std::string code =
+        "```\nlet a = 1;\n\nlet longer = 'a line of code long enough to wrap in the narrow column of the "
+        "split view, and on and on';\n```\n";
     open(longChapter() + code);
     settings->setViewMode(ViewMode::split);
-    ASSERT_TRUE(spinUntil([&] { return window->detail().preview() && window->detail().preview()->coordinator().pageReady(); }, 20));
+    ASSERT_TRUE(
+        spinUntil([&] { return window->detail().preview() && window->detail().preview()->coordinator().pageReady(); }, 20));
     moveCursor(GTK_MOVEMENT_BUFFER_ENDS, 1);
     waitUntilStill();
     const auto tinted = pixelsOf(StyleManager::resolve(Palette::color(ColorField::codeBackground)));

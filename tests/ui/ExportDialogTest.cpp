@@ -12,9 +12,9 @@
 
 #include "WebPage.h"
 #include "app/AppCommands.h"
-#include "window/MainWindow.h"
-#include "updates/SoupFeedFetcher.h"
 #include "support/TempFolder.h"
+#include "updates/SoupFeedFetcher.h"
+#include "window/MainWindow.h"
 #include "window/Shortcuts.h"
 
 // From GDK's X11 backend, declared here so that Xlib's macros stay out of the C++ headers.
@@ -25,9 +25,7 @@ namespace {
 
 using test::spinUntil;
 
-void xdotool(const std::string& arguments) {
-    ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
-}
+void xdotool(const std::string& arguments) { ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments; }
 
 // Gives the keyboard to `window`: without a window manager, keys go where the X focus is.
 void focus(Gtk::Window& window) {
@@ -66,8 +64,7 @@ TEST(ExportDialog, shortcutOpensItAndReturnExportsTheBook) {
     Updater updater(std::make_unique<SoupFeedFetcher>(), SCRIVLET_VERSION, [] { return std::string(); });
     AppCommands commands(*app, workspace, *settings, window.chrome(), updater, AppCommands::Hooks{});
     for (const auto& shortcut : Shortcuts::table()) {
-        app->set_accels_for_action(shortcut.action,
-                                   {shortcut.accelerators.begin(), shortcut.accelerators.end()});
+        app->set_accels_for_action(shortcut.action, {shortcut.accelerators.begin(), shortcut.accelerators.end()});
     }
     window.setPrimaryMenu(commands.primaryMenu());
     window.bookExport().useMemoryFile(folder / "data/export.ini");
@@ -97,9 +94,8 @@ TEST(ExportDialog, shortcutOpensItAndReturnExportsTheBook) {
     ASSERT_TRUE(spinUntil([&] { return !dialog.exporting() && !dialog.status().empty(); }, 30));
     // The book lacks a chapter its Book.txt lists: the dialog stays to say so.
     EXPECT_TRUE(dialog.get_visible());
-    EXPECT_NE(
-        dialog.status().find("The book was exported to " + destination + ", but some of it was left out"),
-        std::string::npos)
+    EXPECT_NE(dialog.status().find("The book was exported to " + destination + ", but some of it was left out"),
+              std::string::npos)
         << dialog.status();
     EXPECT_NE(dialog.status().find("missing chapter.md"), std::string::npos) << dialog.status();
     xdotool("key Escape");
@@ -107,9 +103,8 @@ TEST(ExportDialog, shortcutOpensItAndReturnExportsTheBook) {
 
     const auto listing = test::runProgram("/usr/bin/unzip", {"-l", destination});
     ASSERT_EQ(listing.status, 0) << listing.err;
-    for (const char* entry :
-         {"mimetype", "META-INF/container.xml", "OEBPS/package.opf", "OEBPS/text/nav.xhtml",
-          "OEBPS/text/chapter-005.xhtml", "OEBPS/images/picture-001.png"}) {
+    for (const char* entry : {"mimetype", "META-INF/container.xml", "OEBPS/package.opf", "OEBPS/text/nav.xhtml",
+                              "OEBPS/text/chapter-005.xhtml", "OEBPS/images/picture-001.png"}) {
         EXPECT_NE(listing.out.find(entry), std::string::npos) << entry << "\n" << listing.out;
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "out"), {}), 1);

@@ -118,8 +118,8 @@ TEST_F(FontBookTest, charterAndGeorgia_fallBackToTheirStandIns) {
         const char* own;
         const char* standIn;
     };
-    for (const Case& c : {Case{FontFamily::charter, "Charter-Roman", "Charis SIL"},
-                          Case{FontFamily::georgia, "Georgia", "Gelasio"}}) {
+    for (const Case& c :
+         {Case{FontFamily::charter, "Charter-Roman", "Charis SIL"}, Case{FontFamily::georgia, "Georgia", "Gelasio"}}) {
         if (hasFace(c.own)) {
             continue;
         }

@@ -13,13 +13,38 @@
 namespace scrivlet {
 namespace {
 
-const char* const pool[] = {
-    "# Chapter", "## Section", "Plain text with *emphasis* and **bold**.", "A line with a note[^a].",
-    "Another note[^b] here.", "[^a]: The first note.", "[^b]: The second note.", "- item one", "- [ ] a task",
-    "1. first", "> quoted words", "A> an aside", "W> a warning", "{aside}", "{/aside}", "```", "let code = 1;",
-    "{pagebreak}", "{width: 50%}", "![Pic](pic.png)", "| a | b |", "|---|---|", "| 1 | 2 |",
-    "Text with ==mark== and [TODO: fix this].", "", "", "", "    indented code", "Some `code` in a line.",
-    "Setext heading", "---", "* * *"};
+const char* const pool[] = {"# Chapter",
+                            "## Section",
+                            "Plain text with *emphasis* and **bold**.",
+                            "A line with a note[^a].",
+                            "Another note[^b] here.",
+                            "[^a]: The first note.",
+                            "[^b]: The second note.",
+                            "- item one",
+                            "- [ ] a task",
+                            "1. first",
+                            "> quoted words",
+                            "A> an aside",
+                            "W> a warning",
+                            "{aside}",
+                            "{/aside}",
+                            "```",
+                            "let code = 1;",
+                            "{pagebreak}",
+                            "{width: 50%}",
+                            "![Pic](pic.png)",
+                            "| a | b |",
+                            "|---|---|",
+                            "| 1 | 2 |",
+                            "Text with ==mark== and [TODO: fix this].",
+                            "",
+                            "",
+                            "",
+                            "    indented code",
+                            "Some `code` in a line.",
+                            "Setext heading",
+                            "---",
+                            "* * *"};
 
 // The page's content with the runs that hold its blocks taken away.
 const std::string flatContent =
@@ -47,17 +72,14 @@ protected:
     }
     // Whether the page's content equals a whole render of the last text shown.
     ::testing::AssertionResult matchesWholeRender() {
-        const std::string same = page.eval(
-            "(function (html) { var whole = document.createElement('article'); whole.innerHTML = html;"
-            " return whole.innerHTML === " + flatContent + "; })(" +
-            javaScriptString(html) + ")");
+        const std::string same =
+            page.eval("(function (html) { var whole = document.createElement('article'); whole.innerHTML = html;"
+                      " return whole.innerHTML === " +
+                      flatContent + "; })(" + javaScriptString(html) + ")");
         if (same == "true") {
             return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure() << "page:\n"
-                                             << page.eval(flatContent)
-                                             << "\nwhole:\n"
-                                             << html;
+        return ::testing::AssertionFailure() << "page:\n" << page.eval(flatContent) << "\nwhole:\n" << html;
     }
 
     test::WebPage page;

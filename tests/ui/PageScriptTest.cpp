@@ -138,7 +138,9 @@ TEST_F(PageScript, namedElementsInTheManuscript_doNotBreakTheScript) {
 TEST_F(PageScript, fragmentScripts_doNotRun) {
     const std::string hostile = "<img src=\"nothing-here.png\" onerror=\"window.__pwned = 1\">"
                                 "<script>window.__pwned = 2</script>";
-    auto imagesSettled = [&] { return page.eval("Array.from(document.images).every(function (i) { return i.complete; })") == "true"; };
+    auto imagesSettled = [&] {
+        return page.eval("Array.from(document.images).every(function (i) { return i.complete; })") == "true";
+    };
 
     render(hostile);
     ASSERT_TRUE(spinUntil(imagesSettled, 10));

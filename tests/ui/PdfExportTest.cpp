@@ -65,8 +65,9 @@ TEST(PdfExport, theAppsExportNumbersThePagesWhileTheMainLoopTurns) {
     auto last = start;
     std::chrono::steady_clock::duration longest{};
     std::chrono::steady_clock::duration longestAt{};
-    ExportJob job(pdfExportFormat(), *book, {"The Book", "", "en"}, pdf, false, [](const ExportJob::Progress&) {},
-                  [&](const ExportJob::Outcome& done) { outcome = done; }, FontFamily::duo);
+    ExportJob job(
+        pdfExportFormat(), *book, {"The Book", "", "en"}, pdf, false, [](const ExportJob::Progress&) {},
+        [&](const ExportJob::Outcome& done) { outcome = done; }, FontFamily::duo);
     ASSERT_TRUE(spinUntil(
         [&] {
             const auto now = std::chrono::steady_clock::now();
@@ -94,8 +95,8 @@ TEST(PdfExport, theAppsExportNumbersThePagesWhileTheMainLoopTurns) {
     EXPECT_EQ(files, std::vector<std::string>{"the book.pdf"}) << "no temporary file left";
     // Reported, not held to a figure: a loaded machine stretches any turn.
     const auto ms = [](auto duration) { return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count(); };
-    std::cout << "longest main-loop turn while exporting: " << ms(longest) << " ms, from " << ms(longestAt)
-              << " ms of " << ms(last - start) << " ms\n";
+    std::cout << "longest main-loop turn while exporting: " << ms(longest) << " ms, from " << ms(longestAt) << " ms of "
+              << ms(last - start) << " ms\n";
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "WebPage.h"
-#include "window/MainWindow.h"
 #include "support/TempFolder.h"
+#include "window/MainWindow.h"
 
 namespace scrivlet {
 namespace {
@@ -83,17 +83,20 @@ TEST_F(ScrollSync, editorAndPreviewFollowEachOther) {
     eval("(function () { var e = document.querySelector('[data-line=\"601\"]');"
          " window.scrollTo(0, Math.ceil(e.getBoundingClientRect().top + window.scrollY)); return 0; })()");
     // The page scrolls by whole pixels: its report may fall a hair before line 601.
-    ASSERT_TRUE(spinUntil([&] {
-        const auto top = editor().scrollSync().topVisibleLine();
-        return top && *top >= 600.9 && *top < 602;
-    }, 10)) << "editor at line " << editor().scrollSync().topVisibleLine().value_or(-1);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto top = editor().scrollSync().topVisibleLine();
+            return top && *top >= 600.9 && *top < 602;
+        },
+        10))
+        << "editor at line " << editor().scrollSync().topVisibleLine().value_or(-1);
 
     // To the very end and back to the top, once the editor's own echo pause is over.
     settle();
     editor().textSystem().scrollToEnd();
-    ASSERT_TRUE(spinUntil([&] {
-        return eval("window.scrollY >= document.documentElement.scrollHeight - window.innerHeight - 1") == "true";
-    }, 10));
+    ASSERT_TRUE(spinUntil(
+        [&] { return eval("window.scrollY >= document.documentElement.scrollHeight - window.innerHeight - 1") == "true"; },
+        10));
     editor().textSystem().scrollToTop();
     ASSERT_TRUE(spinUntil([&] { return eval("window.scrollY") == "0"; }, 10));
 }
@@ -103,10 +106,13 @@ class ScrollSyncFromWrite : public ScrollSync {
 protected:
     void SetUp() override {
         start(ViewMode::write);
-        ASSERT_TRUE(spinUntil([&] {
-            auto adjustment = window->detail().editor() ? editor().textView().get_vadjustment() : nullptr;
-            return adjustment && adjustment->get_upper() > 10 * adjustment->get_page_size();
-        }, 10)) << "the chapter laid out in the editor";
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                auto adjustment = window->detail().editor() ? editor().textView().get_vadjustment() : nullptr;
+                return adjustment && adjustment->get_upper() > 10 * adjustment->get_page_size();
+            },
+            10))
+            << "the chapter laid out in the editor";
     }
     // How far below the view's top the text's first line starts (its space above included).
     int roomAboveTheText() {
@@ -124,11 +130,13 @@ protected:
 TEST_F(ScrollSyncFromWrite, split_opensThePageWhereTheEditorIs) {
     ASSERT_TRUE(spinUntil([&] { return roomAboveTheText() == 60; }, 10)) << roomAboveTheText();
     // Asked again until the editor's layout is worked out far enough to land there.
-    ASSERT_TRUE(spinUntil([&] {
-        editor().textSystem().scrollToLine(400, 0);
-        const auto top = editor().scrollSync().topVisibleLine();
-        return top && *top >= 400.9 && *top < 401.1;
-    }, 10));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            editor().textSystem().scrollToLine(400, 0);
+            const auto top = editor().scrollSync().topVisibleLine();
+            return top && *top >= 400.9 && *top < 401.1;
+        },
+        10));
     settle();
     settings->setViewMode(ViewMode::split);
     waitForThePage();

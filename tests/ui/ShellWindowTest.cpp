@@ -21,12 +21,12 @@
 #include "WebPage.h"
 #include "app/AppCommands.h"
 #include "app/AppWindows.h"
-#include "window/MainWindow.h"
-#include "preferences/SettingsWindow.h"
-#include "updates/SoupFeedFetcher.h"
 #include "app/ThemeStyle.h"
 #include "appearance/FontRegistration.h"
+#include "preferences/SettingsWindow.h"
 #include "support/TempFolder.h"
+#include "updates/SoupFeedFetcher.h"
+#include "window/MainWindow.h"
 #include "window/Shortcuts.h"
 
 // From GDK's X11 backend, declared here so that Xlib's macros stay out of the C++ headers.
@@ -48,7 +48,7 @@ template <typename W> void collect(Gtk::Widget& root, std::vector<W*>& found) {
 }
 
 class ShellWindow : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         store = Settings::openStore(true);
         settings = std::make_shared<Settings>(store);
@@ -62,13 +62,12 @@ class ShellWindow : public testing::Test {
         }
         window = std::make_unique<MainWindow>(workspace, *settings, scheduler);
         app->add_window(*window);
-        updater = std::make_unique<Updater>(std::make_unique<SoupFeedFetcher>(), SCRIVLET_VERSION,
-                                            [] { return std::string(); });
-        commands = std::make_unique<AppCommands>(*app, workspace, *settings, window->chrome(), *updater,
-                                                 AppCommands::Hooks{});
+        updater =
+            std::make_unique<Updater>(std::make_unique<SoupFeedFetcher>(), SCRIVLET_VERSION, [] { return std::string(); });
+        commands =
+            std::make_unique<AppCommands>(*app, workspace, *settings, window->chrome(), *updater, AppCommands::Hooks{});
         for (const auto& shortcut : Shortcuts::table()) {
-            app->set_accels_for_action(shortcut.action,
-                                       {shortcut.accelerators.begin(), shortcut.accelerators.end()});
+            app->set_accels_for_action(shortcut.action, {shortcut.accelerators.begin(), shortcut.accelerators.end()});
         }
         window->setPrimaryMenu(commands->primaryMenu());
         folder.write("book/chapter.md", "# One\n\nSome words [TODO: more].\n");
@@ -147,8 +146,7 @@ TEST_F(ShellWindow, typingSendsTheBarAwayAndThePointerBringsItBack) {
     int step = 0;
     EXPECT_TRUE(spinUntil(
         [&] {
-            xdotool("mousemove --window " + std::to_string(xid) + " " +
-                    std::to_string(300 + (++step % 2) * 20) + " 300");
+            xdotool("mousemove --window " + std::to_string(xid) + " " + std::to_string(300 + (++step % 2) * 20) + " 300");
             return window->chrome().barVisible();
         },
         10));
@@ -175,16 +173,13 @@ TEST_F(ShellWindow, quietBarKeepsCountsAndSaveStateWholeAtEveryWidth) {
         Gtk::Label* label = find(ending);
         graphene_rect_t drawn;
         graphene_rect_t area;
-        if (!label ||
-            !gtk_widget_compute_bounds(GTK_WIDGET(label->gobj()), GTK_WIDGET(window->gobj()), &drawn) ||
-            !gtk_widget_compute_bounds(GTK_WIDGET(window->detail().gobj()), GTK_WIDGET(window->gobj()),
-                                       &area)) {
+        if (!label || !gtk_widget_compute_bounds(GTK_WIDGET(label->gobj()), GTK_WIDGET(window->gobj()), &drawn) ||
+            !gtk_widget_compute_bounds(GTK_WIDGET(window->detail().gobj()), GTK_WIDGET(window->gobj()), &area)) {
             return false;
         }
         int minimum = 0, natural = 0, ignored = 0;
         label->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
-        const float right =
-            std::min(area.origin.x + area.size.width, static_cast<float>(window->get_width()));
+        const float right = std::min(area.origin.x + area.size.width, static_cast<float>(window->get_width()));
         return drawn.origin.x >= area.origin.x && drawn.size.width >= static_cast<float>(natural) &&
                drawn.origin.x + drawn.size.width <= right + 0.5F;
     };
@@ -220,10 +215,8 @@ TEST_F(ShellWindow, quietBarKeepsCountsAndSaveStateWholeAtEveryWidth) {
 // Whether a menu, its sections and submenus included, holds an item for `action`.
 bool offers(const Glib::RefPtr<Gio::MenuModel>& menu, const std::string& action) {
     for (int i = 0; i < menu->get_n_items(); ++i) {
-        const auto value =
-            menu->get_item_attribute(i, Gio::MenuModel::Attribute::ACTION, Glib::VARIANT_TYPE_STRING);
-        if (value &&
-            Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw() == action) {
+        const auto value = menu->get_item_attribute(i, Gio::MenuModel::Attribute::ACTION, Glib::VARIANT_TYPE_STRING);
+        if (value && Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw() == action) {
             return true;
         }
         for (auto link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU}) {
@@ -253,8 +246,7 @@ TEST_F(ShellWindow, everySettingTakesEffectInTheOpenWindowAtOnce) {
         {"view-mode",
          [&] {
              return Case{{}, g_variant_new_string("split"), [&] {
-                             return window->detail().preview() &&
-                                    window->detail().preview()->widget().is_drawable();
+                             return window->detail().preview() && window->detail().preview()->widget().is_drawable();
                          }};
          }},
         {"theme",
@@ -263,8 +255,7 @@ TEST_F(ShellWindow, everySettingTakesEffectInTheOpenWindowAtOnce) {
          }},
         {"font-family",
          [&] {
-             return Case{
-                 {}, g_variant_new_string("lato"), [&] { return editor().family == FontFamily::lato; }};
+             return Case{{}, g_variant_new_string("lato"), [&] { return editor().family == FontFamily::lato; }};
          }},
         {"font-size",
          [&] {
@@ -272,8 +263,7 @@ TEST_F(ShellWindow, everySettingTakesEffectInTheOpenWindowAtOnce) {
          }},
         {"line-width",
          [&] {
-             return Case{
-                 {}, g_variant_new_string("wide"), [&] { return editor().lineWidth == LineWidth::wide; }};
+             return Case{{}, g_variant_new_string("wide"), [&] { return editor().lineWidth == LineWidth::wide; }};
          }},
         {"focus-mode",
          [&] {
@@ -297,14 +287,12 @@ TEST_F(ShellWindow, everySettingTakesEffectInTheOpenWindowAtOnce) {
          }},
         {"keep-line-breaks",
          [&] {
-             return Case{
-                 [&] {
-                     window->detail().editor()->textView().get_buffer()->set_text("One line\nand the next\n");
-                     settings->setViewMode(ViewMode::split);
-                     ASSERT_TRUE(spinUntil([&] { return previewShows("!!document.querySelector('p br')"); }));
-                 },
-                 g_variant_new_boolean(false),
-                 [&] { return previewShows("!document.querySelector('p br')"); }};
+             return Case{[&] {
+                             window->detail().editor()->textView().get_buffer()->set_text("One line\nand the next\n");
+                             settings->setViewMode(ViewMode::split);
+                             ASSERT_TRUE(spinUntil([&] { return previewShows("!!document.querySelector('p br')"); }));
+                         },
+                         g_variant_new_boolean(false), [&] { return previewShows("!document.querySelector('p br')"); }};
          }},
         {"preview-book",
          [&] {
@@ -317,9 +305,7 @@ TEST_F(ShellWindow, everySettingTakesEffectInTheOpenWindowAtOnce) {
          }},
         {"show-status-bar",
          [&] {
-             return Case{{}, g_variant_new_boolean(false), [&] {
-                             return !window->detail().quietBar().is_drawable();
-                         }};
+             return Case{{}, g_variant_new_boolean(false), [&] { return !window->detail().quietBar().is_drawable(); }};
          }},
         {"update-feed",
          [&] {
@@ -329,8 +315,8 @@ TEST_F(ShellWindow, everySettingTakesEffectInTheOpenWindowAtOnce) {
          }},
     };
     // Read once at start-up, or by no window at all.
-    const std::set<std::string> notInTheWindow = {"recent-folders", "last-folder", "last-file",
-                                                  "welcome-shown", "check-for-updates"};
+    const std::set<std::string> notInTheWindow = {"recent-folders", "last-folder", "last-file", "welcome-shown",
+                                                  "check-for-updates"};
 
     GSettingsSchema* schema = nullptr;
     g_object_get(store->gobj(), "settings-schema", &schema, nullptr);
@@ -416,8 +402,7 @@ TEST_F(ShellWindow, preferencesDrawEachFontInItsOwnFace) {
             std::vector<Gtk::Label*> labels;
             collect(preferences, labels);
             for (Gtk::Label* label : labels) {
-                if (label->get_text().raw() == "iA Mono" && label->gobj() &&
-                    gtk_label_get_attributes(label->gobj())) {
+                if (label->get_text().raw() == "iA Mono" && label->gobj() && gtk_label_get_attributes(label->gobj())) {
                     char* text = pango_attr_list_to_string(gtk_label_get_attributes(label->gobj()));
                     drawnIn = text;
                     g_free(text);
@@ -437,8 +422,7 @@ TEST_F(ShellWindow, updatePreferencesShowOnlyWithAFeedAddress) {
     collect(preferences, widgets);
     const auto group = std::find_if(widgets.begin(), widgets.end(), [](Gtk::Widget* widget) {
         return ADW_IS_PREFERENCES_GROUP(widget->gobj()) &&
-               std::string(adw_preferences_group_get_title(ADW_PREFERENCES_GROUP(widget->gobj()))) ==
-                   "Updates";
+               std::string(adw_preferences_group_get_title(ADW_PREFERENCES_GROUP(widget->gobj()))) == "Updates";
     });
     ASSERT_NE(group, widgets.end());
     EXPECT_FALSE((*group)->is_drawable()) << "no feed address: nothing to check against";

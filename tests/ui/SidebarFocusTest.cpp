@@ -10,10 +10,10 @@
 #include <gtkmm/treeview.h>
 
 #include "WebPage.h"
-#include "window/MainWindow.h"
 #include "app/ThemeStyle.h"
 #include "support/TempFolder.h"
 #include "util/Paths.h"
+#include "window/MainWindow.h"
 
 // From GDK's X11 backend, declared here so that Xlib's macros stay out of the C++ headers.
 extern "C" unsigned long gdk_x11_surface_get_xid(GdkSurface* surface);
@@ -36,7 +36,7 @@ template <typename T> T* findChild(Gtk::Widget& root) {
 }
 
 class SidebarFocus : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         settings = Settings::open(true);
         settings->setFlag(Settings::Key::welcomeShown, true);
@@ -179,8 +179,7 @@ TEST_F(SidebarFocus, typingRightAfterClickingAChapter_goesIntoItsText) {
     const auto row = rowOf(longChapter);
     ASSERT_FALSE(row.empty());
     xdotool(clickOn(row) + " type --delay 0 Hello", false);
-    ASSERT_TRUE(spinUntil([&] { return workspace->selection() == longChapter && editorText().starts_with("Hello"); },
-                          20))
+    ASSERT_TRUE(spinUntil([&] { return workspace->selection() == longChapter && editorText().starts_with("Hello"); }, 20))
         << editorText().substr(0, 40);
     EXPECT_TRUE(editorView().has_focus());
     EXPECT_TRUE(editorText().starts_with("HelloA paragraph"));

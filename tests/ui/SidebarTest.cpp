@@ -16,8 +16,8 @@
 #include <gtkmm/window.h>
 
 #include "WebPage.h"
-#include "sidebar/Sidebar.h"
 #include "settings/Settings.h"
+#include "sidebar/Sidebar.h"
 #include "support/TempFolder.h"
 #include "util/Paths.h"
 
@@ -64,8 +64,7 @@ TEST(SidebarWidget, filterListsMatchesAndSelectingOneOpensIt) {
     window.set_child(*sidebar);
     window.present();
 
-    auto* stack =
-        findChild<Gtk::Stack>(*sidebar, [](Gtk::Stack& s) { return s.get_child_by_name("tree") != nullptr; });
+    auto* stack = findChild<Gtk::Stack>(*sidebar, [](Gtk::Stack& s) { return s.get_child_by_name("tree") != nullptr; });
     ASSERT_TRUE(stack);
     EXPECT_EQ(std::string(stack->get_visible_child_name()), "none");
 
@@ -99,7 +98,7 @@ TEST(SidebarWidget, filterListsMatchesAndSelectingOneOpensIt) {
 
 // A sidebar over a real workspace in a shown window.
 class SidebarWindow : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         settings = Settings::open(true);
         settings->setFlag(Settings::Key::welcomeShown, true);
@@ -121,8 +120,8 @@ class SidebarWindow : public testing::Test {
     }
     // The entry of the inline rename, once it shows.
     Gtk::Entry* renameEntry() {
-        Gtk::Entry* entry = findChild<Gtk::Entry>(
-            *sidebar, [](Gtk::Entry& e) { return !dynamic_cast<Gtk::SearchEntry*>(&e); });
+        Gtk::Entry* entry =
+            findChild<Gtk::Entry>(*sidebar, [](Gtk::Entry& e) { return !dynamic_cast<Gtk::SearchEntry*>(&e); });
         if (!entry || !spinUntil([&] { return entry->get_mapped(); }, 5)) {
             return nullptr;
         }
@@ -268,8 +267,7 @@ TEST_F(SidebarWindow, newFile_startsAnInlineRenameOfUntitled) {
     ASSERT_TRUE(entry);
     EXPECT_EQ(std::string(entry->get_text()), "Chapter 2.md");
     entry->set_text("Other.md");
-    auto* popover = findChild<Gtk::Popover>(
-        *sidebar, [](Gtk::Popover& p) { return !dynamic_cast<Gtk::PopoverMenu*>(&p); });
+    auto* popover = findChild<Gtk::Popover>(*sidebar, [](Gtk::Popover& p) { return !dynamic_cast<Gtk::PopoverMenu*>(&p); });
     ASSERT_TRUE(popover);
     popover->popdown();
     spinUntil([] { return false; }, 0.2);
@@ -292,23 +290,19 @@ TEST_F(SidebarWindow, undoOnEachToast_putsBackTheItemItNames) {
     // The toasts show one at a time, in order: the shown one's title and its Undo button.
     auto toastTitle = [&] {
         auto* label = findChild<Gtk::Label>(window, [](Gtk::Label& l) {
-            return l.get_mapped() &&
-                   std::string(l.get_text()).find("moved to the trash") != std::string::npos;
+            return l.get_mapped() && std::string(l.get_text()).find("moved to the trash") != std::string::npos;
         });
         return label ? std::string(label->get_text()) : std::string();
     };
     auto undo = [&] {
-        return findChild<Gtk::Button>(
-            window, [](Gtk::Button& b) { return b.get_mapped() && b.get_label() == "Undo"; });
+        return findChild<Gtk::Button>(window, [](Gtk::Button& b) { return b.get_mapped() && b.get_label() == "Undo"; });
     };
-    ASSERT_TRUE(
-        spinUntil([&] { return undo() && toastTitle() == "\u201cfirst.md\u201d moved to the trash"; }, 10));
+    ASSERT_TRUE(spinUntil([&] { return undo() && toastTitle() == "\u201cfirst.md\u201d moved to the trash"; }, 10));
     g_signal_emit_by_name(undo()->gobj(), "clicked");
     EXPECT_TRUE(spinUntil([&] { return util::exists(first); }, 5));
     EXPECT_FALSE(util::exists(second)) << "the other item stays in the trash";
 
-    ASSERT_TRUE(
-        spinUntil([&] { return undo() && toastTitle() == "\u201csecond.md\u201d moved to the trash"; }, 10));
+    ASSERT_TRUE(spinUntil([&] { return undo() && toastTitle() == "\u201csecond.md\u201d moved to the trash"; }, 10));
     g_signal_emit_by_name(undo()->gobj(), "clicked");
     EXPECT_TRUE(spinUntil([&] { return util::exists(second); }, 5));
     EXPECT_EQ(test::readFile(first), "1");

@@ -21,7 +21,7 @@ using test::spinUntil;
 
 // The panel with the app's own look: its style sheet sets the rows' padding and type sizes.
 class SlashMenuWindow : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         settings = Settings::open(true);
         style = std::make_unique<ThemeStyle>(*settings);
@@ -181,8 +181,8 @@ TEST_F(SlashMenuWindow, theKeyboardSelectionStaysInView) {
     // Up from the first row wraps to the last, which comes into view at the bottom edge (once the
     // list has laid out its last rows, which a busy machine may still be doing).
     press(GDK_KEY_Up);
-    EXPECT_TRUE(spinUntil(
-        [&] { return adjustment->get_value() == adjustment->get_upper() - adjustment->get_page_size(); }, 5))
+    EXPECT_TRUE(
+        spinUntil([&] { return adjustment->get_value() == adjustment->get_upper() - adjustment->get_page_size(); }, 5))
         << adjustment->get_value() << " of " << adjustment->get_upper() - adjustment->get_page_size();
     // Down wraps to the first, scrolled to the top with its heading.
     press(GDK_KEY_Down);
@@ -193,8 +193,7 @@ TEST_F(SlashMenuWindow, theKeyboardSelectionStaysInView) {
     }
     const SlashCommand& twelfth = *pane.coordinator().slash().model().items().at(12);
     graphene_rect_t bounds;
-    ASSERT_TRUE(gtk_widget_compute_bounds(pane.slashPanel().row(twelfth).gobj(),
-                                          scroller->get_child()->gobj(), &bounds));
+    ASSERT_TRUE(gtk_widget_compute_bounds(pane.slashPanel().row(twelfth).gobj(), scroller->get_child()->gobj(), &bounds));
     // Bounds in the viewport's coordinates: what shows of the list.
     EXPECT_NEAR(bounds.origin.y + bounds.size.height, adjustment->get_page_size(), 1);
     EXPECT_GT(adjustment->get_value(), 0);
@@ -234,8 +233,7 @@ TEST_F(SlashMenuWindow, scrollingTheEditorClosesTheMenu) {
     ASSERT_TRUE(spinUntil([&] { return adjustment->get_upper() - adjustment->get_page_size() > 300; }, 5));
     ASSERT_TRUE(pane.coordinator().slash().isOpen()) << "laying the text out scrolls nothing";
     adjustment->set_value(adjustment->get_value() + 300);
-    EXPECT_TRUE(spinUntil([&] { return !pane.coordinator().slash().isOpen(); }, 5))
-        << "the slash left the view";
+    EXPECT_TRUE(spinUntil([&] { return !pane.coordinator().slash().isOpen(); }, 5)) << "the slash left the view";
     EXPECT_TRUE(spinUntil([&] { return !pane.slashPanel().popover().get_visible(); }, 5));
     EXPECT_NE(text().find("Paragraph 0.\n\n/Paragraph 1."), std::string::npos) << "the slash stays";
 }

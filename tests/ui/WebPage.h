@@ -12,9 +12,7 @@
 namespace scrivlet::test {
 
 // Runs the main loop until `done` holds or `seconds` pass; false on time-out.
-inline bool spinUntil(const std::function<bool()>& done, double seconds = 20) {
-    return spinMainLoopUntil(done, seconds);
-}
+inline bool spinUntil(const std::function<bool()>& done, double seconds = 20) { return spinMainLoopUntil(done, seconds); }
 
 // Evaluates script in a web view and gives its result as JSON text ("null" when there is none).
 std::string evaluate(WebKitWebView* view, const std::string& script);

@@ -13,8 +13,8 @@ namespace {
 TEST(Decimal, fixedDecimal_writesAPointWithoutExponentInAnyLocale) {
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    const std::pair<double, const char*> cases[] = {
-        {12.5, "12.5"}, {0, "0.0"}, {1e9, "1000000000.0"}, {1e8, "100000000.0"}, {0.7, "0.7"}, {-3, "-3.0"}};
+    const std::pair<double, const char*> cases[] = {{12.5, "12.5"},       {0, "0.0"},   {1e9, "1000000000.0"},
+                                                    {1e8, "100000000.0"}, {0.7, "0.7"}, {-3, "-3.0"}};
     for (auto [value, text] : cases) {
         EXPECT_EQ(util::fixedDecimal(value), text);
     }

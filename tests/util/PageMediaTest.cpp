@@ -86,7 +86,7 @@ TEST(FileSignature, sniff_tellsPicturesFontsAndMediaByTheirBytes) {
 
 // A manuscript folder "book" beside files of the writer that are none of its business.
 class PageMediaRead : public testing::Test {
-  protected:
+protected:
     PageMediaRead() {
         folder.write("book/pics/real.png", png);
         folder.write("outside/real.png", png);
@@ -96,9 +96,8 @@ class PageMediaRead : public testing::Test {
     void link(const std::string& target, const std::string& name) const {
         ASSERT_EQ(::symlink(target.c_str(), (folder / name).c_str()), 0) << name;
     }
-    std::optional<PageMedia::File> read(const std::string& relative,
-                                        std::initializer_list<Kind> kinds = {Kind::picture, Kind::font,
-                                                                             Kind::media}) const {
+    std::optional<PageMedia::File> read(const std::string& relative, std::initializer_list<Kind> kinds = {
+                                                                         Kind::picture, Kind::font, Kind::media}) const {
         return PageMedia::read(folder / relative, {folder / "book"}, kinds);
     }
     TempFolder folder;

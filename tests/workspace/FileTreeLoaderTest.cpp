@@ -67,9 +67,7 @@ TEST(FileTreeLoader, load_sortsFoldersFirstInNaturalOrder) {
               (Names{"zeta", "a.md", "Chapter 1.md", "chapter 2.md", "Chapter 10.md"}));
 }
 
-TEST(FileTreeLoader, load_missingRoot_isEmpty) {
-    EXPECT_TRUE(FileTreeLoader::load("/no/such/folder/anywhere").empty());
-}
+TEST(FileTreeLoader, load_missingRoot_isEmpty) { EXPECT_TRUE(FileTreeLoader::load("/no/such/folder/anywhere").empty()); }
 
 TEST(FileTreeLoader, load_linkToFolderAbove_isWalkedOnce) {
     TempFolder root;

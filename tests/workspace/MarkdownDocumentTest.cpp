@@ -340,8 +340,8 @@ TEST_F(DocumentTest, save_namesAtTheFileSystemsLimit_saveAndKeepTheOutsideVersio
     for (int i = 0; i < 126; ++i) {
         accents += "\u00e9";
     }
-    const std::string names[] = {std::string(252, 'a') + ".md", cjk + ".md", accents + ".md",
-                                 "x." + std::string(250, 'e'), std::string(255, 'n')};
+    const std::string names[] = {std::string(252, 'a') + ".md", cjk + ".md", accents + ".md", "x." + std::string(250, 'e'),
+                                 std::string(255, 'n')};
     for (const std::string& name : names) {
         ASSERT_LE(name.size(), 255u);
         TempFolder box;
@@ -397,10 +397,9 @@ TEST_F(DocumentTest, removeStaleTemporaries_removesOnlyOldOnesOfOurOwn) {
     const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
     const std::string stale[] = {folder.write(".ch.md.scrivlet-a1B2c3", "half"),
                                  folder.write("part/.two.md.scrivlet-XyZ987", "half")};
-    const std::string kept[] = {folder.write(".ch.md.scrivlet-fresh1", "being written"),
-                                folder.write(".ch.md.scrivlet-toolong", "not ours"),
-                                folder.write("ch.md.scrivlet-abcdef", "not hidden"),
-                                folder.write(".notes.md", "a writer's file")};
+    const std::string kept[] = {
+        folder.write(".ch.md.scrivlet-fresh1", "being written"), folder.write(".ch.md.scrivlet-toolong", "not ours"),
+        folder.write("ch.md.scrivlet-abcdef", "not hidden"), folder.write(".notes.md", "a writer's file")};
     for (const auto& file : stale) {
         ::utimensat(AT_FDCWD, file.c_str(), old, 0);
     }

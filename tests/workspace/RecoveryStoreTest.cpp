@@ -27,8 +27,7 @@ TEST_F(RecoveryStoreTest, write_listsEachDocumentWithItsPathDateAndText) {
     // Any name a file can have, a line break included, comes back as it was.
     ASSERT_FALSE(store.write(two, "/book/odd\nname=%41 \u66f8.md", std::nullopt, ""));
     // The same id again replaces its copy: one file per document, however often its save fails.
-    ASSERT_FALSE(
-        store.write(one, "/book/Chapter One.md", FileSystem::ModDate{1700000000, 5}, "first words, more"));
+    ASSERT_FALSE(store.write(one, "/book/Chapter One.md", FileSystem::ModDate{1700000000, 5}, "first words, more"));
     const time_t after = ::time(nullptr);
 
     auto entries = store.list();
@@ -83,9 +82,9 @@ TEST_F(RecoveryStoreTest, list_passesOverWhatIsNotAWholeCopy) {
         folder.write("data/scrivlet/recovery/" + RecoveryStore::newId() + ".recovery", content);
     };
     copyNamed(whole.substr(0, whole.size() - 3)); // cut short
-    copyNamed(whole + "more"); // longer than it says
-    copyNamed(""); // empty
-    copyNamed("not a copy at all\n\ntext"); // foreign
+    copyNamed(whole + "more");                    // longer than it says
+    copyNamed("");                                // empty
+    copyNamed("not a copy at all\n\ntext");       // foreign
     std::string relative = whole;
     relative.replace(relative.find("path=/"), 6, "path=");
     copyNamed(relative); // no absolute path

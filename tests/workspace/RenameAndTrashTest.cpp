@@ -19,7 +19,7 @@ namespace {
 using test::TempFolder;
 
 class RenameAndTrashTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         settings = Settings::open(true);
         settings->setFlag(Settings::Key::welcomeShown, true);
@@ -92,8 +92,7 @@ TEST_F(RenameAndTrashTest, rename_theOpenFile_keepsItOpenWithItsUnsavedEdits) {
     EXPECT_EQ(settings->lastFile(), renamed);
     EXPECT_FALSE(util::exists(chapter));
     const auto files = allFiles(workspace->tree());
-    EXPECT_TRUE(
-        std::any_of(files.begin(), files.end(), [&](const FileNode& node) { return node.path == renamed; }));
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const FileNode& node) { return node.path == renamed; }));
 
     document->save();
     EXPECT_EQ(test::readFile(renamed), "unsaved words");
@@ -134,8 +133,7 @@ TEST_F(RenameAndTrashTest, moveToTrash_theOpenFile_savesItFirstAndUndoPutsItBack
     EXPECT_EQ(allFiles(workspace->tree()).size(), 2u);
     // In the desktop's trash, with the edits made just before, and a record of where it was.
     EXPECT_EQ(test::readFile(trashed.item.trashedPath), "last words");
-    EXPECT_NE(test::readFile(trashed.item.infoPath).find("Path=" + util::percentEncodePath(chapter)),
-              std::string::npos);
+    EXPECT_NE(test::readFile(trashed.item.infoPath).find("Path=" + util::percentEncodePath(chapter)), std::string::npos);
 
     EXPECT_FALSE(workspace->restoreFromTrash(trashed));
     EXPECT_EQ(test::readFile(chapter), "last words");
@@ -200,8 +198,7 @@ TEST_F(RenameAndTrashTest, aNameThatIsNotUtf8_isRenamedTrashedAndPutBackByItsByt
     EXPECT_EQ(test::readFile(book / "part/Chapter Five.md"), "odd words");
     EXPECT_EQ(test::readFile(book / "part/\xfe.md"), "its neighbour");
     EXPECT_EQ(workspace->selection(), book / "part/Chapter Five.md");
-    EXPECT_EQ(*workspace->rename(book / "part/Chapter Five.md", "\xfe.md"),
-              "“\ufffd.md” already exists in this folder.");
+    EXPECT_EQ(*workspace->rename(book / "part/Chapter Five.md", "\xfe.md"), "“\ufffd.md” already exists in this folder.");
 }
 
 TEST_F(RenameAndTrashTest, moveToTrash_editsThatCannotBeSaved_keepTheFileWhereItIs) {

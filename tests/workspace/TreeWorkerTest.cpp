@@ -6,8 +6,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "settings/Settings.h"
 #include "rendering/ImageCache.h"
+#include "settings/Settings.h"
 #include "support/MainLoop.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
@@ -20,7 +20,7 @@ namespace {
 // A tree worker the test drives, keeping what a worker thread keeps: one job under way and the
 // newest one waiting. A job reads the disk when `load` says, and its result arrives on `deliver`.
 class HeldTreeWorker final : public TreeWorker {
-  public:
+public:
     void submit(Job job, Done done) override {
         waiting = Work{std::move(job), std::move(done)};
         if (!running) {
@@ -50,7 +50,7 @@ class HeldTreeWorker final : public TreeWorker {
 };
 
 class TreeWorkerTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         settings = Settings::open(true);
         settings->setFlag(Settings::Key::welcomeShown, true);

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <fstream>
 
-#include "settings/Settings.h"
 #include "rendering/ImageCache.h"
+#include "settings/Settings.h"
 #include "support/MainLoop.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
@@ -30,9 +30,7 @@ protected:
         // Not a first launch unless a test says so.
         settings->setFlag(Settings::Key::welcomeShown, true);
     }
-    void TearDown() override {
-        ImageCache::setLookup({});
-    }
+    void TearDown() override { ImageCache::setLookup({}); }
     std::shared_ptr<Workspace> make() { return Workspace::create(*settings, scheduler); }
 
     TempFolder folder;
@@ -315,7 +313,9 @@ TEST_F(WorkspaceTest, editsThatCouldNotBeSaved_areNeverDroppedWithoutAsking) {
 
 class RecoveryTest : public WorkspaceTest {
 protected:
-    std::shared_ptr<Workspace> makeWithStore() { return Workspace::create(*settings, scheduler, std::make_shared<InlineTreeWorker>(), store); }
+    std::shared_ptr<Workspace> makeWithStore() {
+        return Workspace::create(*settings, scheduler, std::make_shared<InlineTreeWorker>(), store);
+    }
     // A copy as a run that could not save would have left it.
     std::string leaveCopy(const std::string& original, const std::string& text) {
         const std::string id = RecoveryStore::newId();

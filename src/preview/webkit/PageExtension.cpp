@@ -52,7 +52,6 @@ void pageCreated(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
 } // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize(WebKitWebProcessExtension* extension) {
-    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(windowObjectCleared),
-                     nullptr);
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(windowObjectCleared), nullptr);
     g_signal_connect(extension, "page-created", G_CALLBACK(pageCreated), nullptr);
 }

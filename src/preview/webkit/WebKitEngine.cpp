@@ -17,8 +17,9 @@ namespace {
 // Bytes that take the text over without copying it; with its terminating zero when asked.
 GBytes* bytesTaking(std::string text, bool withTerminatingZero) {
     auto* owned = new std::string(std::move(text));
-    return g_bytes_new_with_free_func(owned->c_str(), owned->size() + (withTerminatingZero ? 1 : 0),
-                                      +[](gpointer held) { delete static_cast<std::string*>(held); }, owned);
+    return g_bytes_new_with_free_func(
+        owned->c_str(), owned->size() + (withTerminatingZero ? 1 : 0),
+        +[](gpointer held) { delete static_cast<std::string*>(held); }, owned);
 }
 
 void serveRequest(WebKitURISchemeRequest* request, gpointer data) {
@@ -57,8 +58,8 @@ void callInPage(WebKitWebView* view, const std::string& body, const std::string&
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&arguments, "{sv}", name.c_str(), argument);
     webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()),
-                                                   g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
-                                                   nullptr, nullptr);
+                                                   g_variant_builder_end(&arguments), nullptr, nullptr, nullptr, nullptr,
+                                                   nullptr);
 }
 
 void callAnswered(GObject* source, GAsyncResult* result, gpointer data) {
@@ -137,8 +138,8 @@ public:
 
     void evaluateScript(const std::string& script, Completion completion) override {
         if (!completion) {
-            webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                                nullptr, nullptr, nullptr, nullptr);
+            webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                                nullptr, nullptr, nullptr);
             return;
         }
         webkit_web_view_evaluate_javascript(
@@ -173,8 +174,8 @@ public:
         // The page extension makes the call. Should it not be there, the page is called directly.
         GVariant* parts[] = {g_variant_new_string(body.c_str()), g_variant_new_string(name.c_str()), value};
         auto* call = new PendingCall{body, name, value};
-        webkit_web_view_send_message_to_page(view_, webkit_user_message_new("call", g_variant_new_tuple(parts, 3)),
-                                             nullptr, callAnswered, call);
+        webkit_web_view_send_message_to_page(view_, webkit_user_message_new("call", g_variant_new_tuple(parts, 3)), nullptr,
+                                             callAnswered, call);
     }
 
     void printToPdf(const std::string& path, std::function<void(std::optional<std::string> error)> done) override {
