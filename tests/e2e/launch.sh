@@ -22,6 +22,8 @@ use_private_home
 mkdir -p "$work/book" "$work/other"
 passed=0
 
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
 # Runs the binary on paths it cannot open (the last one opens) and expects, within 30 seconds, a
 # window titled $2 and a line on standard error that names the last path and says $1. The app is
 # ended afterwards.
@@ -33,7 +35,8 @@ expect_window_saying_why() {
   if ! wait_for 30 window_named "$title"; then
     echo "FAIL: scrivlet $* showed no window titled $title"; cat "$work/err.log"; kill "$pid" 2>/dev/null; exit 1
   fi
-  kill "$pid"; wait "$pid" 2>/dev/null || true
+  kill "$pid"
+  wait_for 30 ended "$pid" || { echo "FAIL: scrivlet $* did not end on SIGTERM"; kill -9 "$pid"; exit 1; }
   if ! grep -qF "scrivlet: can't open \"$last\": $reason" "$work/err.log"; then
     echo "FAIL: no line for $last saying \"$reason\""; cat "$work/err.log"; exit 1
   fi
@@ -75,13 +78,20 @@ kill "${pids[0]}"; wait "${pids[0]}" 2>/dev/null || true
 pids=()
 
 # A running instance that stops answering: the next launch waits a few seconds for it, then opens
-# a window of its own.
+# a window of its own. The instance that is stopped shows its window on an X server of its own:
+# stopped while GTK holds the server for a moment (it grabs it now and then), it would freeze the
+# display for every other client, the next launch and xdotool included.
 printf 'First.\n' > "$work/book/First.md"
 printf 'Second.\n' > "$work/book/Second.md"
-"$binary" "$work/book/First.md" 2>"$work/first.log" &
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 pids+=($!)
-wait_for 30 window_named "First" || { echo "FAIL: no window for First"; cat "$work/first.log"; exit 1; }
-kill -STOP "${pids[0]}"
+wait_for 10 test -s "$work/display" || { echo "FAIL: no second X server"; exit 1; }
+stopped_display=":$(tr -d '[:space:]' <"$work/display")"
+DISPLAY=$stopped_display "$binary" "$work/book/First.md" 2>"$work/first.log" &
+pids+=($!)
+(export DISPLAY=$stopped_display; wait_for 30 window_named "First") ||
+  { echo "FAIL: no window for First"; cat "$work/first.log"; exit 1; }
+kill -STOP "${pids[1]}"
 "$binary" "$work/book/pipe.md" "$work/book/Second.md" 2>"$work/second.log" &
 pids+=($!)
 wait_for 20 window_named "Second" || { echo "FAIL: the launch after a hung instance opened no window"; cat "$work/second.log"; exit 1; }
