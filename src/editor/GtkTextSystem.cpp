@@ -173,7 +173,7 @@ void EditorTextView::anchorTop() {
     Gtk::TextIter kept;
     Gdk::Rectangle end;
     get_iter_location(get_buffer()->end(), end);
-    if (end.get_y() < visible.get_y() + visible.get_height() && caretInView()) {
+    if (end.get_y() < visible.get_y() + visible.get_height() && caretOutsideView() == 0) {
         // At the end of the text, where the writer is writing, the caret's line stays where it
         // is: keeping the top line would push the end, and the caret, out of view.
         kept = get_buffer()->get_insert()->get_iter();
@@ -211,35 +211,28 @@ void EditorTextView::keepAnchor() {
     }
 }
 
-void EditorTextView::bringCaretIntoView() {
+int EditorTextView::caretOutsideView() {
     Gdk::Rectangle caret;
     Gdk::Rectangle visible;
     get_iter_location(get_buffer()->get_insert()->get_iter(), caret);
     get_visible_rect(visible);
-    double by = 0;
     if (caret.get_y() < visible.get_y()) {
-        by = caret.get_y() - visible.get_y();
-    } else if (caret.get_y() + caret.get_height() > visible.get_y() + visible.get_height()) {
-        by = caret.get_y() + caret.get_height() - visible.get_y() - visible.get_height();
+        return caret.get_y() - visible.get_y();
     }
-    if (by != 0) {
+    return std::max(0, caret.get_y() + caret.get_height() - visible.get_y() - visible.get_height());
+}
+
+void EditorTextView::bringCaretIntoView() {
+    if (const int by = caretOutsideView()) {
         // Set rather than animated: a glide still on its way to where the caret was before the
         // text wrapped anew stops here.
         get_vadjustment()->set_value(get_vadjustment()->get_value() + by);
     }
 }
 
-bool EditorTextView::caretInView() {
-    Gdk::Rectangle caret;
-    Gdk::Rectangle visible;
-    get_iter_location(get_buffer()->get_insert()->get_iter(), caret);
-    get_visible_rect(visible);
-    return caret.get_y() + caret.get_height() > visible.get_y() && caret.get_y() < visible.get_y() + visible.get_height();
-}
-
 void EditorTextView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     Gtk::TextView::snapshot_vfunc(snapshot);
-    if (followingCaret_ && caretInView()) {
+    if (followingCaret_ && caretOutsideView() == 0) {
         followingCaret_ = false;
     }
     if (afterDraw) {
@@ -278,7 +271,7 @@ void EditorTextView::drawCaret(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
 void EditorTextView::size_allocate_vfunc(int width, int height, int baseline) {
     const int text = std::max(width - get_left_margin() - get_right_margin(), 100);
     if (textWidth_ != 0 && text != textWidth_) {
-        if (followingCaret_ && !caretInView()) {
+        if (followingCaret_ && caretOutsideView() != 0) {
             anchoredToCaret_ = true;
             anchored_ = true;
         } else {

@@ -46,7 +46,8 @@ private:
     // (Ctrl+End, a jump) is followed: the view goes on to it at the new width.
     void anchorTop();
     void keepAnchor();
-    bool caretInView();
+    // How far the caret's line is above (negative) or below the visible text; 0 while it shows whole.
+    int caretOutsideView();
     void bringCaretIntoView();
     void drawCaret(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
 
