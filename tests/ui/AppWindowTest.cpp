@@ -195,8 +195,10 @@ TEST_F(AppWindow, writeSplitWrite_keepsTheEditorsCaretScrollAndUndo) {
     auto topLine = [&] {
         Gdk::Rectangle visible;
         view.get_visible_rect(visible);
+        // The room above the first line counts as the first line.
         Gtk::TextIter top;
-        view.get_iter_at_location(top, visible.get_x(), visible.get_y());
+        int lineTop = 0;
+        view.get_line_at_y(top, std::max(visible.get_y(), 0), lineTop);
         return top.get_line();
     };
     ASSERT_TRUE(spinUntil([&] { return topLine() > 300; }, 5));
