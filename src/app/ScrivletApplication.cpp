@@ -13,8 +13,8 @@
 #include "appearance/FontRegistration.h"
 #include "preferences/SettingsWindow.h"
 #include "settings/Resources.h"
+#include "shortcuts/Shortcuts.h"
 #include "updates/SoupFeedFetcher.h"
-#include "window/Shortcuts.h"
 #include "workspace/TreeWorker.h"
 
 #include <gdkmm/display.h>

@@ -10,10 +10,10 @@
 
 #include "app/AppCommands.h"
 #include "settings/Resources.h"
+#include "shortcuts/Shortcuts.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
 #include "util/Paths.h"
-#include "window/Shortcuts.h"
 
 namespace scrivlet {
 namespace {
