@@ -21,7 +21,7 @@ set(allowed_preferences util settings appearance)
 set(allowed_updates util)
 set(allowed_exporting util settings workspace book export preview sidebar widgets)
 set(allowed_window util shortcuts settings appearance workspace book editor preview quietbar sidebar widgets exporting)
-set(allowed_app util shortcuts settings appearance workspace editor preview quietbar preferences updates window)
+set(allowed_app util shortcuts settings appearance workspace editor preview quietbar preferences updates widgets window)
 set(allowed_cli util settings rendering workspace preview book export exporting)
 
 file(GLOB folders RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)

@@ -23,6 +23,7 @@
 #include "WebPage.h"
 #include "app/AppCommands.h"
 #include "app/AppWindows.h"
+#include "app/PrimaryMenu.h"
 #include "app/ThemeStyle.h"
 #include "appearance/FontRegistration.h"
 #include "preferences/SettingsWindow.h"
@@ -66,12 +67,12 @@ protected:
         app->add_window(*window);
         updater =
             std::make_unique<Updater>(std::make_unique<SoupFeedFetcher>(), SCRIVLET_VERSION, [] { return std::string(); });
-        commands =
-            std::make_unique<AppCommands>(*app, workspace, *settings, window->chrome(), *updater, AppCommands::Hooks{});
+        commands = std::make_unique<AppCommands>(*app, workspace, *settings, window->chrome(), *updater,
+                                                 AppCommands::Hooks{}, menu.parts);
         for (const auto& shortcut : Shortcuts::table()) {
             app->set_accels_for_action(shortcut.action, {shortcut.accelerators.begin(), shortcut.accelerators.end()});
         }
-        window->setPrimaryMenu(commands->primaryMenu());
+        window->setPrimaryMenu(menu.model);
         folder.write("book/chapter.md", "# One\n\nSome words [TODO: more].\n");
         workspace->openFolder(folder / "book");
         workspace->select(folder / "book/chapter.md");
@@ -105,6 +106,7 @@ protected:
     Glib::RefPtr<Gtk::Application> app;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<Updater> updater;
+    PrimaryMenu menu = PrimaryMenu::load();
     std::unique_ptr<AppCommands> commands;
     unsigned long xid = 0;
 };
@@ -345,7 +347,7 @@ TEST_F(ShellWindow, everySettingTakesEffectInTheOpenWindowAtOnce) {
         {"update-feed",
          [&] {
              return Case{{}, g_variant_new_string("https://example.org/latest.ini"), [&] {
-                             return offers(commands->primaryMenu(), "app.check-for-updates");
+                             return offers(menu.model, "app.check-for-updates");
                          }};
          }},
     };
@@ -471,7 +473,7 @@ TEST_F(ShellWindow, updatePreferencesShowOnlyWithAFeedAddress) {
 // The whole primary menu, item by item, with a recent folder and the update check offered.
 TEST_F(ShellWindow, primaryMenuHoldsEveryItemInItsPlace) {
     settings->setUpdateFeed("https://example.org/latest.ini");
-    std::string shown = describe(G_MENU_MODEL(commands->primaryMenu()->gobj()));
+    std::string shown = describe(G_MENU_MODEL(menu.model->gobj()));
     for (size_t at = shown.find(folder.path()); at != std::string::npos; at = shown.find(folder.path())) {
         shown.replace(at, folder.path().size(), "TEMP");
     }
@@ -597,12 +599,11 @@ void collectActions(GMenuModel* menu, std::map<std::string, std::string>& byLabe
 TEST_F(ShellWindow, primaryMenuShowsTheKeysOfTheShortcutTable) {
     std::vector<Gtk::MenuButton*> buttons;
     collect(window->headerBar(), buttons);
-    const auto primary = std::find_if(buttons.begin(), buttons.end(), [&](Gtk::MenuButton* button) {
-        return button->get_menu_model() == commands->primaryMenu();
-    });
+    const auto primary = std::find_if(buttons.begin(), buttons.end(),
+                                      [&](Gtk::MenuButton* button) { return button->get_menu_model() == menu.model; });
     ASSERT_NE(primary, buttons.end());
     std::map<std::string, std::string> actions;
-    collectActions(G_MENU_MODEL(commands->primaryMenu()->gobj()), actions);
+    collectActions(G_MENU_MODEL(menu.model->gobj()), actions);
     (*primary)->popup();
     ASSERT_TRUE(spinUntil([&] { return (*primary)->get_popover() && (*primary)->get_popover()->get_mapped(); }, 5));
     std::vector<Gtk::Widget*> widgets;
