@@ -19,11 +19,11 @@ template <typename Hook, typename... Args> void call(const Hook& hook, const Arg
 } // namespace
 
 AppCommands::AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> workspace, Settings& settings,
-                         ChromeModel& chrome, Updater& updater, Hooks hooks)
+                         ChromeModel& chrome, Updater& updater, Hooks hooks, MenuParts menus)
     : actions_(actions), workspace_(std::move(workspace)), settings_(settings), chrome_(chrome), updater_(updater),
-      hooks_(std::move(hooks)) {
+      hooks_(std::move(hooks)), menus_(std::move(menus)) {
     addActions();
-    buildMenus();
+    fillChoices();
     for (auto* signal : {&workspace_->signalRootChanged(), &workspace_->signalShownChanged()}) {
         connections_ += signal->connect([this] { refreshEnabled(); });
     }
@@ -31,6 +31,7 @@ AppCommands::AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> wor
     connections_ += updater_.signalCanCheckChanged().connect([this] { refreshEnabled(); });
     connections_ += settings_.signalChanged(Settings::Key::updateFeed).connect([this] { refreshApplicationItems(); });
     refreshEnabled();
+    refreshApplicationItems();
     refreshRecent();
 }
 
@@ -137,81 +138,31 @@ void AppCommands::addActions() {
     add("welcome", [this] { workspace_->openWelcome(); });
 }
 
-void AppCommands::buildMenus() {
-    auto section = [](std::initializer_list<std::pair<const char*, const char*>> items) {
-        auto menu = Gio::Menu::create();
-        for (const auto& [label, action] : items) {
-            menu->append(label, action);
-        }
-        return menu;
-    };
-
-    auto file = Gio::Menu::create();
-    auto opening = section({{"Open Folder…", "app.open-folder"}});
-    opening->append_submenu("Open Recent", recent_);
-    opening->append("New Markdown File", "app.new-file");
-    file->append_section(opening);
-    file->append_section(section({{"Save", "app.save"}, {"Show in Files", "app.show-in-files"}}));
-    file->append_section(section({{"Export Book…", "win.export-book"}}));
-
-    auto view = Gio::Menu::create();
-    view->append_section(section(
-        {{"Write", "app.view-mode::write"}, {"Split", "app.view-mode::split"}, {"Preview", "app.view-mode::preview"}}));
-    view->append_section(section({{"Preview the Chapter", "app.preview-scope::chapter"},
-                                  {"Preview the Book", "app.preview-scope::book"},
-                                  {"Outline", "win.outline"}}));
-    auto themes = Gio::Menu::create();
+void AppCommands::fillChoices() {
     for (AppTheme theme : allThemes) {
-        themes->append(std::string(displayName(theme)), "app.theme::" + std::string(rawValue(theme)));
+        menus_.themes->append(std::string(displayName(theme)), "app.theme::" + std::string(rawValue(theme)));
     }
-    auto looks = Gio::Menu::create();
-    looks->append_submenu("Theme", themes);
-    view->append_section(looks);
-    auto fonts = Gio::Menu::create();
     for (FontFamily family : allFontFamilies) {
-        fonts->append(std::string(displayName(family)), "app.font-family::" + std::string(rawValue(family)));
+        menus_.fonts->append(std::string(displayName(family)), "app.font-family::" + std::string(rawValue(family)));
     }
-    auto distraction = section({{"Toggle Distraction-free", "app.distraction-free"}});
-    distraction->append_submenu("Font", fonts);
-    view->append_section(distraction);
-    view->append_section(section({{"Focus Mode", "app.focus-mode"},
-                                  {"Typewriter Scrolling", "app.typewriter"},
-                                  {"Hide Markdown Syntax", "app.hide-syntax"},
-                                  {"Keep Line Breaks in Preview", "app.keep-line-breaks"},
-                                  {"Show Quiet Bar", "app.show-status-bar"}}));
-    view->append_section(section({{"Bigger Text", "app.bigger-text"},
-                                  {"Smaller Text", "app.smaller-text"},
-                                  {"Default Text Size", "app.default-text-size"}}));
-
-    auto format = section({{"Bold", "editor.bold"}, {"Italic", "editor.italic"}, {"Inline Code", "editor.code"}});
-    auto help = section({{"Welcome to scrivlet", "app.welcome"}});
-
-    auto menus = Gio::Menu::create();
-    menus->append_submenu("File", file);
-    menus->append_submenu("View", view);
-    menus->append_submenu("Format", format);
-    menus->append_submenu("Help", help);
-    primary_->append_section(menus);
-    primary_->append_section(applicationItems_);
-    primary_->append_section(section({{"Quit", "app.quit"}}));
-    refreshApplicationItems();
 }
 
 void AppCommands::refreshApplicationItems() {
     // Without a feed address there is nothing to check against: the item is left out, not shown
     // disabled.
     const bool updates = !settings_.updateFeed().empty();
-    if (applicationItems_->get_n_items() > 0 && updates == updatesOffered_) {
+    const auto& items = menus_.applicationItems;
+    if (items->get_n_items() > 0 && updates == updatesOffered_) {
         return;
     }
     updatesOffered_ = updates;
-    applicationItems_->remove_all();
-    applicationItems_->append("Preferences", "app.preferences");
-    applicationItems_->append("Keyboard Shortcuts", "app.shortcuts");
+    items->remove_all();
+    items->append("Preferences", "app.preferences");
+    items->append("Keyboard Shortcuts", "app.shortcuts");
     if (updates) {
-        applicationItems_->append("Check for Updates…", "app.check-for-updates");
+        items->append("Check for Updates…", "app.check-for-updates");
     }
-    applicationItems_->append("About scrivlet", "app.about");
+    items->append("About scrivlet", "app.about");
 }
 
 void AppCommands::refreshEnabled() {
@@ -222,7 +173,8 @@ void AppCommands::refreshEnabled() {
 
 void AppCommands::refreshRecent() {
     const auto& folders = workspace_->recentFolders();
-    recent_->remove_all();
+    const auto& recent = menus_.recent;
+    recent->remove_all();
     if (folders.empty()) {
         return;
     }
@@ -232,10 +184,10 @@ void AppCommands::refreshRecent() {
         item->set_action_and_target("app.open-recent", Glib::Variant<std::string>::create(folder));
         list->append_item(item);
     }
-    recent_->append_section(list);
+    recent->append_section(list);
     auto clear = Gio::Menu::create();
     clear->append("Clear Menu", "app.clear-recent");
-    recent_->append_section(clear);
+    recent->append_section(clear);
 }
 
 void AppCommands::newMarkdownFile() {

@@ -19,8 +19,9 @@
 namespace scrivlet {
 
 // The application's commands: one action per menu item, with the states and enabled flags that
-// follow the settings and the workspace, and the primary menu; their keys are in window/Shortcuts.
-// Actions are added to an action map (the application); commands that need a window call the hooks.
+// follow the settings and the workspace, and the parts of the primary menu that change or come from
+// the values' tables; their keys are in shortcuts/Shortcuts. Actions are added to an action map (the
+// application); commands that need a window call the hooks.
 class AppCommands final {
 public:
     static constexpr double smallestSize = 11;
@@ -36,16 +37,23 @@ public:
         std::function<void(const std::string& message)> showMessage = {};
     };
 
+    // The menus the commands fill, which the primary menu (resources/ui/PrimaryMenu.ui) names.
+    struct MenuParts {
+        // "Open Recent": one item per recent folder, then "Clear Menu"; empty without any.
+        Glib::RefPtr<Gio::Menu> recent = Gio::Menu::create();
+        Glib::RefPtr<Gio::Menu> themes = Gio::Menu::create();
+        Glib::RefPtr<Gio::Menu> fonts = Gio::Menu::create();
+        // Preferences, shortcuts, the update check (only with a feed address) and About.
+        Glib::RefPtr<Gio::Menu> applicationItems = Gio::Menu::create();
+    };
+
     AppCommands(Gio::ActionMap& actions, std::shared_ptr<Workspace> workspace, Settings& settings, ChromeModel& chrome,
-                Updater& updater, Hooks hooks);
+                Updater& updater, Hooks hooks, MenuParts menus);
     ~AppCommands();
     AppCommands(const AppCommands&) = delete;
     AppCommands& operator=(const AppCommands&) = delete;
 
-    // The header bar's menu: File, View, Format and Help, then the application's own items.
-    Glib::RefPtr<Gio::Menu> primaryMenu() const { return primary_; }
-    // "Open Recent": one item per recent folder, then "Clear Menu"; empty without any.
-    Glib::RefPtr<Gio::Menu> recentMenu() const { return recent_; }
+    const MenuParts& menus() const { return menus_; }
 
 private:
     void addActions();
@@ -53,9 +61,8 @@ private:
     void addChoice(const std::string& name, std::function<std::string()> current,
                    std::function<void(const std::string&)> choose, std::vector<Settings::Key> keys);
     Glib::RefPtr<Gio::SimpleAction> add(const std::string& name, std::function<void()> activate);
-    void buildMenus();
+    void fillChoices();
     void refreshEnabled();
-    // Preferences, shortcuts, the update check (only with a feed address) and About.
     void refreshApplicationItems();
     void refreshRecent();
     void newMarkdownFile();
@@ -68,9 +75,7 @@ private:
     Updater& updater_;
     Hooks hooks_;
     std::map<std::string, Glib::RefPtr<Gio::SimpleAction>> byName_;
-    Glib::RefPtr<Gio::Menu> primary_ = Gio::Menu::create();
-    Glib::RefPtr<Gio::Menu> recent_ = Gio::Menu::create();
-    Glib::RefPtr<Gio::Menu> applicationItems_ = Gio::Menu::create();
+    MenuParts menus_;
     bool updatesOffered_ = false;
     Connections connections_;
 };

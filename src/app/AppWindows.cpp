@@ -6,7 +6,7 @@
 #include <gtkmm/shortcutswindow.h>
 
 #include "app/AppCommands.h"
-#include "window/Shortcuts.h"
+#include "shortcuts/Shortcuts.h"
 
 namespace scrivlet::AppWindows {
 

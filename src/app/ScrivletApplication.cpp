@@ -10,11 +10,12 @@
 
 #include "app/AppWindows.h"
 #include "app/OpenChoice.h"
+#include "app/PrimaryMenu.h"
 #include "appearance/FontRegistration.h"
 #include "preferences/SettingsWindow.h"
 #include "settings/Resources.h"
+#include "shortcuts/Shortcuts.h"
 #include "updates/SoupFeedFetcher.h"
-#include "window/Shortcuts.h"
 #include "workspace/TreeWorker.h"
 
 #include <gdkmm/display.h>
@@ -107,14 +108,16 @@ MainWindow& ScrivletApplication::ensureWindow() {
     if (!window_) {
         window_ = std::make_unique<MainWindow>(workspace_, *settings_, scheduler_);
         add_window(*window_);
+        const auto menu = PrimaryMenu::load();
         commands_ = std::make_unique<AppCommands>(
             *this, workspace_, *settings_, window_->chrome(), *updater_,
             AppCommands::Hooks{.about = [this] { AppWindows::showAbout(window_.get()); },
                                .preferences = [this] { SettingsWindow::open(*settings_, window_.get()); },
                                .shortcutsWindow = [this] { AppWindows::showShortcuts(window_.get()); },
                                .showInFiles = [](const std::string& path) { Sidebar::showInFiles(path); },
-                               .showMessage = [this](const std::string& message) { window_->showToast(message); }});
-        window_->setPrimaryMenu(commands_->primaryMenu());
+                               .showMessage = [this](const std::string& message) { window_->showToast(message); }},
+            menu.parts);
+        window_->setPrimaryMenu(menu.model);
         if (settings_->flag(Settings::Key::checkForUpdates)) {
             quietCheck_ = true;
             updater_->checkForUpdates();

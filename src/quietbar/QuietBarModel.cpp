@@ -9,6 +9,7 @@
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
+#include "shortcuts/Shortcuts.h"
 #include "util/Paths.h"
 
 namespace scrivlet {
@@ -109,10 +110,12 @@ std::string QuietBarModel::duration(int64_t minutes) {
 }
 
 std::vector<QuietBarModel::Item> QuietBarModel::items() const {
+    using Shortcuts::labelFor;
     std::vector<Item> out;
     const FontFamily family = settings_.fontFamily();
     out.push_back({Kind::size, std::to_string(static_cast<long long>(std::trunc(settings_.fontSize()))) + "px",
-                   "Text size: click to cycle (Ctrl++ bigger · Ctrl+− smaller · Ctrl+0 reset)"});
+                   "Text size: click to cycle (" + labelFor("app.bigger-text") + " bigger · " +
+                       labelFor("app.smaller-text") + " smaller · " + labelFor("app.default-text-size") + " reset)"});
     for (FontFamily pick : quickPickFamilies) {
         const std::string name(displayName(pick));
         Item item{Kind::quickPick, name, "Font: " + name + " (more in View › Font)"};
@@ -142,12 +145,18 @@ std::vector<QuietBarModel::Item> QuietBarModel::items() const {
         notes.tinted = true;
         out.push_back(notes);
     }
-    out.push_back({Kind::theme, std::string(displayName(settings_.theme())),
-                   "Theme: click to cycle (Ctrl+Alt+1 Light · Ctrl+Alt+2 Paper · Ctrl+Alt+3 Sepia · Ctrl+Alt+4 Dark)"});
+    // "Ctrl+Alt+1 Light · Ctrl+Alt+2 Paper · …": the themes that have a key.
+    std::string themeKeys;
+    for (AppTheme theme : allThemes) {
+        if (const std::string key = labelFor("app.theme::" + std::string(rawValue(theme))); !key.empty()) {
+            themeKeys += (themeKeys.empty() ? "" : " · ") + key + " " + std::string(displayName(theme));
+        }
+    }
+    out.push_back({Kind::theme, std::string(displayName(settings_.theme())), "Theme: click to cycle (" + themeKeys + ")"});
     out.push_back({Kind::distractionFree, chrome_.distractionFree() ? "Exit Focus" : "Distraction-free",
-                   "Distraction-free: hide everything, go fullscreen (Ctrl+Shift+D)"});
+                   Shortcuts::withKey("Distraction-free: hide everything, go fullscreen", "app.distraction-free")});
     out.push_back({Kind::saveState, document_ && document_->isDirty() ? "Edited" : "Saved",
-                   "Saves automatically (Ctrl+S to save now)", false, false, true});
+                   "Saves automatically (" + labelFor("app.save") + " to save now)", false, false, true});
     return out;
 }
 

@@ -12,10 +12,10 @@
 #include <gtkmm/eventcontrollerscroll.h>
 #include <gtkmm/filechoosernative.h>
 
+#include "shortcuts/Shortcuts.h"
 #include "util/Paths.h"
 #include "widgets/Toasts.h"
 #include "widgets/UiFile.h"
-#include "window/Shortcuts.h"
 #include "window/WindowText.h"
 
 namespace scrivlet {

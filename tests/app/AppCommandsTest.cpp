@@ -10,10 +10,10 @@
 
 #include "app/AppCommands.h"
 #include "settings/Resources.h"
+#include "shortcuts/Shortcuts.h"
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
 #include "util/Paths.h"
-#include "window/Shortcuts.h"
 
 namespace scrivlet {
 namespace {
@@ -36,7 +36,8 @@ struct App {
         commands = std::make_unique<AppCommands>(
             *actions.operator->(), workspace, *settings, chrome, *updater,
             AppCommands::Hooks{.showInFiles = [this](const std::string& path) { shownInFiles.push_back(path); },
-                               .showMessage = [this](const std::string& message) { messages.push_back(message); }});
+                               .showMessage = [this](const std::string& message) { messages.push_back(message); }},
+            AppCommands::MenuParts{});
     }
     bool enabled(const std::string& name) { return actions->get_action_enabled(name); }
     void run(const std::string& name) { actions->activate_action(name); }
@@ -185,7 +186,7 @@ std::vector<std::string> actionsIn(const Glib::RefPtr<Gio::MenuModel>& menu) {
 
 TEST_F(AppCommandsTest, checkForUpdatesIsOfferedOnlyWithAFeedAddress) {
     auto offered = [&] {
-        const auto actions = actionsIn(app.commands->primaryMenu());
+        const auto actions = actionsIn(app.commands->menus().applicationItems);
         return std::find(actions.begin(), actions.end(), "app.check-for-updates") != actions.end();
     };
     EXPECT_EQ(app.settings->updateFeed(), "") << "no address is made up for the writer";
@@ -193,10 +194,8 @@ TEST_F(AppCommandsTest, checkForUpdatesIsOfferedOnlyWithAFeedAddress) {
     EXPECT_FALSE(app.enabled("check-for-updates"));
     app.settings->setUpdateFeed("https://example.org/latest.ini");
     EXPECT_TRUE(offered());
-    const auto actions = actionsIn(app.commands->primaryMenu());
-    EXPECT_EQ(
-        std::vector<std::string>(actions.end() - 5, actions.end()),
-        (std::vector<std::string>{"app.preferences", "app.shortcuts", "app.check-for-updates", "app.about", "app.quit"}));
+    EXPECT_EQ(actionsIn(app.commands->menus().applicationItems),
+              (std::vector<std::string>{"app.preferences", "app.shortcuts", "app.check-for-updates", "app.about"}));
     app.settings->setUpdateFeed("");
     EXPECT_FALSE(offered());
 }
@@ -263,7 +262,7 @@ TEST(OpenRecent, aFolderNameThatIsNotUtf8_isListedInDisplayFormAndOpensByItsByte
     App app(Settings::open(true));
     app.workspace->openFolder(odd);
     app.workspace->openFolder(home.makeFolder("Essays"));
-    auto folders = app.commands->recentMenu()->get_item_link(0, Gio::MenuModel::Link::SECTION);
+    auto folders = app.commands->menus().recent->get_item_link(0, Gio::MenuModel::Link::SECTION);
     ASSERT_EQ(folders->get_n_items(), 2);
     const auto label = folders->get_item_attribute(1, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
     EXPECT_EQ(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get(), "B\ufffdook");
@@ -281,8 +280,8 @@ TEST(OpenRecent, clearMenuSurvivesARestart) {
         App first(settingsInFile(file));
         first.workspace->openFolder(book);
         first.workspace->openFolder(essays);
-        ASSERT_EQ(first.commands->recentMenu()->get_n_items(), 2) << "the folders, then Clear Menu";
-        auto folders = first.commands->recentMenu()->get_item_link(0, Gio::MenuModel::Link::SECTION);
+        ASSERT_EQ(first.commands->menus().recent->get_n_items(), 2) << "the folders, then Clear Menu";
+        auto folders = first.commands->menus().recent->get_item_link(0, Gio::MenuModel::Link::SECTION);
         ASSERT_EQ(folders->get_n_items(), 2);
         const auto label = folders->get_item_attribute(0, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
         EXPECT_EQ(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get(), "Essays");
@@ -294,13 +293,13 @@ TEST(OpenRecent, clearMenuSurvivesARestart) {
         second.actions->activate_action("open-recent", Glib::Variant<std::string>::create(book));
         EXPECT_EQ(second.workspace->rootFolder(), book);
         second.run("clear-recent");
-        EXPECT_EQ(second.commands->recentMenu()->get_n_items(), 0);
+        EXPECT_EQ(second.commands->menus().recent->get_n_items(), 0);
         g_settings_sync();
     }
     App third(settingsInFile(file));
     EXPECT_EQ(third.workspace->rootFolder(), book) << "the last folder opens again, without joining the list";
     EXPECT_TRUE(third.workspace->recentFolders().empty());
-    EXPECT_EQ(third.commands->recentMenu()->get_n_items(), 0);
+    EXPECT_EQ(third.commands->menus().recent->get_n_items(), 0);
     EXPECT_EQ(test::readFile(file).find("recent-folders"), std::string::npos) << "the key is gone, not emptied";
 }
 

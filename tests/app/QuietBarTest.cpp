@@ -148,6 +148,25 @@ TEST_F(QuietBar, itemsInOrderWithTheirTitles) {
     EXPECT_EQ(title(QuietBarModel::Kind::distractionFree), "Exit Focus");
 }
 
+// The keys in the tooltips are the ones in the shortcut table, written as the header bar writes them.
+TEST_F(QuietBar, tooltipsNameTheKeysOfTheShortcutTable) {
+    const std::pair<QuietBarModel::Kind, const char*> cases[] = {
+        {QuietBarModel::Kind::size,
+         "Text size: click to cycle (Ctrl++ bigger \u00b7 Ctrl+\u2212 smaller \u00b7 Ctrl+0 reset)"},
+        {QuietBarModel::Kind::theme,
+         "Theme: click to cycle (Ctrl+Alt+1 Light \u00b7 Ctrl+Alt+2 Paper \u00b7 Ctrl+Alt+3 Sepia "
+         "\u00b7 Ctrl+Alt+4 Dark)"},
+        {QuietBarModel::Kind::distractionFree, "Distraction-free: hide everything, go fullscreen (Ctrl+Shift+D)"},
+        {QuietBarModel::Kind::saveState, "Saves automatically (Ctrl+S to save now)"},
+    };
+    for (const auto& [kind, help] : cases) {
+        const auto items = bar.items();
+        const auto item = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.kind == kind; });
+        ASSERT_NE(item, items.end()) << help;
+        EXPECT_EQ(item->help, help);
+    }
+}
+
 TEST_F(QuietBar, sizeAndThemeCycle) {
     const std::pair<double, double> sizes[] = {{28, 14}, {15, 16}, {17.5, 18}, {30, 14}, {11, 14}};
     for (const auto& [from, to] : sizes) {

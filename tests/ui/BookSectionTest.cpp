@@ -13,9 +13,9 @@
 
 #include "WebPage.h"
 #include "app/AppCommands.h"
+#include "shortcuts/Shortcuts.h"
 #include "support/TempFolder.h"
 #include "window/MainWindow.h"
-#include "window/Shortcuts.h"
 
 // From GDK's X11 backend, declared here so that Xlib's macros stay out of the C++ headers.
 extern "C" unsigned long gdk_x11_surface_get_xid(GdkSurface* surface);

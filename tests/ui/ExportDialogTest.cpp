@@ -12,10 +12,11 @@
 
 #include "WebPage.h"
 #include "app/AppCommands.h"
+#include "app/PrimaryMenu.h"
+#include "shortcuts/Shortcuts.h"
 #include "support/TempFolder.h"
 #include "updates/SoupFeedFetcher.h"
 #include "window/MainWindow.h"
-#include "window/Shortcuts.h"
 
 // From GDK's X11 backend, declared here so that Xlib's macros stay out of the C++ headers.
 extern "C" unsigned long gdk_x11_surface_get_xid(GdkSurface* surface);
@@ -62,11 +63,12 @@ TEST(ExportDialog, shortcutOpensItAndReturnExportsTheBook) {
     MainWindow window(workspace, *settings, scheduler);
     app->add_window(window);
     Updater updater(std::make_unique<SoupFeedFetcher>(), SCRIVLET_VERSION, [] { return std::string(); });
-    AppCommands commands(*app, workspace, *settings, window.chrome(), updater, AppCommands::Hooks{});
+    const auto menu = PrimaryMenu::load();
+    AppCommands commands(*app, workspace, *settings, window.chrome(), updater, AppCommands::Hooks{}, menu.parts);
     for (const auto& shortcut : Shortcuts::table()) {
         app->set_accels_for_action(shortcut.action, {shortcut.accelerators.begin(), shortcut.accelerators.end()});
     }
-    window.setPrimaryMenu(commands.primaryMenu());
+    window.setPrimaryMenu(menu.model);
     window.bookExport().useMemoryFile(folder / "data/export.ini");
     EXPECT_FALSE(window.get_action_enabled("export-book")) << "nothing is open";
     workspace->openFolder(folder / "book");

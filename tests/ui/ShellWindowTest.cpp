@@ -16,18 +16,21 @@
 #include <gtkmm/application.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/scale.h>
 
 #include "WebPage.h"
 #include "app/AppCommands.h"
 #include "app/AppWindows.h"
+#include "app/PrimaryMenu.h"
 #include "app/ThemeStyle.h"
 #include "appearance/FontRegistration.h"
 #include "preferences/SettingsWindow.h"
+#include "shortcuts/Shortcuts.h"
 #include "support/TempFolder.h"
 #include "updates/SoupFeedFetcher.h"
 #include "window/MainWindow.h"
-#include "window/Shortcuts.h"
 
 // From GDK's X11 backend, declared here so that Xlib's macros stay out of the C++ headers.
 extern "C" unsigned long gdk_x11_surface_get_xid(GdkSurface* surface);
@@ -64,12 +67,12 @@ protected:
         app->add_window(*window);
         updater =
             std::make_unique<Updater>(std::make_unique<SoupFeedFetcher>(), SCRIVLET_VERSION, [] { return std::string(); });
-        commands =
-            std::make_unique<AppCommands>(*app, workspace, *settings, window->chrome(), *updater, AppCommands::Hooks{});
+        commands = std::make_unique<AppCommands>(*app, workspace, *settings, window->chrome(), *updater,
+                                                 AppCommands::Hooks{}, menu.parts);
         for (const auto& shortcut : Shortcuts::table()) {
             app->set_accels_for_action(shortcut.action, {shortcut.accelerators.begin(), shortcut.accelerators.end()});
         }
-        window->setPrimaryMenu(commands->primaryMenu());
+        window->setPrimaryMenu(menu.model);
         folder.write("book/chapter.md", "# One\n\nSome words [TODO: more].\n");
         workspace->openFolder(folder / "book");
         workspace->select(folder / "book/chapter.md");
@@ -103,6 +106,7 @@ protected:
     Glib::RefPtr<Gtk::Application> app;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<Updater> updater;
+    PrimaryMenu menu = PrimaryMenu::load();
     std::unique_ptr<AppCommands> commands;
     unsigned long xid = 0;
 };
@@ -228,6 +232,39 @@ bool offers(const Glib::RefPtr<Gio::MenuModel>& menu, const std::string& action)
     return false;
 }
 
+// The menu as text: one line for each item with its attributes by name (label, action, target,
+// any other), and its sections and submenus indented below it.
+std::string describe(GMenuModel* menu, int depth = 0) {
+    std::string text;
+    for (int i = 0; i < g_menu_model_get_n_items(menu); ++i) {
+        std::map<std::string, std::string> attributes;
+        GMenuAttributeIter* values = g_menu_model_iterate_item_attributes(menu, i);
+        const char* name = nullptr;
+        GVariant* value = nullptr;
+        while (g_menu_attribute_iter_get_next(values, &name, &value)) {
+            char* printed = g_variant_print(value, TRUE);
+            attributes[name] = printed;
+            g_free(printed);
+            g_variant_unref(value);
+        }
+        g_object_unref(values);
+        text += std::string(static_cast<size_t>(depth) * 2, ' ') + "-";
+        for (const auto& [key, shown] : attributes) {
+            text += " " + key + "=" + shown;
+        }
+        text += "\n";
+        GMenuLinkIter* links = g_menu_model_iterate_item_links(menu, i);
+        GMenuModel* inner = nullptr;
+        while (g_menu_link_iter_get_next(links, &name, &inner)) {
+            text += std::string(static_cast<size_t>(depth + 1) * 2, ' ') + name + ":\n";
+            text += describe(inner, depth + 2);
+            g_object_unref(inner);
+        }
+        g_object_unref(links);
+    }
+    return text;
+}
+
 TEST_F(ShellWindow, everySettingTakesEffectInTheOpenWindowAtOnce) {
     auto editor = [&]() -> const EditorConfig& { return window->detail().editor()->coordinator().config(); };
     auto previewShows = [&](const std::string& script) {
@@ -310,7 +347,7 @@ TEST_F(ShellWindow, everySettingTakesEffectInTheOpenWindowAtOnce) {
         {"update-feed",
          [&] {
              return Case{{}, g_variant_new_string("https://example.org/latest.ini"), [&] {
-                             return offers(commands->primaryMenu(), "app.check-for-updates");
+                             return offers(menu.model, "app.check-for-updates");
                          }};
          }},
     };
@@ -431,6 +468,168 @@ TEST_F(ShellWindow, updatePreferencesShowOnlyWithAFeedAddress) {
     settings->setUpdateFeed("");
     EXPECT_TRUE(spinUntil([&] { return !(*group)->is_drawable(); }, 5));
     preferences.close();
+}
+
+// The whole primary menu, item by item, with a recent folder and the update check offered.
+TEST_F(ShellWindow, primaryMenuHoldsEveryItemInItsPlace) {
+    settings->setUpdateFeed("https://example.org/latest.ini");
+    std::string shown = describe(G_MENU_MODEL(menu.model->gobj()));
+    for (size_t at = shown.find(folder.path()); at != std::string::npos; at = shown.find(folder.path())) {
+        shown.replace(at, folder.path().size(), "TEMP");
+    }
+    EXPECT_EQ("\n" + shown, R"(
+-
+  section:
+    - label='File'
+      submenu:
+        -
+          section:
+            - action='app.open-folder' label='Open Folder…'
+            - label='Open Recent'
+              submenu:
+                -
+                  section:
+                    - action='app.open-recent' label='book' target=b'TEMP/book'
+                -
+                  section:
+                    - action='app.clear-recent' label='Clear Menu'
+            - action='app.new-file' label='New Markdown File'
+        -
+          section:
+            - action='app.save' label='Save'
+            - action='app.show-in-files' label='Show in Files'
+        -
+          section:
+            - action='win.export-book' label='Export Book…'
+    - label='View'
+      submenu:
+        -
+          section:
+            - action='app.view-mode' label='Write' target='write'
+            - action='app.view-mode' label='Split' target='split'
+            - action='app.view-mode' label='Preview' target='preview'
+        -
+          section:
+            - action='app.preview-scope' label='Preview the Chapter' target='chapter'
+            - action='app.preview-scope' label='Preview the Book' target='book'
+            - action='win.outline' label='Outline'
+        -
+          section:
+            - label='Theme'
+              submenu:
+                - action='app.theme' label='System' target='system'
+                - action='app.theme' label='Light' target='light'
+                - action='app.theme' label='Paper' target='paper'
+                - action='app.theme' label='Sepia' target='sepia'
+                - action='app.theme' label='Dark' target='dark'
+        -
+          section:
+            - action='app.distraction-free' label='Toggle Distraction-free'
+            - label='Font'
+              submenu:
+                - action='app.font-family' label='Quattro' target='quattro'
+                - action='app.font-family' label='Duo' target='duo'
+                - action='app.font-family' label='iA Mono' target='iaMono'
+                - action='app.font-family' label='Monospace' target='mono'
+                - action='app.font-family' label='System' target='sans'
+                - action='app.font-family' label='Lato' target='lato'
+                - action='app.font-family' label='Serif' target='serif'
+                - action='app.font-family' label='Charter' target='charter'
+                - action='app.font-family' label='Georgia' target='georgia'
+        -
+          section:
+            - action='app.focus-mode' label='Focus Mode'
+            - action='app.typewriter' label='Typewriter Scrolling'
+            - action='app.hide-syntax' label='Hide Markdown Syntax'
+            - action='app.keep-line-breaks' label='Keep Line Breaks in Preview'
+            - action='app.show-status-bar' label='Show Quiet Bar'
+        -
+          section:
+            - action='app.bigger-text' label='Bigger Text'
+            - action='app.smaller-text' label='Smaller Text'
+            - action='app.default-text-size' label='Default Text Size'
+    - label='Format'
+      submenu:
+        - action='editor.bold' label='Bold'
+        - action='editor.italic' label='Italic'
+        - action='editor.code' label='Inline Code'
+    - label='Help'
+      submenu:
+        - action='app.welcome' label='Welcome to scrivlet'
+-
+  section:
+    - action='app.preferences' label='Preferences'
+    - action='app.shortcuts' label='Keyboard Shortcuts'
+    - action='app.check-for-updates' label='Check for Updates…'
+    - action='app.about' label='About scrivlet'
+-
+  section:
+    - action='app.quit' label='Quit'
+)");
+}
+
+// Each item's label and its detailed action ("app.view-mode::write"), submenus and sections included.
+void collectActions(GMenuModel* menu, std::map<std::string, std::string>& byLabel) {
+    for (int i = 0; i < g_menu_model_get_n_items(menu); ++i) {
+        char* label = nullptr;
+        char* action = nullptr;
+        if (g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_LABEL, "s", &label) &&
+            g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_ACTION, "s", &action)) {
+            std::string detailed = action;
+            char* target = nullptr;
+            if (g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_TARGET, "s", &target)) {
+                detailed += std::string("::") + target;
+                g_free(target);
+            }
+            byLabel[label] = detailed;
+        }
+        g_free(label);
+        g_free(action);
+        for (const char* link : {G_MENU_LINK_SECTION, G_MENU_LINK_SUBMENU}) {
+            if (GMenuModel* inner = g_menu_model_get_item_link(menu, i, link)) {
+                collectActions(inner, byLabel);
+                g_object_unref(inner);
+            }
+        }
+    }
+}
+
+// The open menu shows beside each item the key the application installed from the shortcut table,
+// and no key where the table has none; the menu itself names no keys.
+TEST_F(ShellWindow, primaryMenuShowsTheKeysOfTheShortcutTable) {
+    std::vector<Gtk::MenuButton*> buttons;
+    collect(window->headerBar(), buttons);
+    const auto primary = std::find_if(buttons.begin(), buttons.end(),
+                                      [&](Gtk::MenuButton* button) { return button->get_menu_model() == menu.model; });
+    ASSERT_NE(primary, buttons.end());
+    std::map<std::string, std::string> actions;
+    collectActions(G_MENU_MODEL(menu.model->gobj()), actions);
+    (*primary)->popup();
+    ASSERT_TRUE(spinUntil([&] { return (*primary)->get_popover() && (*primary)->get_popover()->get_mapped(); }, 5));
+    std::vector<Gtk::Widget*> widgets;
+    collect(*(*primary)->get_popover(), widgets);
+    size_t withKey = 0;
+    size_t items = 0;
+    for (Gtk::Widget* widget : widgets) {
+        if (std::string(G_OBJECT_TYPE_NAME(widget->gobj())) != "GtkModelButton") {
+            continue;
+        }
+        char* text = nullptr;
+        char* accel = nullptr;
+        g_object_get(widget->gobj(), "text", &text, "accel", &accel, nullptr);
+        const auto action = actions.find(text ? text : "");
+        if (action != actions.end()) {
+            ++items;
+            const std::string shown = accel ? Shortcuts::label(accel) : "";
+            EXPECT_EQ(shown, Shortcuts::labelFor(action->second)) << text;
+            withKey += shown.empty() ? 0 : 1;
+        }
+        g_free(text);
+        g_free(accel);
+    }
+    (*primary)->popdown();
+    EXPECT_GE(items, 40u) << "every item of the menu is drawn";
+    EXPECT_GE(withKey, 20u);
 }
 
 // Every tooltip in the window that names a key ("Bold (Ctrl+B)") names a key the application

@@ -1,4 +1,4 @@
-#include "window/Shortcuts.h"
+#include "shortcuts/Shortcuts.h"
 
 #include <algorithm>
 #include <cctype>
