@@ -120,12 +120,19 @@ void SettingsWindow::build() {
     });
     auto fonts = std::make_shared<FontBook>();
     factory->signal_bind().connect([fonts](const Glib::RefPtr<Gtk::ListItem>& item) {
+        // By the item's name, not its position: the row's own label, which shows the choice, is
+        // bound outside the list and has no position in it.
         auto* label = dynamic_cast<Gtk::Label*>(item->get_child());
-        const auto position = item->get_position();
-        if (!label || position >= allFontFamilies.size()) {
+        auto name = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
+        if (!label || !name) {
             return;
         }
-        const FontFamily family = allFontFamilies[position];
+        const auto found = std::find_if(allFontFamilies.begin(), allFontFamilies.end(),
+                                        [&](FontFamily family) { return displayName(family) == name->get_string().raw(); });
+        if (found == allFontFamilies.end()) {
+            return;
+        }
+        const FontFamily family = *found;
         label->set_text(std::string(displayName(family)));
         fonts->setFamily(family);
         Pango::AttrList attributes;

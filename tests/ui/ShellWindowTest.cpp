@@ -453,6 +453,25 @@ TEST_F(ShellWindow, preferencesDrawEachFontInItsOwnFace) {
     preferences.close();
 }
 
+// The font row names the family in use, also when it is chosen elsewhere while the window is open.
+TEST_F(ShellWindow, preferencesFontRowFollowsTheFamilyChosenElsewhere) {
+    settings->setFontFamily(FontFamily::iaMono);
+    Gtk::Window& preferences = SettingsWindow::open(*settings, window.get());
+    auto shows = [&](FontFamily family) {
+        std::vector<Gtk::Label*> labels;
+        collect(preferences, labels);
+        return std::any_of(labels.begin(), labels.end(), [&](Gtk::Label* label) {
+            return label->is_drawable() && label->get_text().raw() == displayName(family);
+        });
+    };
+    EXPECT_TRUE(spinUntil([&] { return shows(FontFamily::iaMono); }, 5));
+    for (FontFamily family : {FontFamily::lato, FontFamily::quattro, FontFamily::georgia}) {
+        settings->setFontFamily(family);
+        EXPECT_TRUE(spinUntil([&] { return shows(family); }, 5)) << displayName(family);
+    }
+    preferences.close();
+}
+
 TEST_F(ShellWindow, updatePreferencesShowOnlyWithAFeedAddress) {
     Gtk::Window& preferences = SettingsWindow::open(*settings, window.get());
     std::vector<Gtk::Widget*> widgets;
