@@ -68,6 +68,8 @@ private:
     std::unique_ptr<ReadThread> countThread_;
     std::optional<BookOutline> book_;
     std::optional<std::string> root_;
+    // The generation of the tree another folder gets as it opens; 0 once that is past.
+    uint64_t firstTree_ = 0;
     // The newest read asked for has not arrived.
     bool reading_ = false;
     uint64_t reads_ = 0;
