@@ -31,8 +31,7 @@ PageBlock keyOf(std::string_view html) {
     block.key.reserve(html.size());
     bool haveFirst = false;
     size_t copied = 0;
-    for (size_t digits = nextLineNumber(html, 0); digits != std::string_view::npos;
-         digits = nextLineNumber(html, digits)) {
+    for (size_t digits = nextLineNumber(html, 0); digits != std::string_view::npos; digits = nextLineNumber(html, digits)) {
         int line = 0;
         const auto [end, error] = std::from_chars(html.data() + digits, html.data() + html.size(), line);
         if (error != std::errc()) {
