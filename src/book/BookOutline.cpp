@@ -1,13 +1,11 @@
 #include "book/BookOutline.h"
 
-#include <algorithm>
-#include <system_error>
-#include <thread>
 #include <variant>
 
 #include "book/ChapterHeading.h"
 #include "text/TextStats.h"
 #include "util/FileText.h"
+#include "util/ParallelFor.h"
 #include "util/Paths.h"
 
 namespace scrivlet {
@@ -55,28 +53,9 @@ BookOutline outline(Book book, bool countWords) {
     const auto& chapters = result.book.chapters;
     result.summaries.resize(chapters.size());
     // Counting a long book's words takes tens of milliseconds: the chapters are shared among the
-    // processors, each thread taking every n-th one. The titles alone are read in a moment.
-    const size_t threads = countWords && chapters.size() > 1 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1,
-                                                                                  std::min<size_t>(4, chapters.size()))
-                                                             : 1;
-    auto summarize = [&](size_t first) {
-        for (size_t i = first; i < chapters.size(); i += threads) {
-            result.summaries[i] = summaryOf(chapters[i], countWords);
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (size_t first = 1; first < threads; ++first) {
-        try {
-            helpers.emplace_back(summarize, first);
-        } catch (const std::system_error&) {
-            // No thread to be had: this one does that share too.
-            summarize(first);
-        }
-    }
-    summarize(0);
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    // processors. The titles alone are read in a moment.
+    auto summarize = [&](size_t i) { result.summaries[i] = summaryOf(chapters[i], countWords); };
+    util::parallelFor(chapters.size(), summarize, countWords ? 4 : 1);
     return result;
 }
 

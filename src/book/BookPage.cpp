@@ -8,47 +8,38 @@
 #include "book/ChapterHeading.h"
 #include "rendering/Escape.h"
 #include "util/FileText.h"
+#include "util/ParallelFor.h"
 #include "util/Paths.h"
 
 namespace scrivlet::BookPage {
 
 namespace {
 
-constexpr std::string_view idAttribute = " id=\"";
-constexpr std::string_view hrefAttribute = " href=\"";
-
 std::string chapterId(size_t index) { return "chapter-" + std::to_string(index + 1); }
 
 bool isFootnoteId(std::string_view id) { return id.starts_with("fn-") || id.starts_with("fnref-"); }
 
-// Calls `visit` with the value of every `attribute` in `html` and replaces it by what it returns.
-template <typename Visit> std::string rewriteAttribute(const std::string& html, std::string_view attribute, Visit visit) {
-    std::string out;
-    out.reserve(html.size());
-    size_t at = 0;
-    while (true) {
-        const size_t found = html.find(attribute, at);
-        if (found == std::string::npos) {
-            break;
+enum class Attribute { id, href };
+
+// Calls `visit(attribute, valueStart, valueEnd)` for every id and href attribute in `html`, in
+// order. The scan looks for the "=" (rare beside the text's spaces) and checks the name before it.
+template <typename Visit> void forEachAttribute(std::string_view html, Visit visit) {
+    for (size_t at = html.find('='); at != std::string_view::npos;) {
+        const std::string_view before = html.substr(0, at);
+        const bool id = before.ends_with(" id");
+        if ((id || before.ends_with(" href")) && at + 1 < html.size() && html[at + 1] == '"') {
+            const size_t valueStart = at + 2;
+            const size_t valueEnd = html.find('"', valueStart);
+            if (valueEnd == std::string_view::npos) {
+                return;
+            }
+            visit(id ? Attribute::id : Attribute::href, valueStart, valueEnd);
+            at = html.find('=', valueEnd);
+        } else {
+            at = html.find('=', at + 1);
         }
-        const size_t valueStart = found + attribute.size();
-        const size_t valueEnd = html.find('"', valueStart);
-        if (valueEnd == std::string::npos) {
-            break;
-        }
-        out.append(html, at, valueStart - at);
-        out += visit(std::string_view(html).substr(valueStart, valueEnd - valueStart));
-        at = valueEnd;
     }
-    out.append(html, at, std::string::npos);
-    return out;
 }
-
-} // namespace
-
-std::vector<std::string> idsIn(const std::string& html);
-
-namespace {
 
 // The ids of each chapter, old to new, and the book's ids in the order they first appear.
 struct IdPlan {
@@ -56,16 +47,16 @@ struct IdPlan {
     std::map<std::string, std::string, std::less<>> firstUse;
 };
 
-IdPlan planIds(const std::vector<ChapterFragment>& chapters) {
+IdPlan planIds(const std::vector<std::vector<std::string>>& chapterIds) {
     IdPlan plan;
     std::set<std::string, std::less<>> taken;
-    for (size_t i = 0; i < chapters.size(); ++i) {
+    for (size_t i = 0; i < chapterIds.size(); ++i) {
         taken.insert(chapterId(i));
     }
-    plan.renamed.resize(chapters.size());
-    for (size_t i = 0; i < chapters.size(); ++i) {
+    plan.renamed.resize(chapterIds.size());
+    for (size_t i = 0; i < chapterIds.size(); ++i) {
         auto& renamed = plan.renamed[i];
-        for (const std::string& id : idsIn(chapters[i].html)) {
+        for (const std::string& id : chapterIds[i]) {
             if (renamed.contains(id)) {
                 continue;
             }
@@ -117,17 +108,12 @@ bool hasScheme(std::string_view address) {
 }
 
 std::vector<std::string> idsIn(const std::string& html) {
-    // As rewriteAttribute finds them, without copying the fragment.
     std::vector<std::string> ids;
-    for (size_t at = html.find(idAttribute); at != std::string::npos; at = html.find(idAttribute, at)) {
-        const size_t valueStart = at + idAttribute.size();
-        const size_t valueEnd = html.find('"', valueStart);
-        if (valueEnd == std::string::npos) {
-            break;
+    forEachAttribute(html, [&](Attribute attribute, size_t valueStart, size_t valueEnd) {
+        if (attribute == Attribute::id) {
+            ids.emplace_back(html, valueStart, valueEnd - valueStart);
         }
-        ids.emplace_back(html, valueStart, valueEnd - valueStart);
-        at = valueEnd;
-    }
+    });
     return ids;
 }
 
@@ -148,56 +134,68 @@ std::optional<size_t> linkedChapter(std::string_view path, const std::string& fr
 }
 
 std::vector<std::string> sections(const std::vector<ChapterFragment>& chapters, std::optional<size_t> open) {
-    const IdPlan plan = planIds(chapters);
+    // A long book's chapters are scanned and rewritten on several processors; only the plan of
+    // the ids, which goes from chapter to chapter, is made on one.
+    std::vector<std::vector<std::string>> chapterIds(chapters.size());
+    util::parallelFor(chapters.size(), [&](size_t i) { chapterIds[i] = idsIn(chapters[i].html); });
+    const IdPlan plan = planIds(chapterIds);
     std::vector<std::string> entries;
     for (const ChapterFragment& chapter : chapters) {
         entries.push_back(chapter.entry);
     }
-    std::vector<std::string> out;
-    out.reserve(chapters.size());
-    for (size_t i = 0; i < chapters.size(); ++i) {
+    auto idIn = [](const std::map<std::string, std::string, std::less<>>& ids,
+                   std::string_view id) -> std::optional<std::string> {
+        const auto it = ids.find(id);
+        return it == ids.end() ? std::nullopt : std::optional(it->second);
+    };
+    auto newHref = [&](size_t i, std::string_view href) {
         const auto& renamed = plan.renamed[i];
-        auto idIn = [&](const std::map<std::string, std::string, std::less<>>& ids,
-                        std::string_view id) -> std::optional<std::string> {
-            const auto it = ids.find(id);
-            return it == ids.end() ? std::nullopt : std::optional(it->second);
-        };
-        std::string html = rewriteAttribute(chapters[i].html, idAttribute, [&](std::string_view id) {
-            return idIn(renamed, id).value_or(std::string(id));
-        });
-        html = rewriteAttribute(html, hrefAttribute, [&](std::string_view href) {
-            const size_t hash = href.find('#');
-            const std::string_view path = href.substr(0, hash);
-            const std::string fragment = hash == std::string_view::npos ? "" : unescapeAmpersands(href.substr(hash + 1));
-            if (path.empty()) {
-                // Within the page: this chapter's id, else the book's.
-                const auto id = idIn(renamed, fragment);
-                const auto book = id ? id : idIn(plan.firstUse, fragment);
-                return book ? "#" + escape(*book) : std::string(href);
-            }
-            if (hasScheme(href)) {
-                return std::string(href);
-            }
-            const auto target = linkedChapter(unescapeAmpersands(path), chapters[i].entry, entries);
-            if (!target) {
-                return std::string(href);
-            }
-            if (fragment.empty()) {
-                return "#" + chapterId(*target);
-            }
-            const auto id = idIn(plan.renamed[*target], fragment);
+        const size_t hash = href.find('#');
+        const std::string_view path = href.substr(0, hash);
+        const std::string fragment = hash == std::string_view::npos ? "" : unescapeAmpersands(href.substr(hash + 1));
+        if (path.empty()) {
+            // Within the page: this chapter's id, else the book's.
+            const auto id = idIn(renamed, fragment);
             const auto book = id ? id : idIn(plan.firstUse, fragment);
-            return "#" + escape(book.value_or(chapterId(*target)));
-        });
-        std::string section;
-        section.reserve(html.size() + 160 + chapters[i].entry.size());
+            return book ? "#" + escape(*book) : std::string(href);
+        }
+        if (hasScheme(href)) {
+            return std::string(href);
+        }
+        const auto target = linkedChapter(unescapeAmpersands(path), chapters[i].entry, entries);
+        if (!target) {
+            return std::string(href);
+        }
+        if (fragment.empty()) {
+            return "#" + chapterId(*target);
+        }
+        const auto id = idIn(plan.renamed[*target], fragment);
+        const auto book = id ? id : idIn(plan.firstUse, fragment);
+        return "#" + escape(book.value_or(chapterId(*target)));
+    };
+    std::vector<std::string> out(chapters.size());
+    util::parallelFor(chapters.size(), [&](size_t i) {
+        const std::string& html = chapters[i].html;
+        std::string& section = out[i];
+        section.reserve(html.size() + html.size() / 64 + 160 + chapters[i].entry.size());
         section += "<section class=\"" + sectionClass(chapters[i]) + "\" id=\"" + chapterId(i) + "\" data-entry=\"";
         appendEscaped(section, chapters[i].entry);
         section += i == open ? "\" data-open=\"\">\n" : "\">\n";
-        section += html;
+        size_t copied = 0;
+        forEachAttribute(html, [&](Attribute attribute, size_t valueStart, size_t valueEnd) {
+            section.append(html, copied, valueStart - copied);
+            const std::string_view value = std::string_view(html).substr(valueStart, valueEnd - valueStart);
+            if (attribute == Attribute::id) {
+                const auto it = plan.renamed[i].find(value);
+                section += it == plan.renamed[i].end() ? value : std::string_view(it->second);
+            } else {
+                section += newHref(i, value);
+            }
+            copied = valueEnd;
+        });
+        section.append(html, copied, std::string::npos);
         section += "</section>\n";
-        out.push_back(std::move(section));
-    }
+    });
     return out;
 }
 

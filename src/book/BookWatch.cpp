@@ -18,7 +18,9 @@ BookWatch::BookWatch(std::shared_ptr<Workspace> workspace, bool inBackground) : 
 BookWatch::~BookWatch() { workspaceConnections_.clear(); }
 
 void BookWatch::rootChanged() {
+    const bool otherFolder = workspace_->rootFolder() != root_;
     root_ = workspace_->rootFolder();
+    firstTree_ = otherFolder ? workspace_->treeGeneration() + 1 : 0;
     if (book_) {
         book_.reset();
         changed_.emit();
@@ -27,6 +29,11 @@ void BookWatch::rootChanged() {
 }
 
 void BookWatch::treeChanged() {
+    // The tree another folder gets as it opens holds no change: its book was asked for with it,
+    // and a second read would only count the words again while the first count is drawn.
+    if (workspace_->treeGeneration() == firstTree_) {
+        return;
+    }
     // Each batch of changes below the folder reads the tree again, and may change the book.
     // Until a book with its words is shown, the titles come first.
     read(!book_ || !book_->counted);

@@ -68,6 +68,8 @@ private:
     std::unique_ptr<ReadThread> countThread_;
     std::optional<BookOutline> book_;
     std::optional<std::string> root_;
+    // The generation of the first tree of another folder; 0 (no tree's) when the same one is set again.
+    uint64_t firstTree_ = 0;
     // The newest read asked for has not arrived.
     bool reading_ = false;
     uint64_t reads_ = 0;

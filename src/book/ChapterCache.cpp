@@ -2,15 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <variant>
 
 #include "book/ChapterHeading.h"
 #include "util/FileText.h"
+#include "util/ParallelFor.h"
 #include "util/Paths.h"
 
 namespace scrivlet {
@@ -43,30 +40,9 @@ void render(RenderJob& job, bool keepLineBreaks, MarkdownRenderer::LocalAddresse
 }
 
 // Renders every job, sharing them among the processors: a book's first page renders all its
-// chapters. The render core parses and walks one document at a time (cmark-gfm's extensions share
-// process-wide tables), so the threads gain by reading, preprocessing and decorating beside it.
+// chapters.
 void renderAll(std::vector<RenderJob>& jobs, bool keepLineBreaks, MarkdownRenderer::LocalAddresses addresses) {
-    const size_t threads =
-        jobs.size() > 1 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::min<size_t>(4, jobs.size())) : 1;
-    // The jobs are taken one at a time, so a long chapter does not leave the other threads idle.
-    std::atomic<size_t> next = 0;
-    auto work = [&] {
-        for (size_t i = next++; i < jobs.size(); i = next++) {
-            render(jobs[i], keepLineBreaks, addresses);
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (size_t i = 1; i < threads; ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no thread to be had: the others take its share
-        }
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    util::parallelFor(jobs.size(), [&](size_t i) { render(jobs[i], keepLineBreaks, addresses); });
 }
 
 } // namespace

@@ -6,12 +6,24 @@
 #include <unordered_map>
 
 #include "preview/ScriptString.h"
+#include "util/ParallelFor.h"
 
 namespace scrivlet {
 
 namespace {
 
-constexpr std::string_view lineAttribute = "data-line=\"";
+constexpr std::string_view lineAttribute = "data-line";
+
+// Where the next line number starts in `html`, from `from`; npos when there is none. The scan
+// looks for the "=" (rare beside the text's letters) and checks the name before it.
+size_t nextLineNumber(std::string_view html, size_t from) {
+    for (size_t at = html.find('=', from); at != std::string_view::npos; at = html.find('=', at + 1)) {
+        if (html.substr(0, at).ends_with(lineAttribute) && at + 1 < html.size() && html[at + 1] == '"') {
+            return at + 2;
+        }
+    }
+    return std::string_view::npos;
+}
 
 // The block's key and first line: its HTML with every line number made relative to the first.
 PageBlock keyOf(std::string_view html) {
@@ -19,11 +31,9 @@ PageBlock keyOf(std::string_view html) {
     block.key.reserve(html.size());
     bool haveFirst = false;
     size_t copied = 0;
-    for (size_t at = html.find(lineAttribute); at != std::string_view::npos; at = html.find(lineAttribute, at)) {
-        const size_t digits = at + lineAttribute.size();
+    for (size_t digits = nextLineNumber(html, 0); digits != std::string_view::npos; digits = nextLineNumber(html, digits)) {
         int line = 0;
         const auto [end, error] = std::from_chars(html.data() + digits, html.data() + html.size(), line);
-        at = digits;
         if (error != std::errc()) {
             continue;
         }
@@ -61,10 +71,9 @@ RenderedPage cutIntoBlocks(MarkdownRenderer::RenderedDocument document) {
     if (!page.starts.empty()) {
         page.starts.front() = 0;
     }
-    page.blocks.reserve(page.starts.size());
-    for (size_t i = 0; i < page.starts.size(); ++i) {
-        page.blocks.push_back(keyOf(blockHTML(page, i)));
-    }
+    // A whole book's blocks are its chapters, keyed on several processors.
+    page.blocks.resize(page.starts.size());
+    util::parallelFor(page.starts.size(), [&](size_t i) { page.blocks[i] = keyOf(blockHTML(page, i)); });
     return page;
 }
 

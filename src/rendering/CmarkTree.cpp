@@ -3,12 +3,19 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <mutex>
+
+#include "rendering/ParseArena.h"
+
 namespace scrivlet {
 
 namespace {
 
-// cmark's arena is a single process-wide allocator.
-std::mutex arenaMutex;
+// cmark-gfm marks its extensions' inline characters ("~") in a table shared by the process for the
+// time of each inline parse and clears them after it, so two parses at once could see each other's
+// clearing; parses take turns. Walking a finished tree touches nothing shared, so trees are
+// walked side by side.
+std::mutex parseMutex;
 
 cmark_parser* makeParser(cmark_mem* memory) {
     static std::once_flag registered;
@@ -29,19 +36,20 @@ int CmarkTree::options() { return CMARK_OPT_SOURCEPOS | CMARK_OPT_SMART; }
 cmark_parser* CmarkTree::newParser() { return makeParser(cmark_get_default_mem_allocator()); }
 
 CmarkTree::CmarkTree(std::string_view markdown, Memory memory) {
-    if (memory == Memory::arena) {
-        arenaLock_ = std::unique_lock(arenaMutex);
+    cmark_mem* allocator = memory == Memory::arena ? ParseArena::acquire() : nullptr;
+    inArena_ = allocator != nullptr;
+    cmark_parser* parser = makeParser(inArena_ ? allocator : cmark_get_default_mem_allocator());
+    {
+        const std::lock_guard lock(parseMutex);
+        cmark_parser_feed(parser, markdown.data(), markdown.size());
+        root_ = cmark_parser_finish(parser);
     }
-    cmark_parser* parser =
-        makeParser(memory == Memory::arena ? cmark_get_arena_mem_allocator() : cmark_get_default_mem_allocator());
-    cmark_parser_feed(parser, markdown.data(), markdown.size());
-    root_ = cmark_parser_finish(parser);
     cmark_parser_free(parser);
 }
 
 CmarkTree::~CmarkTree() {
-    if (arenaLock_.owns_lock()) {
-        cmark_arena_reset();
+    if (inArena_) {
+        ParseArena::release();
     } else {
         cmark_node_free(root_);
     }

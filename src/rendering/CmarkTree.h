@@ -1,6 +1,5 @@
 #pragma once
 
-#include <mutex>
 #include <string_view>
 
 struct cmark_node;
@@ -16,8 +15,9 @@ public:
     enum class Memory {
         // Each node allocated on its own; for small snippets.
         heap,
-        // Nodes bump-allocated in large blocks and released at once; for whole documents. One
-        // such tree exists at a time; a second waits for the first to be destroyed.
+        // Nodes bump-allocated in the calling thread's arena (rendering/ParseArena.h) and released
+        // at once; for whole documents. The tree is built, walked and destroyed on one thread; a
+        // second such tree on a thread where one still lives is allocated as `heap`.
         arena,
     };
 
@@ -34,7 +34,7 @@ public:
     static cmark_parser* newParser();
 
 private:
-    std::unique_lock<std::mutex> arenaLock_;
+    bool inArena_ = false;
     cmark_node* root_ = nullptr;
 };
 

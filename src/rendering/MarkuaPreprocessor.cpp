@@ -134,7 +134,9 @@ private:
             return;
         }
         if (first == '{') {
-            if (auto m = blockOpen().firstMatch(trimmed)) {
+            const bool mayOpenBlock =
+                trimmed.starts_with("{aside") || trimmed.starts_with("{blurb") || trimmed.starts_with("{blockquote");
+            if (auto m = mayOpenBlock ? blockOpen().firstMatch(trimmed) : std::nullopt) {
                 const std::string name(m->group(trimmed, 1));
                 auto attributes = Markua::parseAttributes("{" + std::string(m->group(trimmed, 2)) + "}");
                 if (auto found = attributes.find("class"); found != attributes.end()) {
@@ -172,26 +174,25 @@ private:
 
     void plainLine(std::string_view line, int lineNo) {
         std::optional<char> prefix;
-        if (line.size() >= 2 && line[1] == '>') {
-            if (auto m = Markua::blurbLine().firstMatch(line)) {
-                prefix = line.front();
-                if (prefix != lastPrefix_) {
-                    result_.blurbClass[lineNo] = classForBlurbAt(lineNo, *prefix);
-                }
-                line.remove_prefix(m->ranges[0].end);
-                // An attribute line inside a blurb belongs to the block below it, as it would
-                // outside; the blurb goes on through an empty quote line.
-                const std::string_view rest = util::trimSpaces(line);
-                if (rest.starts_with('{') && Markua::attributeLine().firstMatch(rest)) {
-                    recordAttributeLine(rest, lineNo);
-                    append(">");
-                    lastPrefix_ = prefix;
-                    return;
-                }
-                lineBuffer_.assign("> ");
-                lineBuffer_.append(line);
-                line = lineBuffer_;
+        // Markua::blurbLine, without the pattern: a letter of the blurbs, ">" and a space or not.
+        if (line.size() >= 2 && line[1] == '>' && std::string_view("ABCDEGIQTWX").find(line[0]) != std::string_view::npos) {
+            prefix = line.front();
+            if (prefix != lastPrefix_) {
+                result_.blurbClass[lineNo] = classForBlurbAt(lineNo, *prefix);
             }
+            line.remove_prefix(line.size() > 2 && line[2] == ' ' ? 3 : 2);
+            // An attribute line inside a blurb belongs to the block below it, as it would
+            // outside; the blurb goes on through an empty quote line.
+            const std::string_view rest = util::trimSpaces(line);
+            if (rest.starts_with('{') && Markua::attributeLine().firstMatch(rest)) {
+                recordAttributeLine(rest, lineNo);
+                append(">");
+                lastPrefix_ = prefix;
+                return;
+            }
+            lineBuffer_.assign("> ");
+            lineBuffer_.append(line);
+            line = lineBuffer_;
         }
         if (line.find("[^") != std::string_view::npos) {
             referenceBuffer_ = rewriteFootnoteReferences(line);

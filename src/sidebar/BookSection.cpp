@@ -130,26 +130,34 @@ BookSection::BookSection(std::shared_ptr<Workspace> workspace, std::shared_ptr<B
 void BookSection::rebuild() {
     const auto& book = book_->book();
     set_visible(book.has_value());
-    syncing_ = true;
-    while (auto* row = list_.get_row_at_index(0)) {
-        list_.remove(*row);
+    if (!book || !showsRowsOf(*book)) {
+        syncing_ = true;
+        while (auto* row = list_.get_row_at_index(0)) {
+            list_.remove(*row);
+        }
+        syncing_ = false;
+        wordLabels_.clear();
+        shownChapters_.clear();
+        shownTitles_.clear();
     }
-    syncing_ = false;
     if (!book) {
         focusAfterRead_.reset();
         return;
     }
     create_.set_visible(!book->book.manifestPath);
-    int64_t words = 0;
-    for (size_t i = 0; i < book->book.chapters.size(); ++i) {
-        auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
-        row->set_child(*rowContent(i));
-        setUpDragging(*row, i);
-        list_.append(*row);
-        words += book->summaries[i].words;
+    if (wordLabels_.empty() && !book->book.chapters.empty()) {
+        for (size_t i = 0; i < book->book.chapters.size(); ++i) {
+            auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
+            row->set_child(*rowContent(i));
+            setUpDragging(*row, i);
+            list_.append(*row);
+        }
+        shownChapters_ = book->book.chapters;
+        for (const ChapterSummary& summary : book->summaries) {
+            shownTitles_.emplace_back(summary.title, summary.part);
+        }
     }
-    total_.set_visible(book->counted);
-    total_.set_text(grouped(words) + " words");
+    showCounts();
     showSelection();
     if (focusAfterRead_) {
         if (auto* row = list_.get_row_at_index(static_cast<int>(*focusAfterRead_))) {
@@ -157,6 +165,32 @@ void BookSection::rebuild() {
         }
         focusAfterRead_.reset();
     }
+}
+
+bool BookSection::showsRowsOf(const BookOutline& book) const {
+    if (wordLabels_.empty() || book.book.chapters != shownChapters_ || book.summaries.size() != shownTitles_.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < shownTitles_.size(); ++i) {
+        if (shownTitles_[i].first != book.summaries[i].title || shownTitles_[i].second != book.summaries[i].part) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void BookSection::showCounts() {
+    const BookOutline& book = *book_->book();
+    int64_t words = 0;
+    for (size_t i = 0; i < wordLabels_.size(); ++i) {
+        words += book.summaries[i].words;
+        if (Gtk::Label* label = wordLabels_[i]) {
+            label->set_text(grouped(book.summaries[i].words));
+            label->set_visible(book.counted);
+        }
+    }
+    total_.set_visible(book.counted);
+    total_.set_text(grouped(words) + " words");
 }
 
 Gtk::Widget* BookSection::rowContent(size_t index) {
@@ -183,14 +217,18 @@ Gtk::Widget* BookSection::rowContent(size_t index) {
         sample->set_tooltip_text("In Sample.txt");
         line->append(*sample);
     }
-    if (present && book_->book()->counted) {
-        line->append(*smallLabel(grouped(summary.words), "dim-label"));
-    } else if (!present) {
+    Gtk::Label* words = nullptr;
+    if (present) {
+        // Filled in by showCounts, when the words are counted.
+        words = smallLabel("", "dim-label");
+        line->append(*words);
+    } else {
         auto* problem = smallLabel(chapter.problem, "warning");
         problem->set_xalign(0);
         problem->set_wrap(true);
         content->append(*problem);
     }
+    wordLabels_.push_back(words);
     content->set_tooltip_text(util::displayText(chapter.entry) + (present ? "" : " — " + chapter.problem));
     return content;
 }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -33,7 +35,13 @@ public:
     void createManifest();
 
 private:
+    // Shows the book read last: its rows made again when they show something else than before,
+    // else only its word counts brought up to date.
     void rebuild();
+    bool showsRowsOf(const BookOutline& book) const;
+    void showCounts();
+    // The row's content; its word count label (none for a chapter that cannot be read) goes to
+    // `wordLabels_`.
     Gtk::Widget* rowContent(size_t index);
     void setHeader(Gtk::ListBoxRow* row, Gtk::ListBoxRow* before);
     void showSelection();
@@ -52,6 +60,11 @@ private:
     Gtk::Button create_;
     Gtk::ScrolledWindow scroller_;
     Gtk::ListBox list_;
+    // One per row, in order.
+    std::vector<Gtk::Label*> wordLabels_;
+    // What the rows show, apart from the counts.
+    std::vector<BookChapter> shownChapters_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> shownTitles_;
     bool syncing_ = false;
     // The row to give the keyboard once the book is read again after a keyboard reorder.
     std::optional<size_t> focusAfterRead_;

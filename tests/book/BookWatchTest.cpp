@@ -45,6 +45,8 @@ TEST_F(BookWatchTest, readsTheBookOfTheOpenFolderAgainAfterChangesOnDisk) {
     workspace->openFolder(folder.path());
     ASSERT_TRUE(watch.book());
     EXPECT_EQ(titles(watch), (std::vector<std::string>{"One", "Two"}));
+    // Read once: the folder's first tree is no change on disk.
+    EXPECT_EQ(changes, 1);
 
     folder.write("two.md", "# Second\n");
     workspace->fileSystemChanged();

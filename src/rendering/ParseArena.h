@@ -1,0 +1,17 @@
+#pragma once
+
+struct cmark_mem;
+
+namespace scrivlet::ParseArena {
+
+// Memory for one cmark-gfm parse and its tree, bump-allocated from blocks that belong to the
+// calling thread and are kept from one parse to the next, so a parse finds its pages already
+// mapped instead of asking for fresh zeroed ones. Each thread has one such arena; a tree made on
+// it is built, walked and destroyed on that thread.
+
+// The allocator of this thread's arena, or nullptr while a tree made on it still lives.
+cmark_mem* acquire();
+// Forgets everything allocated since `acquire`; the blocks stay for the next parse.
+void release();
+
+} // namespace scrivlet::ParseArena
