@@ -1,6 +1,7 @@
 #include "exporting/PdfPrint.h"
 
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <glib.h>
@@ -73,7 +74,67 @@ void number(Printing& printing) {
     }).detach();
 }
 
+// A view made ahead of a print, its web process started, with the events it reports passed on
+// to whichever print takes it.
+struct ReadyView {
+    std::unique_ptr<EngineView> view;
+    std::shared_ptr<EngineView::Events> events;
+    // Its empty page is loaded: a print that takes it is told of its own page only.
+    bool loaded = false;
+};
+
+// Main thread only. Held until a print takes it.
+std::optional<ReadyView>& readyView() {
+    static auto* ready = new std::optional<ReadyView>();
+    return *ready;
+}
+
+EngineView::Events passedOn(const std::shared_ptr<EngineView::Events>& to) {
+    EngineView::Events events;
+    events.loadStarted = [to] { to->loadStarted(); };
+    events.loadFinished = [to] { to->loadFinished(); };
+    events.processTerminated = [to] { to->processTerminated(); };
+    events.scrollReported = [to](double position) { to->scrollReported(position); };
+    events.allowNavigation = [to](bool linkClicked, const std::string& uri) {
+        return to->allowNavigation(linkClicked, uri);
+    };
+    return events;
+}
+
+// The pages are all there is: nothing else is loaded or opened.
+bool onlyThePages(bool linkClicked, const std::string& uri) { return !linkClicked && uri == blank; }
+
+void makeReadyView() {
+    WebEngine* engine = WebEngine::shared();
+    if (!engine || readyView()) {
+        return;
+    }
+    auto events = std::make_shared<EngineView::Events>();
+    events->loadStarted = [] {};
+    events->loadFinished = [] { readyView()->loaded = true; };
+    // Let go from the main loop, not from inside the view's own signal.
+    events->processTerminated = [] {
+        g_idle_add_once(
+            +[](gpointer) { readyView().reset(); }, nullptr);
+    };
+    events->scrollReported = [](double) {};
+    events->allowNavigation = onlyThePages;
+    readyView() = ReadyView{engine->makeView(passedOn(events)), events};
+    readyView()->view->loadHTML({}, blank);
+}
+
 } // namespace
+
+void prepare() {
+    if (readyView() || !WebEngine::shared()) {
+        return;
+    }
+    // The view and its web process in a turn of their own, after the engine's start.
+    g_idle_add_once(
+        +[](gpointer) { makeReadyView(); }, nullptr);
+}
+
+bool prepared() { return readyView() && readyView()->loaded; }
 
 void print(std::vector<Part> parts, FontFamily family, const std::string& destination, Done done) {
     auto printing = std::make_shared<Printing>();
@@ -101,8 +162,7 @@ void print(std::vector<Part> parts, FontFamily family, const std::string& destin
     EngineView::Events events;
     events.loadStarted = [] {};
     events.scrollReported = [](double) {};
-    // The pages are all there is: nothing else is loaded or opened.
-    events.allowNavigation = [](bool linkClicked, const std::string& uri) { return !linkClicked && uri == blank; };
+    events.allowNavigation = onlyThePages;
     events.processTerminated = [self] {
         if (!self->numbering) {
             finish(*self, "the web engine stopped while printing");
@@ -127,7 +187,14 @@ void print(std::vector<Part> parts, FontFamily family, const std::string& destin
             }
         });
     };
-    printing->view = engine->makeView(std::move(events));
+    // The view made ahead, once its empty page is in: starting a web process holds the main loop.
+    if (prepared()) {
+        *readyView()->events = std::move(events);
+        printing->view = std::move(readyView()->view);
+    } else {
+        printing->view = engine->makeView(std::move(events));
+    }
+    readyView().reset();
     printing->view->loadHTML(printing->parts.front().page, blank);
 }
 
