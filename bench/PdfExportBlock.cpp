@@ -141,7 +141,25 @@ int pageCount(const std::string& pdf) {
     return pages;
 }
 
-void exportBook(const std::string& label, const std::filesystem::path& folder, const std::filesystem::path& pdf) {
+// As the export dialog starts them when the PDF is chosen: the web engine, a view and its process.
+void prepare() {
+    TurnWatch* watch = startWatch();
+    const auto start = Clock::now();
+    PdfPrint::prepare();
+    while (!PdfPrint::prepared()) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    std::printf("%-28s started ahead in %.1f ms, its longest main-loop turn %.1f ms\n", "the print's view",
+                ms(Clock::now() - start), static_cast<double>(watch->longest) / 1000);
+    g_source_destroy(&watch->source);
+    g_source_unref(&watch->source);
+}
+
+void exportBook(const std::string& label, const std::filesystem::path& folder, const std::filesystem::path& pdf,
+                bool prepared) {
+    if (prepared) {
+        prepare();
+    }
     const auto book = loadBook(folder);
     if (!book) {
         std::fprintf(stderr, "pdf_export_block: no book in %s\n", folder.c_str());
@@ -246,18 +264,6 @@ int main(int argc, char** argv) {
     window.set_default_size(800, 600);
     window.present();
     std::unique_ptr<EngineView> preview = warm ? warmEngine() : nullptr;
-    if (!warm && !cold) {
-        TurnWatch* watch = startWatch();
-        const auto start = Clock::now();
-        PdfPrint::prepare();
-        while (!PdfPrint::prepared()) {
-            g_main_context_iteration(nullptr, TRUE);
-        }
-        std::printf("started ahead in %.1f ms, its longest main-loop turn %.1f ms\n", ms(Clock::now() - start),
-                    static_cast<double>(watch->longest) / 1000);
-        g_source_destroy(&watch->source);
-        g_source_unref(&watch->source);
-    }
     if (stacks) {
         sampleStacks(pthread_self());
     }
@@ -268,10 +274,11 @@ int main(int argc, char** argv) {
                 std::getenv("GSK_RENDERER") ? std::getenv("GSK_RENDERER") : "(GTK's choice)", loadAverage().c_str());
     if (chapters > 0) {
         exportBook(std::to_string(chapters) + " chapters, " + std::to_string(kilobytes) + " KB", bookFolder,
-                   root / "book.pdf");
+                   root / "book.pdf", !warm && !cold);
     }
     if (novelKilobytes > 0) {
-        exportBook("one file of " + std::to_string(novelKilobytes) + " KB", novelFolder, root / "novel.pdf");
+        exportBook("one file of " + std::to_string(novelKilobytes) + " KB", novelFolder, root / "novel.pdf",
+                   !warm && !cold);
     }
     std::filesystem::remove_all(root);
     return 0;

@@ -178,10 +178,9 @@ void print(std::vector<Part> parts, FontFamily family, const std::string& destin
                 finish(*self, std::move(error));
                 return;
             }
-            std::string().swap(self->parts[self->part].page);
             if (++self->part < self->parts.size()) {
                 self->printing = false;
-                self->view->loadHTML(self->parts[self->part].page, blank);
+                self->view->loadHTML(std::move(self->parts[self->part].page), blank);
             } else {
                 number(*self);
             }
@@ -195,7 +194,7 @@ void print(std::vector<Part> parts, FontFamily family, const std::string& destin
         printing->view = engine->makeView(std::move(events));
     }
     readyView().reset();
-    printing->view->loadHTML(printing->parts.front().page, blank);
+    printing->view->loadHTML(std::move(printing->parts.front().page), blank);
 }
 
 } // namespace scrivlet::PdfPrint
