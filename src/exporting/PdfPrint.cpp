@@ -5,6 +5,8 @@
 #include <thread>
 
 #include <glib.h>
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 
 #include "export/BookFiles.h"
 #include "export/PdfPageNumbers.h"
@@ -121,6 +123,14 @@ void makeReadyView() {
     events->allowNavigation = onlyThePages;
     readyView() = ReadyView{engine->makeView(passedOn(events)), events};
     readyView()->view->loadHTML({}, blank);
+    // The web engine's print looks its printer up, which loads GTK's print backends the first time:
+    // that is done here too, in a turn of its own.
+    g_idle_add_once(
+        +[](gpointer) {
+            gtk_enumerate_printers(
+                +[](GtkPrinter*, gpointer) -> gboolean { return TRUE; }, nullptr, nullptr, FALSE);
+        },
+        nullptr);
 }
 
 } // namespace
