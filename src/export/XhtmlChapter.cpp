@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string_view>
 
@@ -77,15 +78,16 @@ bool isPlainName(std::string_view name) {
 }
 
 // Characters XML 1.0 cannot hold, as text or in an attribute.
+bool isControlCharacter(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+bool hasControlCharacters(std::string_view text) {
+    return std::find_if(text.begin(), text.end(), isControlCharacter) != text.end();
+}
+
 std::string withoutControlCharacters(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 || c == '\t' || c == '\n' || c == '\r') {
-            out += c;
-        }
-    }
+    std::copy_if(text.begin(), text.end(), std::back_inserter(out), [](char c) { return !isControlCharacter(c); });
     return out;
 }
 
@@ -126,8 +128,9 @@ public:
 private:
     void visit(xmlNode* node) {
         if (node->type == XML_TEXT_NODE) {
-            const std::string_view content = view(node->content);
-            if (const std::string text = withoutControlCharacters(content); text.size() != content.size()) {
+            // Most text has none: it is not copied.
+            if (const std::string_view content = view(node->content); hasControlCharacters(content)) {
+                const std::string text = withoutControlCharacters(content);
                 xmlNodeSetContentLen(node, x(text.c_str()), static_cast<int>(text.size()));
             }
             return;
@@ -215,10 +218,12 @@ private:
             const size_t rawSize = view(raw).size();
             const std::string value = withoutControlCharacters(view(raw));
             xmlFree(raw);
+            // Its start without spaces, in lower case: as much as the schemes below need.
+            constexpr size_t schemeLength = std::string_view("data:text/html").size();
             std::string lowered;
-            for (char c : value) {
-                if (!std::isspace(static_cast<unsigned char>(c))) {
-                    lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (size_t i = 0; i < value.size() && lowered.size() < schemeLength; ++i) {
+                if (!std::isspace(static_cast<unsigned char>(value[i]))) {
+                    lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(value[i])));
                 }
             }
             const bool runsCode = name.starts_with("on") || lowered.starts_with("javascript:") ||
@@ -372,12 +377,14 @@ Document make(const std::string& fragment, const Rules& rules) {
 }
 
 Document fragment(const std::string& html, const Rules& rules) {
-    DocPtr doc(xmlNewDoc(x("1.0")), &xmlFreeDoc);
-    xmlNode* container = xmlNewDocNode(doc.get(), nullptr, x("div"), nullptr);
-    xmlDocSetRootElement(doc.get(), container);
-    moveBody(parseFragment(html), container);
+    // The parsed body is cleaned and written where it is: moving a long chapter's nodes into a
+    // document of their own would visit every one of them again.
+    const DocPtr parsed = parseFragment(html);
+    xmlNode* body = parsed ? bodyOf(xmlDocGetRootElement(parsed.get())) : nullptr;
     Cleaner cleaner(rules, nullptr);
-    cleaner.clean(container);
+    if (body) {
+        cleaner.clean(body);
+    }
 
     // XHTML's rules of writing: "<br />", but "<a id="x"></a>" for an empty element that is not void.
     // Written straight into the string, which grows by doubling.
@@ -389,7 +396,7 @@ Document fragment(const std::string& html, const Rules& rules) {
             return length;
         },
         nullptr, &document.xhtml, "UTF-8", XML_SAVE_XHTML | XML_SAVE_NO_DECL);
-    for (xmlNode* child = container->children; child; child = child->next) {
+    for (xmlNode* child = body ? body->children : nullptr; child; child = child->next) {
         xmlSaveTree(save, child);
     }
     xmlSaveClose(save);

@@ -1,11 +1,13 @@
 #include "exporting/ExportDialog.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/headerbar.h>
 #include <gtkmm/stringlist.h>
 
 #include "exporting/PdfFormat.h"
+#include "exporting/PdfPrint.h"
 #include "sidebar/Sidebar.h"
 #include "util/Log.h"
 #include "util/Paths.h"
@@ -73,6 +75,7 @@ ExportDialog::ExportDialog(Gtk::Window& parent, ExportSubject subject, ExportMem
     content_.append(*buttons);
     set_child(content_);
     set_default_widget(exportButton_);
+    prepareFormat();
 
     cancelButton_.signal_clicked().connect([this] {
         if (job_) {
@@ -96,7 +99,7 @@ ExportDialog::ExportDialog(Gtk::Window& parent, ExportSubject subject, ExportMem
     set_focus(title_);
 }
 
-ExportDialog::~ExportDialog() = default;
+ExportDialog::~ExportDialog() { preparing_.disconnect(); }
 
 void ExportDialog::buildForm() {
     form_.set_row_spacing(8);
@@ -164,9 +167,25 @@ void ExportDialog::setDestination(const std::string& path) {
 }
 
 void ExportDialog::formatChanged() {
+    prepareFormat();
     if (!choices_.destination.empty()) {
         setDestination(withExtension(choices_.destination, format().extension));
     }
+}
+
+// The PDF is printed by the web engine, which is started while the dialog is filled in (once the
+// dialog is drawn) rather than when the export runs.
+void ExportDialog::prepareFormat() {
+    if (format().id != "pdf" || preparing_.connected()) {
+        return;
+    }
+    constexpr unsigned afterDrawn = 300;
+    preparing_ = Glib::signal_timeout().connect(
+        [] {
+            PdfPrint::prepare();
+            return false;
+        },
+        afterDrawn);
 }
 
 void ExportDialog::chooseDestination(bool thenExport) {

@@ -49,6 +49,7 @@ private:
     const ExportFormat& format() const;
     void chooseDestination(bool thenExport);
     void formatChanged();
+    void prepareFormat();
     void showProgress(const ExportJob::Progress& progress);
     void finished(const ExportJob::Outcome& outcome);
     void setBusy(bool busy);
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<ExportJob> job_;
     // Closing was asked for while the export ran: the dialog goes once it stopped.
     bool closeWhenStopped_ = false;
+    sigc::connection preparing_;
 
     Gtk::Box content_{Gtk::Orientation::VERTICAL, 12};
     Gtk::Grid form_;

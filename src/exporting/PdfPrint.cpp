@@ -1,9 +1,12 @@
 #include "exporting/PdfPrint.h"
 
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <glib.h>
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 
 #include "export/BookFiles.h"
 #include "export/PdfPageNumbers.h"
@@ -73,7 +76,75 @@ void number(Printing& printing) {
     }).detach();
 }
 
+// A view made ahead of a print, its web process started, with the events it reports passed on
+// to whichever print takes it.
+struct ReadyView {
+    std::unique_ptr<EngineView> view;
+    std::shared_ptr<EngineView::Events> events;
+    // Its empty page is loaded: a print that takes it is told of its own page only.
+    bool loaded = false;
+};
+
+// Main thread only. Held until a print takes it.
+std::optional<ReadyView>& readyView() {
+    static auto* ready = new std::optional<ReadyView>();
+    return *ready;
+}
+
+EngineView::Events passedOn(const std::shared_ptr<EngineView::Events>& to) {
+    EngineView::Events events;
+    events.loadStarted = [to] { to->loadStarted(); };
+    events.loadFinished = [to] { to->loadFinished(); };
+    events.processTerminated = [to] { to->processTerminated(); };
+    events.scrollReported = [to](double position) { to->scrollReported(position); };
+    events.allowNavigation = [to](bool linkClicked, const std::string& uri) {
+        return to->allowNavigation(linkClicked, uri);
+    };
+    return events;
+}
+
+// The pages are all there is: nothing else is loaded or opened.
+bool onlyThePages(bool linkClicked, const std::string& uri) { return !linkClicked && uri == blank; }
+
+void makeReadyView() {
+    WebEngine* engine = WebEngine::shared();
+    if (!engine || readyView()) {
+        return;
+    }
+    auto events = std::make_shared<EngineView::Events>();
+    events->loadStarted = [] {};
+    events->loadFinished = [] { readyView()->loaded = true; };
+    // Let go from the main loop, not from inside the view's own signal.
+    events->processTerminated = [] {
+        g_idle_add_once(
+            +[](gpointer) { readyView().reset(); }, nullptr);
+    };
+    events->scrollReported = [](double) {};
+    events->allowNavigation = onlyThePages;
+    readyView() = ReadyView{engine->makeView(passedOn(events)), events};
+    readyView()->view->loadHTML({}, blank);
+    // The web engine's print looks its printer up, which loads GTK's print backends the first time:
+    // that is done here too, in a turn of its own.
+    g_idle_add_once(
+        +[](gpointer) {
+            gtk_enumerate_printers(
+                +[](GtkPrinter*, gpointer) -> gboolean { return TRUE; }, nullptr, nullptr, FALSE);
+        },
+        nullptr);
+}
+
 } // namespace
+
+void prepare() {
+    if (readyView() || !WebEngine::shared()) {
+        return;
+    }
+    // The view and its web process in a turn of their own, after the engine's start.
+    g_idle_add_once(
+        +[](gpointer) { makeReadyView(); }, nullptr);
+}
+
+bool prepared() { return readyView() && readyView()->loaded; }
 
 void print(std::vector<Part> parts, FontFamily family, const std::string& destination, Done done) {
     auto printing = std::make_shared<Printing>();
@@ -101,8 +172,7 @@ void print(std::vector<Part> parts, FontFamily family, const std::string& destin
     EngineView::Events events;
     events.loadStarted = [] {};
     events.scrollReported = [](double) {};
-    // The pages are all there is: nothing else is loaded or opened.
-    events.allowNavigation = [](bool linkClicked, const std::string& uri) { return !linkClicked && uri == blank; };
+    events.allowNavigation = onlyThePages;
     events.processTerminated = [self] {
         if (!self->numbering) {
             finish(*self, "the web engine stopped while printing");
@@ -118,17 +188,23 @@ void print(std::vector<Part> parts, FontFamily family, const std::string& destin
                 finish(*self, std::move(error));
                 return;
             }
-            std::string().swap(self->parts[self->part].page);
             if (++self->part < self->parts.size()) {
                 self->printing = false;
-                self->view->loadHTML(self->parts[self->part].page, blank);
+                self->view->loadHTML(std::move(self->parts[self->part].page), blank);
             } else {
                 number(*self);
             }
         });
     };
-    printing->view = engine->makeView(std::move(events));
-    printing->view->loadHTML(printing->parts.front().page, blank);
+    // The view made ahead, once its empty page is in: starting a web process holds the main loop.
+    if (prepared()) {
+        *readyView()->events = std::move(events);
+        printing->view = std::move(readyView()->view);
+    } else {
+        printing->view = engine->makeView(std::move(events));
+    }
+    readyView().reset();
+    printing->view->loadHTML(std::move(printing->parts.front().page), blank);
 }
 
 } // namespace scrivlet::PdfPrint

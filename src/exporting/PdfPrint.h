@@ -23,6 +23,14 @@ struct Part {
 // None once the file is written, else why it was not.
 using Done = std::function<void(std::optional<std::string> error)>;
 
+// Starts the web engine ahead of a print, with a view for it and the view's web process, unless
+// they are ready. Each start holds the main loop for a few hundred milliseconds the first time
+// (the engine sets up its graphics, then launches a process), better spent while the writer fills
+// in the export dialog than while the book prints; the next print takes the view. Main thread.
+void prepare();
+// Whether the view made ahead is ready for the next print.
+bool prepared();
+
 // Prints `parts` one after the other to `destination`, their pages numbered in `family`, through
 // temporary files beside it, the last renamed at the end: a failure never leaves a broken file or
 // replaces a good one. Main thread, with GTK initialised on a display; the numbering runs on a

@@ -33,7 +33,9 @@ public:
     virtual ~EngineView() = default;
     // The view's widget, owned by the view.
     virtual GtkWidget* widget() = 0;
-    virtual void loadHTML(const std::string& html, const std::string& baseURI) = 0;
+    // Takes the page over: a long one reaches the web process without being copied or converted
+    // on the way.
+    virtual void loadHTML(std::string html, const std::string& baseURI) = 0;
     virtual void evaluateScript(const std::string& script, Completion completion) = 0;
     // Runs a function body in the page with one string argument under `name`, without waiting.
     // The argument reaches the web process as data, without a copy, and never becomes script or
@@ -51,7 +53,7 @@ public:
     // Answers a request for an mdlocal address; none is "not found".
     using Serve = std::function<std::optional<LocalFileSchemeHandler::Response>(const std::string& uri)>;
     // Bumped whenever this interface changes, so a stale module is refused rather than called.
-    static constexpr int interfaceVersion = 3;
+    static constexpr int interfaceVersion = 4;
 
     virtual ~WebEngine() = default;
     // A view with the mdlocal scheme and the "scroll" message handler.

@@ -13,6 +13,7 @@
 #include "book/Book.h"
 #include "exporting/ExportJob.h"
 #include "exporting/PdfFormat.h"
+#include "exporting/PdfPrint.h"
 #include "support/TempFolder.h"
 
 namespace scrivlet {
@@ -97,6 +98,30 @@ TEST(PdfExport, theAppsExportNumbersThePagesWhileTheMainLoopTurns) {
     const auto ms = [](auto duration) { return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count(); };
     std::cout << "longest main-loop turn while exporting: " << ms(longest) << " ms, from " << ms(longestAt) << " ms of "
               << ms(last - start) << " ms\n";
+}
+
+// The export dialog starts the web engine and a view for the print ahead; the print takes that view.
+TEST(PdfExport, thePrintTakesTheViewMadeAhead) {
+    TempFolder folder;
+    folder.write("one.md", "# One\n\nThe first chapter.\n");
+    folder.write("two.md", "# Two\n\nThe end.\n");
+    const auto book = loadBook(folder.path());
+    ASSERT_TRUE(book);
+    PdfPrint::prepare();
+    ASSERT_TRUE(spinUntil([] { return PdfPrint::prepared(); }, 60));
+    const std::string pdf = folder / "book.pdf";
+    std::optional<ExportJob::Outcome> outcome;
+    ExportJob job(
+        pdfExportFormat(), *book, {"The Book", "", "en"}, pdf, false, [](const ExportJob::Progress&) {},
+        [&](const ExportJob::Outcome& done) { outcome = done; }, FontFamily::duo);
+    ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }, 120));
+    ASSERT_EQ(outcome->kind, ExportJob::Outcome::Kind::written) << outcome->error;
+    EXPECT_FALSE(PdfPrint::prepared()) << "taken by the print";
+    const std::vector<std::string> numbers = pageNumbers(pdf);
+    ASSERT_GE(numbers.size(), 2u);
+    for (size_t page = 0; page < numbers.size(); ++page) {
+        EXPECT_EQ(numbers[page], std::to_string(page + 1));
+    }
 }
 
 } // namespace

@@ -132,8 +132,16 @@ public:
 
     GtkWidget* widget() override { return GTK_WIDGET(view_); }
 
-    void loadHTML(const std::string& html, const std::string& baseURI) override {
-        webkit_web_view_load_html(view_, html.c_str(), baseURI.c_str());
+    void loadHTML(std::string html, const std::string& baseURI) override {
+        // As bytes, the page is handed on as it is; as a string, it was copied and converted to
+        // UTF-16 on the main thread (a tenth of a second for a book).
+        if (html.empty()) {
+            webkit_web_view_load_html(view_, "", baseURI.c_str());
+            return;
+        }
+        GBytes* bytes = bytesTaking(std::move(html), false);
+        webkit_web_view_load_bytes(view_, bytes, "text/html", "UTF-8", baseURI.c_str());
+        g_bytes_unref(bytes);
     }
 
     void evaluateScript(const std::string& script, Completion completion) override {
