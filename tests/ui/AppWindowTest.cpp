@@ -21,6 +21,7 @@
 
 #include "support/TempFolder.h"
 #include "util/Paths.h"
+#include <gdkmm/frameclock.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -201,8 +202,20 @@ TEST_F(AppWindow, writeSplitWrite_keepsTheEditorsCaretScrollAndUndo) {
         view.get_line_at_y(top, std::max(visible.get_y(), 0), lineTop);
         return top.get_line();
     };
+    // The view has stopped moving once two frames in a row leave its scroll where it was.
+    auto settle = [&] {
+        auto adjustment = view.get_vadjustment();
+        const auto clock = view.get_frame_clock();
+        for (int still = 0; still < 2;) {
+            const double value = adjustment->get_value();
+            view.queue_draw();
+            const gint64 frame = clock->get_frame_counter();
+            ASSERT_TRUE(spinUntil([&] { return clock->get_frame_counter() > frame; }, 5));
+            still = adjustment->get_value() == value ? still + 1 : 0;
+        }
+    };
     ASSERT_TRUE(spinUntil([&] { return topLine() > 300; }, 5));
-    test::spinUntil([] { return false; }, 0.5);
+    settle();
     const int top = topLine();
     const int caret = buffer->get_insert()->get_iter().get_offset();
 
@@ -210,7 +223,7 @@ TEST_F(AppWindow, writeSplitWrite_keepsTheEditorsCaretScrollAndUndo) {
         settings->setViewMode(mode);
         ASSERT_EQ(window->detail().editor(), editor);
         // Once the view has laid the text out at the new width, the same text is at the top.
-        test::spinUntil([] { return false; }, 0.5);
+        settle();
         EXPECT_TRUE(spinUntil([&] { return std::abs(topLine() - top) <= 1; }, 5)) << topLine() << " " << top;
         EXPECT_EQ(buffer->get_insert()->get_iter().get_offset(), caret);
     }
@@ -357,19 +370,20 @@ TEST_F(AppWindow, sidebarToastWithALongReason_isReadWholeWithinTheWindow) {
     const std::string reason = "\u201c" + taken + "\u201d already exists in this folder.";
     Gtk::Label* label = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (label = shownLabel(*window, reason)) != nullptr; }, 5));
-    // Once the toast has slid in, the whole reason shows, on more lines where needed.
-    test::spinUntil([] { return false; }, 0.5);
-    EXPECT_FALSE(label->get_layout()->is_ellipsized());
-    int width = 0;
-    int height = 0;
-    label->get_layout()->get_pixel_size(width, height);
-    EXPECT_GE(label->get_height(), height);
-    EXPECT_GE(label->get_width(), width);
-    graphene_rect_t bounds;
-    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(label->gobj()), GTK_WIDGET(window->gobj()), &bounds));
-    EXPECT_GE(bounds.origin.x, 0);
-    EXPECT_LE(bounds.origin.x + bounds.size.width, window->get_width());
-    EXPECT_LE(bounds.origin.y + bounds.size.height, window->get_height());
+    // Once the toast has slid in, the whole reason shows, on more lines where needed, within the
+    // window.
+    graphene_rect_t bounds{};
+    const auto shownWhole = [&] {
+        int width = 0;
+        int height = 0;
+        label->get_layout()->get_pixel_size(width, height);
+        return !label->get_layout()->is_ellipsized() && label->get_height() >= height && label->get_width() >= width &&
+               gtk_widget_compute_bounds(GTK_WIDGET(label->gobj()), GTK_WIDGET(window->gobj()), &bounds) &&
+               bounds.origin.x >= 0 && bounds.origin.x + bounds.size.width <= window->get_width() &&
+               bounds.origin.y + bounds.size.height <= window->get_height();
+    };
+    EXPECT_TRUE(spinUntil(shownWhole, 5)) << "label at " << bounds.origin.x << "," << bounds.origin.y << " "
+                                          << bounds.size.width << "x" << bounds.size.height;
     // Not held to the sidebar's column.
     EXPECT_GT(bounds.origin.x + bounds.size.width, window->sidebar().get_width());
 }

@@ -20,6 +20,7 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/scale.h>
 
+#include "SentInput.h"
 #include "WebPage.h"
 #include "app/AppCommands.h"
 #include "app/AppWindows.h"
@@ -94,7 +95,7 @@ protected:
     }
     void xdotool(const std::string& arguments) {
         ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
-        test::spinMainLoopUntil([] { return false; }, 0.2);
+        test::handleSentInput();
     }
     void press(const std::string& keys) { xdotool("key " + keys); }
 

@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 
+#include <gdkmm/frameclock.h>
 #include <gtkmm/application.h>
 #include <gtkmm/searchentry.h>
 #include <gtkmm/treeview.h>
 
+#include "SentInput.h"
 #include "WebPage.h"
 #include "app/ThemeStyle.h"
 #include "support/TempFolder.h"
@@ -78,7 +80,7 @@ protected:
     void xdotool(const std::string& arguments, bool settle = true) {
         ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
         if (settle) {
-            test::spinMainLoopUntil([] { return false; }, 0.2);
+            test::handleSentInput();
         }
     }
     Gtk::TreeModel::Path rowOf(const std::string& path) {
@@ -123,7 +125,11 @@ protected:
     Gtk::TextView& editorView() { return window->detail().editor()->textView(); }
     // The colour the tree draws at the far end of the row, where no text is.
     std::string rowBackground(const Gtk::TreeModel::Path& row) {
-        spinUntil([] { return false; }, 0.1); // drawn anew
+        // The row's style follows the keyboard at the tree's next frame.
+        tree->queue_draw();
+        const auto clock = tree->get_frame_clock();
+        const gint64 frame = clock->get_frame_counter();
+        spinUntil([&] { return clock->get_frame_counter() >= frame + 2; }, 5);
         Gdk::Rectangle cell;
         tree->get_cell_area(row, *tree->get_column(0), cell);
         int x = 0;
