@@ -7,7 +7,8 @@
 set -euo pipefail
 render=${1:?usage: export-pdf.sh PATH-TO-scrivlet-render}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+trap remove_work EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 book="$work/my book"

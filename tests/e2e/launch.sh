@@ -15,7 +15,7 @@ cleanup() {
     kill -CONT "$pid" 2>/dev/null || true
     kill "$pid" 2>/dev/null || true
   done
-  rm -rf "$work"
+  remove_work
 }
 trap cleanup EXIT
 use_private_home

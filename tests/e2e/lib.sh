@@ -7,7 +7,27 @@
 scratch_with_app() {
   work=$(mktemp -d)
   app_pid=""
-  trap 'if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+  trap 'end_app "$app_pid"; remove_work' EXIT
+}
+
+# Ends the app $1 (a child of the script; none when empty) and waits, up to 30 seconds, until it
+# has.
+end_app() {
+  [ -n "$1" ] || return 0
+  kill "$1" 2>/dev/null || true
+  local deadline=$((SECONDS + 30))
+  while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+  wait "$1" 2>/dev/null || true
+}
+
+# Removes `work`. The app's web processes end just after the app and may still be writing their
+# caches in it: removal is tried again until it succeeds, for up to 30 seconds.
+remove_work() {
+  local deadline=$((SECONDS + 30))
+  until rm -rf "$work" 2>/dev/null; do
+    if [ $SECONDS -ge $deadline ]; then rm -rf "$work"; return; fi
+    sleep 0.2
+  done
 }
 
 # HOME and the XDG folders inside $work, and the settings in memory, so no test touches the

@@ -15,8 +15,7 @@ if ! mount -t tmpfs -o size=256k,mode=0755 scrivlet-test "$disk" 2>/dev/null; th
   echo "SKIP: a small file system cannot be mounted here"
   exit 77
 fi
-trap 'if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
-      umount -l "$disk" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'end_app "$app_pid"; umount -l "$disk" 2>/dev/null || true; remove_work' EXIT
 mkdir -p "$disk/book"
 printf 'The end.\n' > "$disk/book/Chapter.md"
 recovery=$XDG_DATA_HOME/scrivlet/recovery
