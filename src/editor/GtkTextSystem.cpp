@@ -192,9 +192,9 @@ void EditorTextView::anchorTop() {
 }
 
 void EditorTextView::keepAnchor() {
-    if ((anchored_ && anchoredToCaret_) || (followingCaret_ && !anchored_)) {
+    if (anchored_ && anchoredToCaret_) {
         // Lines laid out anew above the caret push it down until all are done: each time, the
-        // view goes on to it. A glide GTK started towards where the caret was would stop short.
+        // view goes on to it.
         bringCaretIntoView();
         return;
     }
