@@ -17,9 +17,24 @@ const util::IcuRegex& attributeLine() {
     return pattern;
 }
 
+namespace {
+
+// The letters of the blurb prefixes ("A> ", "W> ").
+constexpr std::string_view blurbLetters = "ABCDEGIQTWX";
+
+} // namespace
+
 const util::IcuRegex& blurbLine() {
-    static const util::IcuRegex pattern(R"(^([ABCDEGIQTWX])>( ?))");
+    static const std::string text = "^([" + std::string(blurbLetters) + "])>( ?)";
+    static const util::IcuRegex pattern(text.c_str());
     return pattern;
+}
+
+size_t blurbPrefixLength(std::string_view line) {
+    if (line.size() < 2 || line[1] != '>' || blurbLetters.find(line[0]) == std::string_view::npos) {
+        return 0;
+    }
+    return line.size() > 2 && line[2] == ' ' ? 3 : 2;
 }
 
 const util::IcuRegex& placeholder() {

@@ -19,6 +19,9 @@ using AttributeList = std::map<std::string, std::string>;
 const util::IcuRegex& attributeLine();
 // A blurb prefix such as "A> "; group 1 is the letter. Tested on the untrimmed line.
 const util::IcuRegex& blurbLine();
+// How long the blurb prefix that starts `line` is, as blurbLine matches it ("A> " 3, "A>" 2);
+// 0 when the line starts none. Without the pattern, for the hot path.
+size_t blurbPrefixLength(std::string_view line);
 // A writer's note such as "[TODO: …]".
 const util::IcuRegex& placeholder();
 // The text of the writer's-note pattern, which the renderer's decoration pass uses as well.

@@ -1,7 +1,10 @@
 #include "rendering/MarkuaPreprocessor.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "util/UnicodeText.h"
@@ -12,13 +15,31 @@ namespace {
 
 using util::IcuRegex;
 
+// The blocks a "{name}" line opens and a "{/name}" line closes.
+constexpr std::array<std::string_view, 3> blockNames = {"aside", "blurb", "blockquote"};
+
+std::string blockNamesPattern() {
+    std::string names;
+    for (std::string_view name : blockNames) {
+        names += (names.empty() ? "" : "|") + std::string(name);
+    }
+    return "(" + names + ")";
+}
 const IcuRegex& blockOpen() {
-    static const IcuRegex pattern(R"(^\{(aside|blurb|blockquote)\b([^}]*)\}$)");
+    static const std::string text = R"(^\{)" + blockNamesPattern() + R"(\b([^}]*)\}$)";
+    static const IcuRegex pattern(text.c_str());
     return pattern;
 }
 const IcuRegex& blockClose() {
-    static const IcuRegex pattern(R"(^\{/(aside|blurb|blockquote)\}$)");
+    static const std::string text = R"(^\{/)" + blockNamesPattern() + R"(\}$)";
+    static const IcuRegex pattern(text.c_str());
     return pattern;
+}
+// Whether `line` may open a block: its name follows the brace (the pattern decides).
+bool mayOpenBlock(std::string_view line) {
+    return std::any_of(blockNames.begin(), blockNames.end(), [&](std::string_view name) {
+        return line.size() > name.size() && line.substr(1).starts_with(name);
+    });
 }
 const IcuRegex& footnoteDef() {
     static const IcuRegex pattern(R"(^\[\^\^?([^\]\s]+)\]:[ \t]?(.*)$)");
@@ -134,9 +155,7 @@ private:
             return;
         }
         if (first == '{') {
-            const bool mayOpenBlock =
-                trimmed.starts_with("{aside") || trimmed.starts_with("{blurb") || trimmed.starts_with("{blockquote");
-            if (auto m = mayOpenBlock ? blockOpen().firstMatch(trimmed) : std::nullopt) {
+            if (auto m = mayOpenBlock(trimmed) ? blockOpen().firstMatch(trimmed) : std::nullopt) {
                 const std::string name(m->group(trimmed, 1));
                 auto attributes = Markua::parseAttributes("{" + std::string(m->group(trimmed, 2)) + "}");
                 if (auto found = attributes.find("class"); found != attributes.end()) {
@@ -174,13 +193,12 @@ private:
 
     void plainLine(std::string_view line, int lineNo) {
         std::optional<char> prefix;
-        // Markua::blurbLine, without the pattern: a letter of the blurbs, ">" and a space or not.
-        if (line.size() >= 2 && line[1] == '>' && std::string_view("ABCDEGIQTWX").find(line[0]) != std::string_view::npos) {
+        if (const size_t prefixLength = Markua::blurbPrefixLength(line)) {
             prefix = line.front();
             if (prefix != lastPrefix_) {
                 result_.blurbClass[lineNo] = classForBlurbAt(lineNo, *prefix);
             }
-            line.remove_prefix(line.size() > 2 && line[2] == ' ' ? 3 : 2);
+            line.remove_prefix(prefixLength);
             // An attribute line inside a blurb belongs to the block below it, as it would
             // outside; the blurb goes on through an empty quote line.
             const std::string_view rest = util::trimSpaces(line);
