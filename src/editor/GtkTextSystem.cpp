@@ -158,6 +158,9 @@ EditorTextView::EditorTextView() {
 }
 
 EditorTextView::~EditorTextView() {
+    if (followTick_ != 0) {
+        remove_tick_callback(followTick_);
+    }
     adjustmentChanged_.disconnect();
     caretMoved_.disconnect();
     focusIn_.disconnect();
@@ -228,6 +231,33 @@ void EditorTextView::bringCaretIntoView() {
         // text wrapped anew stops here.
         get_vadjustment()->set_value(get_vadjustment()->get_value() + by);
     }
+}
+
+void EditorTextView::followCaret() {
+    followingCaret_ = true;
+    followValue_ = -1;
+    followStill_ = 0;
+    if (followTick_ == 0) {
+        followTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) { return followStep(); });
+    }
+}
+
+bool EditorTextView::followStep() {
+    // GTK glides to where the caret is when the glide starts. Lines above laid out while it runs
+    // (a long chapter just opened, a busy machine) make GTK keep its top paragraph in place, which
+    // ends the glide where it is: the view would stay there with the caret below it.
+    const auto adjustment = get_vadjustment();
+    if (followingCaret_ && adjustment && caretOutsideView() != 0) {
+        const double value = adjustment->get_value();
+        followStill_ = value == followValue_ ? followStill_ + 1 : 0;
+        followValue_ = value;
+        if (followStill_ < 2) {
+            return true;
+        }
+        bringCaretIntoView();
+    }
+    followTick_ = 0;
+    return false;
 }
 
 void EditorTextView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

@@ -31,8 +31,9 @@ public:
     std::function<void(GtkSnapshot*)> belowText;
     // The width of the text (the view less its side margins) changed.
     std::function<void(int)> onTextWidth;
-    // The view is on its way to the caret: a change of width on the way goes on to the caret.
-    void followCaret() { followingCaret_ = true; }
+    // The view is on its way to the caret: a change of width on the way goes on to the caret, and
+    // a glide that stops short of it is finished.
+    void followCaret();
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
@@ -49,6 +50,9 @@ private:
     // How far the caret's line is above (negative) or below the visible text; 0 while it shows whole.
     int caretOutsideView();
     void bringCaretIntoView();
+    // Run each frame while the view follows the caret: once the scroll offset has held still for
+    // two frames with the caret still out of view, the view goes to it.
+    bool followStep();
     void drawCaret(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
 
     int textWidth_ = 0;
@@ -62,6 +66,9 @@ private:
     bool followingCaret_ = false;
     // The anchor is the caret, kept in view, rather than a line kept at its place.
     bool anchoredToCaret_ = false;
+    guint followTick_ = 0;
+    double followValue_ = -1;
+    int followStill_ = 0;
     sigc::connection adjustmentChanged_;
     sigc::connection caretMoved_;
     sigc::connection focusIn_;

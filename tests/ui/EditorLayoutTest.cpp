@@ -107,7 +107,16 @@ protected:
                 return still >= 3 && caret().get_y() >= 0 && caret().get_y() < view().get_height();
             },
             10))
-            << "caret at " << caret().get_y() << " in a view " << view().get_height() << " high";
+            << "caret at " << caret().get_y() << " in a view " << view().get_height() << " high" << scrollState();
+    }
+    // The view's scroll offset and extent, for a failure's message.
+    std::string scrollState() {
+        const auto adjustment = view().get_vadjustment();
+        Gdk::Rectangle end;
+        view().get_iter_location(buffer()->end(), end);
+        return " (scrolled " + std::to_string(adjustment->get_value()) + " of " + std::to_string(adjustment->get_upper()) +
+               ", page " + std::to_string(adjustment->get_page_size()) + ", the text's end at " +
+               std::to_string(end.get_y()) + ")";
     }
     // A key binding of the text view, as Ctrl+End, Page Down or an arrow key runs it.
     void moveCursor(GtkMovementStep step, int count) {
@@ -248,6 +257,21 @@ TEST_F(EditorLayout, slashMenu_staysOpenWhileTheViewGlidesDownToTheCaret) {
     EXPECT_TRUE(spinUntil([&] { return editor.slashPanel().popover().get_mapped(); }, 5));
     EXPECT_TRUE(press(GDK_KEY_Return));
     EXPECT_TRUE(text().ends_with("line.\n\n\n\n# ")) << text().substr(text().size() - 40);
+}
+
+// On a busy machine GTK lays out lines above the view while it glides down after Ctrl+End, and
+// keeping its top paragraph in place ends the glide where it is. The view still reaches the caret.
+TEST_F(EditorLayout, ctrlEnd_reachesTheCaretWhenTheGlideIsCutShort) {
+    open(longChapter());
+    const auto adjustment = view().get_vadjustment();
+    g_signal_emit_by_name(view().gobj(), "move-cursor", GTK_MOVEMENT_BUFFER_ENDS, 1, FALSE);
+    ASSERT_TRUE(spinUntil([&] {
+        settle(1);
+        return adjustment->get_value() > 0;
+    })) << "the view sets out for the caret";
+    adjustment->set_value(adjustment->get_value()); // what GTK does when it keeps its top paragraph
+    ASSERT_GT(caret().get_y(), view().get_height()) << "the glide ended short of the caret";
+    waitUntilStill();
 }
 
 TEST_F(EditorLayout, slashMenu_followsSmallScrollsAndClosesWhenTheSlashLeavesTheView) {
