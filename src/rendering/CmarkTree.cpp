@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "rendering/ExtensionCharacters.h"
 #include "rendering/ParseArena.h"
 
 namespace scrivlet {
@@ -13,8 +14,9 @@ namespace {
 
 // cmark-gfm marks its extensions' inline characters ("~") in a table shared by the process for the
 // time of each inline parse and clears them after it, so two parses at once could see each other's
-// clearing; parses take turns. Walking a finished tree touches nothing shared, so trees are
-// walked side by side.
+// clearing. Once those characters are kept in the table for good (rendering/ExtensionCharacters.h),
+// parses run side by side; until then they take turns. Walking a finished tree touches nothing
+// shared, so trees are always walked side by side.
 std::mutex parseMutex;
 
 cmark_parser* makeParser(cmark_mem* memory) {
@@ -40,8 +42,12 @@ CmarkTree::CmarkTree(std::string_view markdown, Memory memory) {
     inArena_ = allocator != nullptr;
     cmark_parser* parser = makeParser(inArena_ ? allocator : cmark_get_default_mem_allocator());
     {
-        const std::lock_guard lock(parseMutex);
+        std::unique_lock lock(parseMutex, std::defer_lock);
+        if (!ExtensionCharacters::kept()) {
+            lock.lock();
+        }
         cmark_parser_feed(parser, markdown.data(), markdown.size());
+        const ExtensionCharacters::Finishing finishing;
         root_ = cmark_parser_finish(parser);
     }
     cmark_parser_free(parser);

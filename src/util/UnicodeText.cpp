@@ -1,6 +1,7 @@
 #include "util/UnicodeText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -28,6 +29,14 @@ bool isValidUtf8(std::string_view text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const auto size = static_cast<int64_t>(text.size());
     for (int64_t i = 0; i < size;) {
+        // Runs of ASCII, most of a manuscript, are passed over eight bytes at a time.
+        uint64_t eight = 0;
+        while (i + 8 <= size && (std::memcpy(&eight, bytes + i, 8), (eight & 0x8080808080808080) == 0)) {
+            i += 8;
+        }
+        if (i == size) {
+            break;
+        }
         if (bytes[i] < 0x80) {
             ++i;
             continue;

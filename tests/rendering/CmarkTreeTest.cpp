@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "rendering/ExtensionCharacters.h"
 #include "rendering/MarkdownRenderer.h"
 #include "rendering/ParseArena.h"
 
@@ -97,6 +98,9 @@ TEST(CmarkTree, rendersOnSeveralThreadsAtOnceAsOnOne) {
         ASSERT_NE(serial.back().find("<del>"), std::string::npos) << document;
     }
     const std::string inlineSerial = MarkdownRenderer::inlineHTML("a ~~b~~ *c*");
+    // After a parse the characters stay in cmark-gfm's table, so the parses below do not take
+    // turns: it is their overlap that is compared with the serial results.
+    EXPECT_TRUE(ExtensionCharacters::kept());
     constexpr int threads = 4;
     constexpr int rounds = 40;
     std::vector<std::string> differences(threads);

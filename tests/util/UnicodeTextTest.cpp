@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "util/UnicodeText.h"
 
 namespace scrivlet::util {
@@ -19,6 +22,14 @@ TEST(UnicodeText, isValidUtf8_rejectsMalformedSequences) {
     EXPECT_FALSE(isValidUtf8("a\xc3"));
     EXPECT_FALSE(isValidUtf8("\xed\xa0\x80")); // an encoded surrogate
     EXPECT_FALSE(isValidUtf8("\xc0\xaf"));     // an overlong form
+    // Inside and at the edges of the eight-byte runs of ASCII that are checked at once.
+    const std::string ascii(40, 'a');
+    for (size_t at = 0; at < ascii.size(); ++at) {
+        for (std::string_view bytes : {"\xff", "\xc3", "\xe2\x82", "\xed\xa0\x80"}) {
+            EXPECT_FALSE(isValidUtf8(ascii.substr(0, at) + std::string(bytes) + ascii.substr(at))) << at;
+        }
+        EXPECT_TRUE(isValidUtf8(ascii.substr(0, at) + "\xe2\x82\xac" + ascii.substr(at))) << at;
+    }
 }
 
 TEST(UnicodeText, lowercased_usesFullCaseMapping) {
