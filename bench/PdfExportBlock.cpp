@@ -117,6 +117,8 @@ TurnWatch* startWatch() {
     watch->over50 = 0;
     watch->workOver50 = 0;
     watch->origin = g_get_monotonic_time();
+    // A turn begun before the watch is not its to time.
+    turnStarted = 0;
     g_source_set_priority(&watch->source, G_PRIORITY_HIGH - 100);
     g_source_attach(&watch->source, nullptr);
     return watch;
