@@ -18,6 +18,56 @@ namespace {
 
 constexpr const char* blank = "about:blank";
 
+// GTK's settings as a print to a file wants them, held while any print needs them and given back
+// to the desktop's after the last: only GTK's file backend is made (the others look for printers,
+// the CUPS one in turns of the main loop, and load their libraries the first time), and the
+// temporary files GTK prints to stay out of the writer's recently used files (which GTK would
+// also save again, in a turn of the main loop). A setting that already has the value is left
+// alone. Main thread only.
+class PrintToFileSettings final {
+public:
+    static std::shared_ptr<PrintToFileSettings> hold() {
+        static std::weak_ptr<PrintToFileSettings> held;
+        auto settings = held.lock();
+        if (!settings) {
+            settings = std::make_shared<PrintToFileSettings>();
+            held = settings;
+        }
+        return settings;
+    }
+
+    PrintToFileSettings() {
+        GtkSettings* settings = gtk_settings_get_default();
+        if (!settings) {
+            return;
+        }
+        gboolean recentFiles = FALSE;
+        gchar* backends = nullptr;
+        g_object_get(settings, "gtk-recent-files-enabled", &recentFiles, "gtk-print-backends", &backends, nullptr);
+        if (recentFiles) {
+            g_object_set(settings, "gtk-recent-files-enabled", FALSE, nullptr);
+            changed_.push_back("gtk-recent-files-enabled");
+        }
+        if (g_strcmp0(backends, "file") != 0) {
+            g_object_set(settings, "gtk-print-backends", "file", nullptr);
+            changed_.push_back("gtk-print-backends");
+        }
+        g_free(backends);
+    }
+
+    ~PrintToFileSettings() {
+        for (const char* name : changed_) {
+            gtk_settings_reset_property(gtk_settings_get_default(), name);
+        }
+    }
+
+    PrintToFileSettings(const PrintToFileSettings&) = delete;
+    PrintToFileSettings& operator=(const PrintToFileSettings&) = delete;
+
+private:
+    std::vector<const char*> changed_;
+};
+
 // One print: the view that holds the pages, the files the web engine prints them to, the file
 // they become, and who is told. It holds itself until it is done: nothing else owns it.
 struct Printing {
@@ -30,6 +80,9 @@ struct Printing {
     std::optional<BookFiles::Replacement> file;
     FontFamily family = FontFamily::quattro;
     Done done;
+    // Until the print is let go, after the numbering: GTK adds the file it printed to the recent
+    // files once it has looked the file's type up, on a thread of GIO's.
+    std::shared_ptr<PrintToFileSettings> settings = PrintToFileSettings::hold();
     bool printing = false;
     // The web engine's part is done: the numbering thread now writes the file.
     bool numbering = false;
@@ -104,7 +157,9 @@ EngineView::Events passedOn(const std::shared_ptr<EngineView::Events>& to) {
 }
 
 // The pages are all there is: nothing else is loaded or opened.
-bool onlyThePages(bool linkClicked, const std::string& uri) { return !linkClicked && uri == blank; }
+bool onlyThePages(bool linkClicked, const std::string& uri) {
+    return !linkClicked && (uri == blank || uri.starts_with(std::string(EngineView::pageScheme) + ":"));
+}
 
 void makeReadyView() {
     WebEngine* engine = WebEngine::shared();
@@ -123,10 +178,11 @@ void makeReadyView() {
     events->allowNavigation = onlyThePages;
     readyView() = ReadyView{engine->makeView(passedOn(events)), events};
     readyView()->view->loadHTML({}, blank);
-    // The web engine's print looks its printer up, which loads GTK's print backends the first time:
+    // The web engine's print looks its printer up, which loads GTK's file backend the first time:
     // that is done here too, in a turn of its own.
     g_idle_add_once(
         +[](gpointer) {
+            auto settings = PrintToFileSettings::hold();
             gtk_enumerate_printers(
                 +[](GtkPrinter*, gpointer) -> gboolean { return TRUE; }, nullptr, nullptr, FALSE);
         },
@@ -190,7 +246,7 @@ void print(std::vector<Part> parts, FontFamily family, const std::string& destin
             }
             if (++self->part < self->parts.size()) {
                 self->printing = false;
-                self->view->loadHTML(std::move(self->parts[self->part].page), blank);
+                self->view->loadPage(std::move(self->parts[self->part].page));
             } else {
                 number(*self);
             }
@@ -204,7 +260,7 @@ void print(std::vector<Part> parts, FontFamily family, const std::string& destin
         printing->view = engine->makeView(std::move(events));
     }
     readyView().reset();
-    printing->view->loadHTML(std::move(printing->parts.front().page), blank);
+    printing->view->loadPage(std::move(printing->parts.front().page));
 }
 
 } // namespace scrivlet::PdfPrint
