@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include <glib.h>
@@ -18,55 +19,73 @@ namespace {
 
 constexpr const char* blank = "about:blank";
 
-// GTK's settings as a print to a file wants them, held while any print needs them and given back
-// to the desktop's after the last: only GTK's file backend is made (the others look for printers,
-// the CUPS one in turns of the main loop, and load their libraries the first time), and the
-// temporary files GTK prints to stay out of the writer's recently used files (which GTK would
-// also save again, in a turn of the main loop). A setting that already has the value is left
-// alone. Main thread only.
-class PrintToFileSettings final {
+// Only GTK's file backend is made while a print needs it, and the desktop's choice of backends is
+// followed again after the last: the others look for printers (the CUPS one in turns of the main
+// loop) and load their libraries the first time. Main thread only.
+class FileBackendOnly final {
 public:
-    static std::shared_ptr<PrintToFileSettings> hold() {
-        static std::weak_ptr<PrintToFileSettings> held;
-        auto settings = held.lock();
-        if (!settings) {
-            settings = std::make_shared<PrintToFileSettings>();
-            held = settings;
+    static std::shared_ptr<FileBackendOnly> hold() {
+        static std::weak_ptr<FileBackendOnly> held;
+        auto backend = held.lock();
+        if (!backend) {
+            backend = std::make_shared<FileBackendOnly>();
+            held = backend;
         }
-        return settings;
+        return backend;
     }
 
-    PrintToFileSettings() {
-        GtkSettings* settings = gtk_settings_get_default();
-        if (!settings) {
-            return;
-        }
-        gboolean recentFiles = FALSE;
+    FileBackendOnly() {
         gchar* backends = nullptr;
-        g_object_get(settings, "gtk-recent-files-enabled", &recentFiles, "gtk-print-backends", &backends, nullptr);
-        if (recentFiles) {
-            g_object_set(settings, "gtk-recent-files-enabled", FALSE, nullptr);
-            changed_.push_back("gtk-recent-files-enabled");
-        }
-        if (g_strcmp0(backends, "file") != 0) {
-            g_object_set(settings, "gtk-print-backends", "file", nullptr);
-            changed_.push_back("gtk-print-backends");
-        }
+        g_object_get(gtk_settings_get_default(), "gtk-print-backends", &backends, nullptr);
+        changed_ = g_strcmp0(backends, "file") != 0;
         g_free(backends);
-    }
-
-    ~PrintToFileSettings() {
-        for (const char* name : changed_) {
-            gtk_settings_reset_property(gtk_settings_get_default(), name);
+        if (changed_) {
+            g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
         }
     }
 
-    PrintToFileSettings(const PrintToFileSettings&) = delete;
-    PrintToFileSettings& operator=(const PrintToFileSettings&) = delete;
+    ~FileBackendOnly() {
+        if (changed_) {
+            gtk_settings_reset_property(gtk_settings_get_default(), "gtk-print-backends");
+        }
+    }
+
+    FileBackendOnly(const FileBackendOnly&) = delete;
+    FileBackendOnly& operator=(const FileBackendOnly&) = delete;
 
 private:
-    std::vector<const char*> changed_;
+    bool changed_ = false;
 };
+
+// GTK's file printer adds the file it printed to the recently used files, a while after the print
+// (once GIO has looked the file's type up, and GTK has saved the list). The print's files are
+// temporary: each is taken out again once it is there. (Turning the recent files off for the print
+// instead has GTK save an empty list over the writer's.) A file GTK never adds, as when the desktop
+// keeps no recent files, stays waiting. Main thread only.
+void keepOutOfRecentFiles(const std::string& path) {
+    static std::set<std::string>* waiting = nullptr;
+    if (!waiting) {
+        waiting = new std::set<std::string>();
+        g_signal_connect(gtk_recent_manager_get_default(), "changed", G_CALLBACK(+[](GtkRecentManager* recent, gpointer) {
+                             for (auto uri = waiting->begin(); uri != waiting->end();) {
+                                 GtkRecentInfo* added = gtk_recent_manager_lookup_item(recent, uri->c_str(), nullptr);
+                                 if (!added) {
+                                     ++uri;
+                                     continue;
+                                 }
+                                 gtk_recent_info_unref(added);
+                                 gtk_recent_manager_remove_item(recent, uri->c_str(), nullptr);
+                                 uri = waiting->erase(uri);
+                             }
+                         }),
+                         nullptr);
+    }
+    // As the web engine names the file to GTK.
+    if (gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr)) {
+        waiting->insert(uri);
+        g_free(uri);
+    }
+}
 
 // One print: the view that holds the pages, the files the web engine prints them to, the file
 // they become, and who is told. It holds itself until it is done: nothing else owns it.
@@ -80,9 +99,7 @@ struct Printing {
     std::optional<BookFiles::Replacement> file;
     FontFamily family = FontFamily::quattro;
     Done done;
-    // Until the print is let go, after the numbering: GTK adds the file it printed to the recent
-    // files once it has looked the file's type up, on a thread of GIO's.
-    std::shared_ptr<PrintToFileSettings> settings = PrintToFileSettings::hold();
+    std::shared_ptr<FileBackendOnly> backend = FileBackendOnly::hold();
     bool printing = false;
     // The web engine's part is done: the numbering thread now writes the file.
     bool numbering = false;
@@ -182,7 +199,7 @@ void makeReadyView() {
     // that is done here too, in a turn of its own.
     g_idle_add_once(
         +[](gpointer) {
-            auto settings = PrintToFileSettings::hold();
+            auto backend = FileBackendOnly::hold();
             gtk_enumerate_printers(
                 +[](GtkPrinter*, gpointer) -> gboolean { return TRUE; }, nullptr, nullptr, FALSE);
         },
@@ -216,6 +233,7 @@ void print(std::vector<Part> parts, FontFamily family, const std::string& destin
             printing->file.reset();
             break;
         }
+        keepOutOfRecentFiles(printed->temporary());
         printing->printed.push_back(std::move(*printed));
     }
     WebEngine* engine = printing->file ? WebEngine::shared() : nullptr;

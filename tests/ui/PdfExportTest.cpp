@@ -125,19 +125,14 @@ TEST(PdfExport, thePrintTakesTheViewMadeAhead) {
     }
 }
 
-// GTK's file printer adds the file it printed, a temporary one, to the recently used files: that
-// is turned off for the print only, and GTK's settings are the desktop's again once it is done.
+// GTK's file printer adds the file it printed, a temporary one, to the recently used files: it is
+// taken out again, and the writer's recent files stay on.
 TEST(PdfExport, theTemporaryFilesStayOutOfTheRecentFiles) {
     // GTK adds a file to the recent files only for a program with a name, as the app has.
     if (!g_get_prgname()) {
         g_set_prgname("ui_tests");
     }
     GtkSettings* settings = gtk_settings_get_default();
-    const auto recentFilesEnabled = [settings] {
-        gboolean enabled = FALSE;
-        g_object_get(settings, "gtk-recent-files-enabled", &enabled, nullptr);
-        return enabled == TRUE;
-    };
     const auto printBackends = [settings] {
         gchar* backends = nullptr;
         g_object_get(settings, "gtk-print-backends", &backends, nullptr);
@@ -145,26 +140,45 @@ TEST(PdfExport, theTemporaryFilesStayOutOfTheRecentFiles) {
         g_free(backends);
         return value;
     };
-    ASSERT_TRUE(recentFilesEnabled());
-    const std::string backendsBefore = printBackends();
     TempFolder folder;
+    // This export's: another program's recent files may hold anything.
+    const auto temporaryFiles = [&folder] {
+        gchar* folderURI = g_filename_to_uri(folder.path().c_str(), nullptr, nullptr);
+        const std::string here = folderURI;
+        g_free(folderURI);
+        std::vector<std::string> temporary;
+        GList* items = gtk_recent_manager_get_items(gtk_recent_manager_get_default());
+        for (GList* item = items; item; item = item->next) {
+            const std::string uri = gtk_recent_info_get_uri(static_cast<GtkRecentInfo*>(item->data));
+            if (uri.starts_with(here)) {
+                temporary.push_back(uri);
+            }
+        }
+        g_list_free_full(items, reinterpret_cast<GDestroyNotify>(gtk_recent_info_unref));
+        return temporary;
+    };
+    gboolean recentFiles = FALSE;
+    g_object_get(settings, "gtk-recent-files-enabled", &recentFiles, nullptr);
+    ASSERT_TRUE(recentFiles);
+    const std::string backendsBefore = printBackends();
     folder.write("one.md", "# One\n\nThe first chapter.\n");
     const auto book = loadBook(folder.path());
     ASSERT_TRUE(book);
     const std::string pdf = folder / "book.pdf";
     std::optional<ExportJob::Outcome> outcome;
-    bool offWhilePrinting = false;
+    bool fileBackendOnly = false;
     ExportJob job(
         pdfExportFormat(), *book, {"The Book", "", "en"}, pdf, false, [](const ExportJob::Progress&) {},
         [&](const ExportJob::Outcome& done) { outcome = done; }, FontFamily::duo);
     ASSERT_TRUE(spinUntil(
         [&] {
-            offWhilePrinting = offWhilePrinting || (!recentFilesEnabled() && printBackends() == "file");
+            fileBackendOnly = fileBackendOnly || printBackends() == "file";
             return outcome.has_value();
         },
         120));
     ASSERT_EQ(outcome->kind, ExportJob::Outcome::Kind::written) << outcome->error;
-    EXPECT_TRUE(offWhilePrinting);
+    EXPECT_TRUE(fileBackendOnly);
+    EXPECT_EQ(printBackends(), backendsBefore);
 
     // GTK adds the file it printed once GIO has looked the file's type up on a thread: a look-up
     // asked for after that one is waited for.
@@ -182,19 +196,10 @@ TEST(PdfExport, theTemporaryFilesStayOutOfTheRecentFiles) {
         &lookedUp);
     g_object_unref(file);
     ASSERT_TRUE(spinUntil([&] { return lookedUp; }));
-
-    std::vector<std::string> temporary;
-    GList* items = gtk_recent_manager_get_items(gtk_recent_manager_get_default());
-    for (GList* item = items; item; item = item->next) {
-        const std::string uri = gtk_recent_info_get_uri(static_cast<GtkRecentInfo*>(item->data));
-        if (uri.find(".part") != std::string::npos) {
-            temporary.push_back(uri);
-        }
-    }
-    g_list_free_full(items, reinterpret_cast<GDestroyNotify>(gtk_recent_info_unref));
-    EXPECT_EQ(temporary, std::vector<std::string>{});
-    EXPECT_TRUE(recentFilesEnabled()) << "the writer's recent files are kept again";
-    EXPECT_EQ(printBackends(), backendsBefore);
+    // Taken out once GTK has saved the list with it, a quarter of a second after it was added.
+    EXPECT_TRUE(spinUntil([&] { return temporaryFiles().empty(); }, 10)) << temporaryFiles().front();
+    g_object_get(settings, "gtk-recent-files-enabled", &recentFiles, nullptr);
+    EXPECT_TRUE(recentFiles);
 }
 
 } // namespace
