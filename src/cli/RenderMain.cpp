@@ -101,7 +101,9 @@ int writeHtml(const Book& book, const RenderOptions& options) {
 // The book page printed by the web engine, which needs a display.
 int printPdf(const Book& book, const RenderOptions& options) {
     WebEngine::preload();
-    // The print job is named after it.
+    // The print job is named after it, and GTK's printing adds the files it writes to the recent
+    // files under it (without a program name, GTK's list fails to save).
+    g_set_prgname("scrivlet-render");
     g_set_application_name("scrivlet-render");
     if (!gtk_init_check()) {
         return fail(*options.pdf, "printing to PDF needs a display (DISPLAY or WAYLAND_DISPLAY); without a desktop, "

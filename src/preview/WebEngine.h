@@ -33,12 +33,11 @@ public:
     virtual ~EngineView() = default;
     // The view's widget, owned by the view.
     virtual GtkWidget* widget() = 0;
-    // Takes the page over: a long one reaches the web process without being copied or converted
-    // on the way.
+    // Takes the page over: it is not converted on the way, though the engine copies it whole, twice,
+    // in the turn that hands it to the web process.
     virtual void loadHTML(std::string html, const std::string& baseURI) = 0;
     // Takes over a page that needs nothing outside itself and loads it from an address of its own
-    // (pageScheme), which the engine reads a slice at a time over turns of the main loop: a book's
-    // page, handed over whole, was copied twice in one turn on its way to the web process.
+    // (pageScheme), which the engine reads a slice at a time over turns of the main loop.
     virtual void loadPage(std::string html) = 0;
     static constexpr const char* pageScheme = "scrivlet-page";
     virtual void evaluateScript(const std::string& script, Completion completion) = 0;
