@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -55,30 +56,51 @@ namespace {
 // monotonic clock; written by the main thread, read by the stack sampler.
 std::atomic<gint64> turnStarted{0};
 
+// The main thread's processor time, in microseconds. A turn that took long on the clock but
+// little of this waited for a processor (the machine is shared) rather than held the loop with work.
+gint64 threadTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<gint64>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 // Times every turn of the default main context: its check runs first after the wait, its prepare
 // first before the next one (its priority is above every other source's).
 struct TurnWatch {
     GSource source;
     gint64 longest;
     gint64 longestAt;
+    // The processor time of the longest turn, and the most any turn took.
+    gint64 longestWork;
+    gint64 mostWork;
     gint64 origin;
+    gint64 workStarted;
     int over50;
+    // Turns that took more than 50 ms of the main thread's processor time.
+    int workOver50;
 };
 
 gboolean watchPrepare(GSource* source, gint* timeout) {
     auto* watch = reinterpret_cast<TurnWatch*>(source);
     const gint64 now = g_get_monotonic_time();
     const gint64 started = turnStarted.exchange(0);
-    if (started && now - started > watch->longest) {
-        watch->longest = now - started;
-        watch->longestAt = started - watch->origin;
+    if (started) {
+        const gint64 work = threadTime() - watch->workStarted;
+        if (now - started > watch->longest) {
+            watch->longest = now - started;
+            watch->longestAt = started - watch->origin;
+            watch->longestWork = work;
+        }
+        watch->mostWork = std::max(watch->mostWork, work);
+        watch->over50 += now - started > 50000 ? 1 : 0;
+        watch->workOver50 += work > 50000 ? 1 : 0;
     }
-    watch->over50 += started && now - started > 50000 ? 1 : 0;
     *timeout = -1;
     return FALSE;
 }
 
-gboolean watchCheck(GSource*) {
+gboolean watchCheck(GSource* source) {
+    reinterpret_cast<TurnWatch*>(source)->workStarted = threadTime();
     turnStarted = g_get_monotonic_time();
     return FALSE;
 }
@@ -89,8 +111,14 @@ TurnWatch* startWatch() {
     auto* watch = reinterpret_cast<TurnWatch*>(g_source_new(&watchFuncs, sizeof(TurnWatch)));
     watch->longest = 0;
     watch->longestAt = 0;
+    watch->longestWork = 0;
+    watch->mostWork = 0;
+    watch->workStarted = 0;
     watch->over50 = 0;
+    watch->workOver50 = 0;
     watch->origin = g_get_monotonic_time();
+    // A turn begun before the watch is not its to time.
+    turnStarted = 0;
     g_source_set_priority(&watch->source, G_PRIORITY_HIGH - 100);
     g_source_attach(&watch->source, nullptr);
     return watch;
@@ -180,9 +208,11 @@ void exportBook(const std::string& label, const std::filesystem::path& folder, c
         std::fprintf(stderr, "pdf_export_block: %s: %s\n", label.c_str(), outcome->error.c_str());
         std::exit(1);
     }
-    std::printf("%-28s longest main-loop turn %7.1f ms (at %.0f ms), %d over 50 ms, in %.1f s; %d pages, %.1f MB\n",
+    std::printf("%-28s longest main-loop turn %7.1f ms (at %.0f ms, %.1f ms of it working), %d over 50 ms; "
+                "most work in a turn %.1f ms, %d over 50 ms; in %.1f s; %d pages, %.1f MB\n",
                 label.c_str(), static_cast<double>(watch->longest) / 1000, static_cast<double>(watch->longestAt) / 1000,
-                watch->over50, total / 1000, pageCount(pdf),
+                static_cast<double>(watch->longestWork) / 1000, watch->over50, static_cast<double>(watch->mostWork) / 1000,
+                watch->workOver50, total / 1000, pageCount(pdf),
                 static_cast<double>(std::filesystem::file_size(pdf)) / (1 << 20));
     std::fflush(stdout);
     g_source_unref(&watch->source);
@@ -235,7 +265,6 @@ int main(int argc, char** argv) {
     auto app = Gtk::Application::create("org.scrivlet.PdfExportBlock", Gio::Application::Flags::NON_UNIQUE);
     adw_init();
     registerPackagedFonts();
-    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
 
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("scrivlet-pdf-export-block-" + std::to_string(::getpid()));

@@ -101,14 +101,14 @@ int writeHtml(const Book& book, const RenderOptions& options) {
 // The book page printed by the web engine, which needs a display.
 int printPdf(const Book& book, const RenderOptions& options) {
     WebEngine::preload();
-    // GTK's printing names the files it writes in the user's recently used files: not this
-    // tool's, whose files are temporary until the book is whole.
+    // The print job is named after it, and GTK's printing adds the files it writes to the recent
+    // files under it (without a program name, GTK's list fails to save).
+    g_set_prgname("scrivlet-render");
     g_set_application_name("scrivlet-render");
     if (!gtk_init_check()) {
         return fail(*options.pdf, "printing to PDF needs a display (DISPLAY or WAYLAND_DISPLAY); without a desktop, "
                                   "run scrivlet-render in xvfb-run");
     }
-    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
     HtmlBook::Options how = htmlOptions(options);
     // Paper is white whatever the desktop's colours.
     if (how.look.theme == AppTheme::system) {

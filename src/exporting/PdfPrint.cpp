@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include <glib.h>
@@ -18,6 +19,74 @@ namespace {
 
 constexpr const char* blank = "about:blank";
 
+// Only GTK's file backend is made while a print needs it, and the desktop's choice of backends is
+// followed again after the last: the others look for printers (the CUPS one in turns of the main
+// loop) and load their libraries the first time. Main thread only.
+class FileBackendOnly final {
+public:
+    static std::shared_ptr<FileBackendOnly> hold() {
+        static std::weak_ptr<FileBackendOnly> held;
+        auto backend = held.lock();
+        if (!backend) {
+            backend = std::make_shared<FileBackendOnly>();
+            held = backend;
+        }
+        return backend;
+    }
+
+    FileBackendOnly() {
+        gchar* backends = nullptr;
+        g_object_get(gtk_settings_get_default(), "gtk-print-backends", &backends, nullptr);
+        changed_ = g_strcmp0(backends, "file") != 0;
+        g_free(backends);
+        if (changed_) {
+            g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+        }
+    }
+
+    ~FileBackendOnly() {
+        if (changed_) {
+            gtk_settings_reset_property(gtk_settings_get_default(), "gtk-print-backends");
+        }
+    }
+
+    FileBackendOnly(const FileBackendOnly&) = delete;
+    FileBackendOnly& operator=(const FileBackendOnly&) = delete;
+
+private:
+    bool changed_ = false;
+};
+
+// GTK's file printer adds the file it printed to the recently used files, a while after the print
+// (once GIO has looked the file's type up, and GTK has saved the list). The print's files are
+// temporary: each is taken out again once it is there. (Turning the recent files off for the print
+// instead has GTK save an empty list over the writer's.) A file GTK never adds, as when the desktop
+// keeps no recent files, stays waiting. Main thread only.
+void keepOutOfRecentFiles(const std::string& path) {
+    static std::set<std::string>* waiting = nullptr;
+    if (!waiting) {
+        waiting = new std::set<std::string>();
+        g_signal_connect(gtk_recent_manager_get_default(), "changed", G_CALLBACK(+[](GtkRecentManager* recent, gpointer) {
+                             for (auto uri = waiting->begin(); uri != waiting->end();) {
+                                 GtkRecentInfo* added = gtk_recent_manager_lookup_item(recent, uri->c_str(), nullptr);
+                                 if (!added) {
+                                     ++uri;
+                                     continue;
+                                 }
+                                 gtk_recent_info_unref(added);
+                                 gtk_recent_manager_remove_item(recent, uri->c_str(), nullptr);
+                                 uri = waiting->erase(uri);
+                             }
+                         }),
+                         nullptr);
+    }
+    // As the web engine names the file to GTK.
+    if (gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr)) {
+        waiting->insert(uri);
+        g_free(uri);
+    }
+}
+
 // One print: the view that holds the pages, the files the web engine prints them to, the file
 // they become, and who is told. It holds itself until it is done: nothing else owns it.
 struct Printing {
@@ -30,6 +99,7 @@ struct Printing {
     std::optional<BookFiles::Replacement> file;
     FontFamily family = FontFamily::quattro;
     Done done;
+    std::shared_ptr<FileBackendOnly> backend = FileBackendOnly::hold();
     bool printing = false;
     // The web engine's part is done: the numbering thread now writes the file.
     bool numbering = false;
@@ -104,7 +174,9 @@ EngineView::Events passedOn(const std::shared_ptr<EngineView::Events>& to) {
 }
 
 // The pages are all there is: nothing else is loaded or opened.
-bool onlyThePages(bool linkClicked, const std::string& uri) { return !linkClicked && uri == blank; }
+bool onlyThePages(bool linkClicked, const std::string& uri) {
+    return !linkClicked && (uri == blank || uri.starts_with(std::string(EngineView::pageScheme) + ":"));
+}
 
 void makeReadyView() {
     WebEngine* engine = WebEngine::shared();
@@ -123,10 +195,11 @@ void makeReadyView() {
     events->allowNavigation = onlyThePages;
     readyView() = ReadyView{engine->makeView(passedOn(events)), events};
     readyView()->view->loadHTML({}, blank);
-    // The web engine's print looks its printer up, which loads GTK's print backends the first time:
+    // The web engine's print looks its printer up, which loads GTK's file backend the first time:
     // that is done here too, in a turn of its own.
     g_idle_add_once(
         +[](gpointer) {
+            auto backend = FileBackendOnly::hold();
             gtk_enumerate_printers(
                 +[](GtkPrinter*, gpointer) -> gboolean { return TRUE; }, nullptr, nullptr, FALSE);
         },
@@ -160,6 +233,7 @@ void print(std::vector<Part> parts, FontFamily family, const std::string& destin
             printing->file.reset();
             break;
         }
+        keepOutOfRecentFiles(printed->temporary());
         printing->printed.push_back(std::move(*printed));
     }
     WebEngine* engine = printing->file ? WebEngine::shared() : nullptr;
@@ -190,7 +264,7 @@ void print(std::vector<Part> parts, FontFamily family, const std::string& destin
             }
             if (++self->part < self->parts.size()) {
                 self->printing = false;
-                self->view->loadHTML(std::move(self->parts[self->part].page), blank);
+                self->view->loadPage(std::move(self->parts[self->part].page));
             } else {
                 number(*self);
             }
@@ -204,7 +278,7 @@ void print(std::vector<Part> parts, FontFamily family, const std::string& destin
         printing->view = engine->makeView(std::move(events));
     }
     readyView().reset();
-    printing->view->loadHTML(std::move(printing->parts.front().page), blank);
+    printing->view->loadPage(std::move(printing->parts.front().page));
 }
 
 } // namespace scrivlet::PdfPrint

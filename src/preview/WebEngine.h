@@ -33,9 +33,13 @@ public:
     virtual ~EngineView() = default;
     // The view's widget, owned by the view.
     virtual GtkWidget* widget() = 0;
-    // Takes the page over: a long one reaches the web process without being copied or converted
-    // on the way.
+    // Takes the page over: it is not converted on the way, though the engine copies it whole, twice,
+    // in the turn that hands it to the web process.
     virtual void loadHTML(std::string html, const std::string& baseURI) = 0;
+    // Takes over a page that needs nothing outside itself and loads it from an address of its own
+    // (pageScheme), which the engine reads a slice at a time over turns of the main loop.
+    virtual void loadPage(std::string html) = 0;
+    static constexpr const char* pageScheme = "scrivlet-page";
     virtual void evaluateScript(const std::string& script, Completion completion) = 0;
     // Runs a function body in the page with one string argument under `name`, without waiting.
     // The argument reaches the web process as data, without a copy, and never becomes script or
@@ -53,7 +57,7 @@ public:
     // Answers a request for an mdlocal address; none is "not found".
     using Serve = std::function<std::optional<LocalFileSchemeHandler::Response>(const std::string& uri)>;
     // Bumped whenever this interface changes, so a stale module is refused rather than called.
-    static constexpr int interfaceVersion = 4;
+    static constexpr int interfaceVersion = 5;
 
     virtual ~WebEngine() = default;
     // A view with the mdlocal scheme and the "scroll" message handler.

@@ -10,6 +10,15 @@ work=$(mktemp -d)
 . "$(dirname "$0")/lib.sh"
 trap remove_work EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+use_private_home
+# The user's recently used files, which GTK's printing saves again: kept as they were.
+mkdir -p "$XDG_DATA_HOME"
+cat > "$XDG_DATA_HOME/recently-used.xbel" <<'XBEL'
+<?xml version="1.0" encoding="UTF-8"?>
+<xbel version="1.0" xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks" xmlns:mime="http://www.freedesktop.org/standards/shared-mime-info">
+<bookmark href="file:///home/writer/letter.odt" added="2026-12-01T10:00:00Z" modified="2026-12-01T10:00:00Z" visited="2026-12-01T10:00:00Z"><info><metadata owner="http://freedesktop.org"><mime:mime-type type="application/vnd.oasis.opendocument.text"/><bookmark:applications><bookmark:application name="Writer" exec="writer %u" modified="2026-12-01T10:00:00Z" count="1"/></bookmark:applications></metadata></info></bookmark>
+</xbel>
+XBEL
 
 book="$work/my book"
 mkdir -p "$book/teil eins" "$work/out"
@@ -60,4 +69,6 @@ fi
 grep -q "needs a display" "$work/err" || fail "no word of the display: $(cat "$work/err")"
 [ "$(cat "$work/out/old.pdf")" = 'an earlier export' ] || fail "the old file was changed"
 [ "$(ls -A "$work/out" | sort | tr '\n' '|')" = 'old.pdf|the böok.pdf|' ] || fail "files were left: $(ls -A "$work/out")"
+grep -q 'href="file:///home/writer/letter.odt"' "$XDG_DATA_HOME/recently-used.xbel" ||
+  fail "the user's recent files were lost: $(cat "$XDG_DATA_HOME/recently-used.xbel")"
 echo PASS

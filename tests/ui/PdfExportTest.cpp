@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include <gtk/gtk.h>
 #include <poppler.h>
 
 #include "WebPage.h"
@@ -122,6 +123,83 @@ TEST(PdfExport, thePrintTakesTheViewMadeAhead) {
     for (size_t page = 0; page < numbers.size(); ++page) {
         EXPECT_EQ(numbers[page], std::to_string(page + 1));
     }
+}
+
+// GTK's file printer adds the file it printed, a temporary one, to the recently used files: it is
+// taken out again, and the writer's recent files stay on.
+TEST(PdfExport, theTemporaryFilesStayOutOfTheRecentFiles) {
+    // GTK adds a file to the recent files only for a program with a name, as the app has.
+    if (!g_get_prgname()) {
+        g_set_prgname("ui_tests");
+    }
+    GtkSettings* settings = gtk_settings_get_default();
+    const auto printBackends = [settings] {
+        gchar* backends = nullptr;
+        g_object_get(settings, "gtk-print-backends", &backends, nullptr);
+        std::string value = backends ? backends : "";
+        g_free(backends);
+        return value;
+    };
+    TempFolder folder;
+    // This export's: another program's recent files may hold anything.
+    const auto temporaryFiles = [&folder] {
+        gchar* folderURI = g_filename_to_uri(folder.path().c_str(), nullptr, nullptr);
+        const std::string here = folderURI;
+        g_free(folderURI);
+        std::vector<std::string> temporary;
+        GList* items = gtk_recent_manager_get_items(gtk_recent_manager_get_default());
+        for (GList* item = items; item; item = item->next) {
+            const std::string uri = gtk_recent_info_get_uri(static_cast<GtkRecentInfo*>(item->data));
+            if (uri.starts_with(here)) {
+                temporary.push_back(uri);
+            }
+        }
+        g_list_free_full(items, reinterpret_cast<GDestroyNotify>(gtk_recent_info_unref));
+        return temporary;
+    };
+    gboolean recentFiles = FALSE;
+    g_object_get(settings, "gtk-recent-files-enabled", &recentFiles, nullptr);
+    ASSERT_TRUE(recentFiles);
+    const std::string backendsBefore = printBackends();
+    folder.write("one.md", "# One\n\nThe first chapter.\n");
+    const auto book = loadBook(folder.path());
+    ASSERT_TRUE(book);
+    const std::string pdf = folder / "book.pdf";
+    std::optional<ExportJob::Outcome> outcome;
+    bool fileBackendOnly = false;
+    ExportJob job(
+        pdfExportFormat(), *book, {"The Book", "", "en"}, pdf, false, [](const ExportJob::Progress&) {},
+        [&](const ExportJob::Outcome& done) { outcome = done; }, FontFamily::duo);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            fileBackendOnly = fileBackendOnly || printBackends() == "file";
+            return outcome.has_value();
+        },
+        120));
+    ASSERT_EQ(outcome->kind, ExportJob::Outcome::Kind::written) << outcome->error;
+    EXPECT_TRUE(fileBackendOnly);
+    EXPECT_EQ(printBackends(), backendsBefore);
+
+    // GTK adds the file it printed once GIO has looked the file's type up on a thread: a look-up
+    // asked for after that one is waited for.
+    bool lookedUp = false;
+    GFile* file = g_file_new_for_path(pdf.c_str());
+    g_file_query_info_async(
+        file, G_FILE_ATTRIBUTE_STANDARD_FAST_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, G_PRIORITY_DEFAULT, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer done) {
+            GFileInfo* info = g_file_query_info_finish(G_FILE(source), result, nullptr);
+            if (info) {
+                g_object_unref(info);
+            }
+            *static_cast<bool*>(done) = true;
+        },
+        &lookedUp);
+    g_object_unref(file);
+    ASSERT_TRUE(spinUntil([&] { return lookedUp; }));
+    // Taken out once GTK has saved the list with it, a quarter of a second after it was added.
+    EXPECT_TRUE(spinUntil([&] { return temporaryFiles().empty(); }, 10)) << temporaryFiles().front();
+    g_object_get(settings, "gtk-recent-files-enabled", &recentFiles, nullptr);
+    EXPECT_TRUE(recentFiles);
 }
 
 } // namespace

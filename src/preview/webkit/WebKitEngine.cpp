@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <unordered_map>
 
 #include <dlfcn.h>
 #include <gio/gio.h>
@@ -37,6 +38,34 @@ void serveRequest(WebKitURISchemeRequest* request, gpointer data) {
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, length);
     webkit_uri_scheme_response_set_content_type(answer, response->mimeType.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, answer);
+    g_object_unref(answer);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+// The pages loaded from their own addresses (loadPage), until the engine asks for them. Main
+// thread only.
+std::unordered_map<std::string, GBytes*>& waitingPages() {
+    static auto* pages = new std::unordered_map<std::string, GBytes*>();
+    return *pages;
+}
+
+// Hands a page over once, as a stream the engine reads in slices.
+void servePage(WebKitURISchemeRequest* request, gpointer) {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    const auto found = uri ? waitingPages().find(uri) : waitingPages().end();
+    if (found == waitingPages().end()) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No such page");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    GBytes* bytes = found->second;
+    waitingPages().erase(found);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_content_type(answer, "text/html");
     webkit_uri_scheme_request_finish_with_response(request, answer);
     g_object_unref(answer);
     g_object_unref(stream);
@@ -123,6 +152,7 @@ public:
     }
 
     ~WebKitView() override {
+        forgetPage();
         g_signal_handlers_disconnect_by_data(view_, this);
         WebKitUserContentManager* contents = webkit_web_view_get_user_content_manager(view_);
         g_signal_handlers_disconnect_by_data(contents, this);
@@ -142,6 +172,15 @@ public:
         GBytes* bytes = bytesTaking(std::move(html), false);
         webkit_web_view_load_bytes(view_, bytes, "text/html", "UTF-8", baseURI.c_str());
         g_bytes_unref(bytes);
+    }
+
+    void loadPage(std::string html) override {
+        forgetPage();
+        static unsigned serial = 0;
+        // One host for all of them: the engine keeps a view's pages in one web process.
+        page_ = std::string(pageScheme) + "://page/" + std::to_string(++serial);
+        waitingPages()[page_] = bytesTaking(std::move(html), false);
+        webkit_web_view_load_uri(view_, page_.c_str());
     }
 
     void evaluateScript(const std::string& script, Completion completion) override {
@@ -257,8 +296,18 @@ private:
         return TRUE;
     }
 
+    // A page this view loaded that the engine has not asked for yet is let go.
+    void forgetPage() {
+        if (const auto found = waitingPages().find(page_); found != waitingPages().end()) {
+            g_bytes_unref(found->second);
+            waitingPages().erase(found);
+        }
+    }
+
     Events events_;
     WebKitWebView* view_ = nullptr;
+    // The address of the page last loaded with loadPage.
+    std::string page_;
 };
 
 // The page extension sits in the folder "page" beside this module.
@@ -279,6 +328,7 @@ public:
         WebKitWebContext* context = webkit_web_context_get_default();
         webkit_web_context_set_web_process_extensions_directory(context, pageExtensionDirectory().c_str());
         webkit_web_context_register_uri_scheme(context, "mdlocal", serveRequest, &serve_, nullptr);
+        webkit_web_context_register_uri_scheme(context, EngineView::pageScheme, servePage, nullptr, nullptr);
     }
 
     std::unique_ptr<EngineView> makeView(EngineView::Events events) override {
