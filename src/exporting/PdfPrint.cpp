@@ -115,6 +115,8 @@ void finish(Printing& printing, std::optional<std::string> error) {
     }
     printing.file.reset();
     printing.printed.clear();
+    // The desktop's printers are back by the time the print is reported done.
+    printing.backend.reset();
     printing.done(std::move(error));
     g_idle_add_once(
         +[](gpointer data) { delete static_cast<std::shared_ptr<Printing>*>(data); },
