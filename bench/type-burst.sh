@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A writer's burst of typing at the end of a generated manuscript (1 MB unless told) in the real
-# app, launched in the Write mode (the default view mode) or the split view, with a private home
+# app, launched in the Write mode (the default view mode) or the split view, or at the end of the
+# middle chapter of a generated book of 60 chapters (KB in all) in the split view showing the whole
+# book ("book"), with a private home
 # folder and settings of its own. Per run: the time from launch to the first frame, the time until
 # the app's CPU use stops after launch and the CPU time it used until then, then 200 keys typed
 # with xdotool 30 ms apart after ctrl+End; checks that the saved file ends with all of them, and
@@ -8,14 +10,15 @@
 # app's peak resident memory, the resident memory of the app and its web processes together right
 # after the burst, and at rest their proportional set sizes (smaps_rollup) and tree_memory's count.
 # Run it under scripts/run-gui-test (generate_manuscript is looked for beside the app):
-#   scripts/run-gui-test bench/type-burst.sh build/bin/scrivlet [RUNS] [KB] [write|split]
+#   scripts/run-gui-test bench/type-burst.sh build/bin/scrivlet [RUNS] [KB] [write|split|book]
 set -euo pipefail
-binary=${1:?usage: type-burst.sh PATH-TO-scrivlet [RUNS] [KB] [write|split]}
+binary=${1:?usage: type-burst.sh PATH-TO-scrivlet [RUNS] [KB] [write|split|book]}
 runs=${2:-3}
 kilobytes=${3:-1024}
 mode=${4:-write}
 generator=$(dirname "$binary")/generate_manuscript
-[ -x "$generator" ] || { echo "type-burst.sh: $generator is missing (build the generate_manuscript target)"; exit 2; }
+[ "$mode" = book ] && generator=$(dirname "$binary")/generate_book
+[ -x "$generator" ] || { echo "type-burst.sh: $generator is missing (build the generate_manuscript and generate_book targets)"; exit 2; }
 
 work=$(mktemp -d)
 app_pid=""
@@ -27,15 +30,23 @@ trap cleanup EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
 export SCRIVLET_TRACE_STARTUP=1
 mkdir -p "$HOME" "$work/book"
-if [ "$mode" = split ]; then
+if [ "$mode" = split ] || [ "$mode" = book ]; then
   # The split view from launch, as a writer who keeps it finds the app.
   export GSETTINGS_BACKEND=keyfile
   mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
-  printf "[org/scrivlet/Scrivlet]\nview-mode='split'\nwelcome-shown=true\n" > "$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+  scope=false
+  [ "$mode" = book ] && scope=true
+  printf "[org/scrivlet/Scrivlet]\nview-mode='split'\nwelcome-shown=true\npreview-book=%s\n" "$scope" \
+    > "$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
 else
   export GSETTINGS_BACKEND=memory
 fi
-book=$work/book/Book.md
+if [ "$mode" = book ]; then
+  book=$work/book/manuscript/chapter-30.md
+else
+  book=$work/book/Book.md
+fi
+title=$(basename "$book" .md)
 keys=$(for _ in $(seq 1 20); do printf 'abcd efgh'; printf 'i'; done) # 200 characters
 [ ${#keys} -eq 200 ] || { echo "type-burst.sh: the key string has ${#keys} characters"; exit 2; }
 
@@ -91,7 +102,11 @@ wait_still() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 for run in $(seq 1 "$runs"); do
-  "$generator" "$kilobytes" "$book"
+  if [ "$mode" = book ]; then
+    rm -rf "$work/book"; "$generator" 60 "$kilobytes" "$work/book"
+  else
+    "$generator" "$kilobytes" "$book"
+  fi
   start=$(now_us)
   "$binary" "$book" 2> "$work/app.log" &
   app_pid=$!
@@ -103,7 +118,7 @@ for run in $(seq 1 "$runs"); do
   settled_ms=$(wait_still 1 180 "$start") || { echo "FAIL: the app never came to rest after launch"; exit 1; }
   # Clock ticks of 10 ms (getconf CLK_TCK is 100 here) until then, the still second included.
   launch_cpu_ms=$(( $(ticks) * 1000 / $(getconf CLK_TCK) ))
-  window=$(xdotool search --name "^Book\$" | head -n 1)
+  window=$(xdotool search --name "^$title\$" | head -n 1)
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
   xdotool key --window "$window" ctrl+End
   wait_still 1 30 "$(now_us)" > /dev/null
