@@ -12,23 +12,17 @@
 // A turn of the main loop is timed from the moment it stops waiting for events to the moment it
 // waits again: the time spent in the handlers of that turn, which no event can interrupt.
 
-#include <execinfo.h>
 #include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <adwaita.h>
@@ -39,6 +33,7 @@
 
 #include "BenchSupport.h"
 #include "ManuscriptGenerator.h"
+#include "TurnWatch.h"
 #include "appearance/FontRegistration.h"
 #include "book/Book.h"
 #include "exporting/ExportJob.h"
@@ -49,107 +44,11 @@
 using namespace scrivlet;
 using bench::Clock;
 using bench::ms;
+using bench::startWatch;
+using bench::stopWatch;
+using bench::TurnWatch;
 
 namespace {
-
-// When the current turn's handlers started (0 while the loop waits), in microseconds of the
-// monotonic clock; written by the main thread, read by the stack sampler.
-std::atomic<gint64> turnStarted{0};
-
-// The main thread's processor time, in microseconds. A turn that took long on the clock but
-// little of this waited for a processor (the machine is shared) rather than held the loop with work.
-gint64 threadTime() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<gint64>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-// Times every turn of the default main context: its check runs first after the wait, its prepare
-// first before the next one (its priority is above every other source's).
-struct TurnWatch {
-    GSource source;
-    gint64 longest;
-    gint64 longestAt;
-    // The processor time of the longest turn, and the most any turn took.
-    gint64 longestWork;
-    gint64 mostWork;
-    gint64 origin;
-    gint64 workStarted;
-    int over50;
-    // Turns that took more than 50 ms of the main thread's processor time.
-    int workOver50;
-};
-
-gboolean watchPrepare(GSource* source, gint* timeout) {
-    auto* watch = reinterpret_cast<TurnWatch*>(source);
-    const gint64 now = g_get_monotonic_time();
-    const gint64 started = turnStarted.exchange(0);
-    if (started) {
-        const gint64 work = threadTime() - watch->workStarted;
-        if (now - started > watch->longest) {
-            watch->longest = now - started;
-            watch->longestAt = started - watch->origin;
-            watch->longestWork = work;
-        }
-        watch->mostWork = std::max(watch->mostWork, work);
-        watch->over50 += now - started > 50000 ? 1 : 0;
-        watch->workOver50 += work > 50000 ? 1 : 0;
-    }
-    *timeout = -1;
-    return FALSE;
-}
-
-gboolean watchCheck(GSource* source) {
-    reinterpret_cast<TurnWatch*>(source)->workStarted = threadTime();
-    turnStarted = g_get_monotonic_time();
-    return FALSE;
-}
-
-GSourceFuncs watchFuncs = {watchPrepare, watchCheck, nullptr, nullptr, nullptr, nullptr};
-
-TurnWatch* startWatch() {
-    auto* watch = reinterpret_cast<TurnWatch*>(g_source_new(&watchFuncs, sizeof(TurnWatch)));
-    watch->longest = 0;
-    watch->longestAt = 0;
-    watch->longestWork = 0;
-    watch->mostWork = 0;
-    watch->workStarted = 0;
-    watch->over50 = 0;
-    watch->workOver50 = 0;
-    watch->origin = g_get_monotonic_time();
-    // A turn begun before the watch is not its to time.
-    turnStarted = 0;
-    g_source_set_priority(&watch->source, G_PRIORITY_HIGH - 100);
-    g_source_attach(&watch->source, nullptr);
-    return watch;
-}
-
-void printStack(int) {
-    void* frames[64];
-    const int count = backtrace(frames, 64);
-    constexpr const char line[] = "--- main thread held 40 ms:\n";
-    [[maybe_unused]] auto written = ::write(STDERR_FILENO, line, sizeof line - 1);
-    backtrace_symbols_fd(frames, count, STDERR_FILENO);
-}
-
-// Signals the main thread whenever one turn has taken 40 ms more.
-void sampleStacks(pthread_t mainThread) {
-    void* warm[1];
-    backtrace(warm, 1); // loads what backtrace needs before any signal
-    std::signal(SIGPROF, printStack);
-    std::thread([mainThread] {
-        gint64 sampled = 0;
-        for (;;) {
-            g_usleep(5000);
-            const gint64 started = turnStarted;
-            const gint64 now = g_get_monotonic_time();
-            if (started && now - std::max(started, sampled) > 40000) {
-                sampled = now;
-                pthread_kill(mainThread, SIGPROF);
-            }
-        }
-    }).detach();
-}
 
 std::string loadAverage() {
     std::ifstream in("/proc/loadavg");
@@ -179,8 +78,7 @@ void prepare() {
     }
     std::printf("%-28s started ahead in %.1f ms, its longest main-loop turn %.1f ms\n", "the print's view",
                 ms(Clock::now() - start), static_cast<double>(watch->longest) / 1000);
-    g_source_destroy(&watch->source);
-    g_source_unref(&watch->source);
+    stopWatch(watch);
 }
 
 void exportBook(const std::string& label, const std::filesystem::path& folder, const std::filesystem::path& pdf,
@@ -294,7 +192,7 @@ int main(int argc, char** argv) {
     window.present();
     std::unique_ptr<EngineView> preview = warm ? warmEngine() : nullptr;
     if (stacks) {
-        sampleStacks(pthread_self());
+        bench::sampleStacks(pthread_self());
     }
     std::printf("web engine %s, GSK_RENDERER=%s, load %s",
                 warm   ? "started by a page shown"
