@@ -42,7 +42,7 @@ class SpellModel final {
 public:
     using Report = std::function<void(int64_t line, const std::vector<TextRange>& misspelt)>;
 
-    static constexpr double typingPause = 0.3;
+    static constexpr double typingPause = 0.15;
     static constexpr double sliceSeconds = 0.01;
     static constexpr int64_t sliceLines = 200;
     // Between slices, so that the view draws and takes input.

@@ -26,7 +26,7 @@ class QuietBarModel final {
 public:
     static constexpr std::array<double, 7> sizes = {14, 16, 18, 20, 22, 24, 28};
     // How long the counts wait after an edit made while the bar is shown.
-    static constexpr double countDelay = 0.3;
+    static constexpr double countDelay = 0.15;
 
     enum class Kind {
         size,
