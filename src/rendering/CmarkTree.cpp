@@ -38,7 +38,7 @@ int CmarkTree::options() { return CMARK_OPT_SOURCEPOS | CMARK_OPT_SMART; }
 cmark_parser* CmarkTree::newParser() { return makeParser(cmark_get_default_mem_allocator()); }
 
 CmarkTree::CmarkTree(std::string_view markdown, Memory memory) {
-    cmark_mem* allocator = memory == Memory::arena ? ParseArena::acquire() : nullptr;
+    cmark_mem* allocator = memory == Memory::arena && ParseArena::suits(markdown.size()) ? ParseArena::acquire() : nullptr;
     inArena_ = allocator != nullptr;
     cmark_parser* parser = makeParser(inArena_ ? allocator : cmark_get_default_mem_allocator());
     {

@@ -17,7 +17,8 @@ public:
         heap,
         // Nodes bump-allocated in the calling thread's arena (rendering/ParseArena.h) and released
         // at once; for whole documents. The tree is built, walked and destroyed on one thread; a
-        // second such tree on a thread where one still lives is allocated as `heap`.
+        // second such tree on a thread where one still lives, and the tree of a text too long for
+        // the arena, are allocated as `heap`.
         arena,
     };
 

@@ -19,6 +19,11 @@ constexpr size_t header = sizeof(size_t);
 constexpr size_t firstBlock = size_t{1} << 20;
 // What the arena keeps between parses; a larger parse gives the rest back.
 constexpr size_t kept = size_t{16} << 20;
+// Longer texts are parsed on the heap: their trees outgrow what the arena keeps, and the copies
+// their growing strings leave behind in the arena cost more than its warm pages save (a 3.2 MB
+// novel's export peaked at 166 MB with its tree in the arena, at 135 MB on the heap, in the same
+// time).
+constexpr size_t largestText = size_t{1} << 20;
 
 size_t rounded(size_t bytes) { return (bytes + header - 1) & ~(header - 1); }
 
@@ -140,6 +145,8 @@ void arenaFree(void*) {}
 cmark_mem allocator{arenaCalloc, arenaRealloc, arenaFree};
 
 } // namespace
+
+bool suits(size_t bytes) { return bytes <= largestText; }
 
 cmark_mem* acquire() {
     if (arena.taken) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 struct cmark_mem;
 
 namespace scrivlet::ParseArena {
@@ -9,6 +11,9 @@ namespace scrivlet::ParseArena {
 // mapped instead of asking for fresh zeroed ones. Each thread has one such arena; a tree made on
 // it is built, walked and destroyed on that thread.
 
+// Whether a text of `bytes` is parsed in the arena; a long one is better on the heap, where the
+// copies its growing strings leave behind are given back as they grow.
+bool suits(size_t bytes);
 // The allocator of this thread's arena, or nullptr while a tree made on it still lives.
 cmark_mem* acquire();
 // Forgets everything allocated since `acquire`; the blocks stay for the next parse.
