@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <random>
 
-#include <unicode/locid.h>
-#include <unicode/numfmt.h>
-#include <unicode/unistr.h>
-
 #include "shortcuts/Shortcuts.h"
+#include "util/GroupedCount.h"
 #include "util/Paths.h"
 
 namespace scrivlet {
@@ -129,13 +125,14 @@ std::vector<QuietBarModel::Item> QuietBarModel::items() const {
     out.push_back(random);
     if (bookStats_) {
         const TextStats& book = *bookStats_;
-        out.push_back({Kind::words, groupedCount(stats_.words) + " words · " + groupedCount(book.words) + " in book",
-                       "This chapter: " + groupedCount(stats_.words) + " words. The book: " + groupedCount(book.words) +
-                           " words, " + duration(book.readingMinutes()) + " of reading, " + groupedCount(book.notes) +
-                           (book.notes == 1 ? " note" : " notes") + " left.",
-                       false, false, true});
+        out.push_back(
+            {Kind::words, util::groupedCount(stats_.words) + " words · " + util::groupedCount(book.words) + " in book",
+             "This chapter: " + util::groupedCount(stats_.words) + " words. The book: " + util::groupedCount(book.words) +
+                 " words, " + duration(book.readingMinutes()) + " of reading, " + util::groupedCount(book.notes) +
+                 (book.notes == 1 ? " note" : " notes") + " left.",
+             false, false, true});
     } else {
-        out.push_back({Kind::words, groupedCount(stats_.words) + " words", "Words in this file", false, false, true});
+        out.push_back({Kind::words, util::groupedCount(stats_.words) + " words", "Words in this file", false, false, true});
     }
     out.push_back({Kind::readingTime, std::to_string(stats_.readingMinutes()) + " min",
                    "Reading time at 230 words per minute", false, false, true});
@@ -208,20 +205,6 @@ AppTheme QuietBarModel::nextTheme(AppTheme theme) {
         return allThemes.front();
     }
     return *at;
-}
-
-std::string QuietBarModel::groupedCount(int64_t count, const std::string& locale) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(where, status));
-    if (U_FAILURE(status) || !format) {
-        return std::to_string(count);
-    }
-    icu::UnicodeString text;
-    format->format(static_cast<int64_t>(count), text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
 }
 
 } // namespace scrivlet

@@ -95,8 +95,6 @@ public:
     // The next of `sizes` above `size`, or the first when none is.
     static double nextSize(double size);
     static AppTheme nextTheme(AppTheme theme);
-    // The count with the grouping of `locale` (the user's when empty), such as "12,345".
-    static std::string groupedCount(int64_t count, const std::string& locale = {});
     // "45 min", "6 h 7 min".
     static std::string duration(int64_t minutes);
 

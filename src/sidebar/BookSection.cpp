@@ -6,20 +6,12 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
 
+#include "util/GroupedCount.h"
 #include "util/Paths.h"
 
 namespace scrivlet {
 
 namespace {
-
-// 12345 as "12,345".
-std::string grouped(int64_t number) {
-    std::string digits = std::to_string(number);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<size_t>(at), ",");
-    }
-    return digits;
-}
 
 const char* matterLabel(Matter matter) {
     switch (matter) {
@@ -185,12 +177,12 @@ void BookSection::showCounts() {
     for (size_t i = 0; i < wordLabels_.size(); ++i) {
         words += book.summaries[i].words;
         if (Gtk::Label* label = wordLabels_[i]) {
-            label->set_text(grouped(book.summaries[i].words));
+            label->set_text(util::groupedCount(book.summaries[i].words));
             label->set_visible(book.counted);
         }
     }
     total_.set_visible(book.counted);
-    total_.set_text(grouped(words) + " words");
+    total_.set_text(util::groupedCount(words) + " words");
 }
 
 Gtk::Widget* BookSection::rowContent(size_t index) {

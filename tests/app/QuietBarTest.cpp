@@ -10,6 +10,7 @@
 #include "support/ManualScheduler.h"
 #include "support/TempFolder.h"
 #include "text/TextStats.h"
+#include "util/GroupedCount.h"
 
 namespace scrivlet {
 namespace {
@@ -229,7 +230,7 @@ TEST_F(QuietBar, aChapterOfABookShowsTheBooksWordsAndItsReadingTimeAndNotesOnHov
     bar.setBook(loadBook(folder.path()));
     ASSERT_TRUE(bar.bookStats());
     // Grouped the user's way ("14,006" in English).
-    const auto grouped = [](int64_t count) { return QuietBarModel::groupedCount(count); };
+    const auto grouped = [](int64_t count) { return util::groupedCount(count); };
     EXPECT_EQ(title(QuietBarModel::Kind::words), "4 words · " + grouped(14006) + " in book");
     const auto items = bar.items();
     const auto words =
@@ -251,12 +252,6 @@ TEST_F(QuietBar, aChapterOfABookShowsTheBooksWordsAndItsReadingTimeAndNotesOnHov
     std::filesystem::remove(folder / "b.md");
     bar.setBook(loadBook(folder.path()));
     EXPECT_EQ(title(QuietBarModel::Kind::words), "6 words");
-}
-
-TEST(QuietBarCount, groupsDigitsTheLocaleWay) {
-    EXPECT_EQ(QuietBarModel::groupedCount(12345, "en_US"), "12,345");
-    EXPECT_EQ(QuietBarModel::groupedCount(12345, "de_DE"), "12.345");
-    EXPECT_EQ(QuietBarModel::groupedCount(999, "en_US"), "999");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "util/Decimal.h"
+#include "util/GroupedCount.h"
 
 namespace scrivlet {
 namespace {
@@ -22,6 +23,12 @@ TEST(Decimal, fixedDecimal_writesAPointWithoutExponentInAnyLocale) {
     EXPECT_EQ(util::fixedDecimal(std::numeric_limits<double>::infinity()), "");
     EXPECT_EQ(util::shortestDecimal(17.5), "17.5");
     std::setlocale(LC_NUMERIC, previous.c_str());
+}
+
+TEST(GroupedCount, groupsDigitsTheLocaleWay) {
+    EXPECT_EQ(util::groupedCount(12345, "en_US"), "12,345");
+    EXPECT_EQ(util::groupedCount(12345, "de_DE"), "12.345");
+    EXPECT_EQ(util::groupedCount(999, "en_US"), "999");
 }
 
 } // namespace
