@@ -8,7 +8,6 @@
 #include <cmark-gfm.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "ManuscriptGenerator.h"
 #include "book/ChapterCache.h"
@@ -29,15 +28,7 @@ constexpr size_t bookBytes = size_t{3072} << 10;
 const Book& generatedBook() {
     static const Book book = [] {
         const auto folder = std::filesystem::temp_directory_path() / "scrivlet-book-bench";
-        std::filesystem::create_directories(folder);
-        const std::string chapter = bench::generateManuscript(bookBytes / chapterCount);
-        std::ofstream list(folder / "Book.txt");
-        for (size_t i = 1; i <= chapterCount; ++i) {
-            const std::string name = "chapter-" + std::to_string(i) + ".md";
-            list << name << '\n';
-            std::ofstream(folder / name) << "# Chapter " << i << "\n\n" << chapter;
-        }
-        list.close();
+        bench::writeBook(folder, chapterCount, bookBytes >> 10);
         return *loadBook(folder.string());
     }();
     return book;

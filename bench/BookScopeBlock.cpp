@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <adwaita.h>
@@ -105,17 +104,8 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("scrivlet-book-scope-block-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
     const auto folder = root / "book" / "manuscript";
-    std::filesystem::create_directories(folder);
     std::filesystem::create_directories(root / "empty");
-    const std::string chapter = bench::generateManuscript((kilobytes << 10) / chapters);
-    {
-        std::ofstream book(folder / "Book.txt");
-        for (size_t i = 1; i <= chapters; ++i) {
-            const std::string name = "chapter-" + std::to_string(i) + ".md";
-            book << name << '\n';
-            std::ofstream(folder / name) << "# Chapter " << i << "\n\n" << chapter;
-        }
-    }
+    bench::writeBook(folder, chapters, kilobytes);
     const auto open = folder / ("chapter-" + std::to_string((chapters + 1) / 2) + ".md");
 
     auto settings = Settings::open(true);

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,17 +65,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path root = std::filesystem::temp_directory_path() / "scrivlet-book-section";
     std::filesystem::remove_all(root);
     const auto folder = root / "book" / "manuscript";
-    std::filesystem::create_directories(folder);
     std::filesystem::create_directories(root / "empty");
-    const std::string chapter = bench::generateManuscript((kilobytes << 10) / chapters);
-    {
-        std::ofstream book(folder / "Book.txt");
-        for (size_t i = 1; i <= chapters; ++i) {
-            const std::string name = "chapter-" + std::to_string(i) + ".md";
-            book << name << '\n';
-            std::ofstream(folder / name) << "# Chapter " << i << "\n\n" << chapter;
-        }
-    }
+    bench::writeBook(folder, chapters, kilobytes);
 
     std::vector<double> readings;
     std::vector<double> listings;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "ManuscriptGenerator.h"
@@ -22,18 +21,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path folder = std::filesystem::path(argv[3]) / "manuscript";
-    std::filesystem::create_directories(folder);
-    const std::string chapter = scrivlet::bench::generateManuscript((kilobytes << 10) / chapters);
-    std::ofstream book(folder / "Book.txt", std::ios::binary);
-    for (size_t i = 1; i <= chapters; ++i) {
-        const std::string name = "chapter-" + std::to_string(i) + ".md";
-        book << name << '\n';
-        std::ofstream out(folder / name, std::ios::binary);
-        out << "# Chapter " << i << "\n\n" << chapter;
-        if (!out) {
-            std::fprintf(stderr, "generate_book: can't write %s\n", (folder / name).c_str());
-            return 1;
-        }
+    if (!scrivlet::bench::writeBook(folder, chapters, kilobytes)) {
+        std::fprintf(stderr, "generate_book: can't write the book in %s\n", folder.c_str());
+        return 1;
     }
-    return book ? 0 : 1;
+    return 0;
 }

@@ -1,5 +1,7 @@
 #include "ManuscriptGenerator.h"
 
+#include <fstream>
+
 #include <string_view>
 
 namespace scrivlet::bench {
@@ -55,6 +57,24 @@ std::string generateManuscript(size_t bytes) {
     }
     out += "[^boat]: The boat was called *Marguerite*.\n";
     return out;
+}
+
+bool writeBook(const std::filesystem::path& folder, size_t chapters, size_t kilobytes) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::string chapter = generateManuscript((kilobytes << 10) / chapters);
+    std::ofstream book(folder / "Book.txt", std::ios::binary);
+    for (size_t i = 1; i <= chapters; ++i) {
+        const std::string name = "chapter-" + std::to_string(i) + ".md";
+        book << name << '\n';
+        std::ofstream out(folder / name, std::ios::binary);
+        out << "# Chapter " << i << "\n\n" << chapter;
+        if (!out) {
+            return false;
+        }
+    }
+    book.close();
+    return static_cast<bool>(book);
 }
 
 } // namespace scrivlet::bench

@@ -172,13 +172,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(bookFolder);
     std::filesystem::create_directories(novelFolder);
     if (chapters > 0) {
-        const std::string chapter = bench::generateManuscript((kilobytes << 10) / chapters);
-        std::ofstream list(bookFolder / "Book.txt");
-        for (size_t i = 1; i <= chapters; ++i) {
-            const std::string name = "chapter-" + std::to_string(i) + ".md";
-            list << name << '\n';
-            std::ofstream(bookFolder / name) << "# Chapter " << i << "\n\n" << chapter;
-        }
+        bench::writeBook(bookFolder, chapters, kilobytes);
     }
     if (novelKilobytes > 0) {
         std::ofstream(novelFolder / "novel.md") << bench::generateManuscript(novelKilobytes << 10);
