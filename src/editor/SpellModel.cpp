@@ -161,7 +161,29 @@ void SpellModel::wordAccepted(const std::string& word) {
 }
 
 bool SpellModel::pending() const {
-    return std::any_of(lines_.begin() + cursor_, lines_.end(), [](const LineState& state) { return !state.checked; });
+    const LineSpan near = nearView();
+    for (int64_t line = near.first; line < near.end; ++line) {
+        if (!lines_[static_cast<size_t>(line)].checked) {
+            return true;
+        }
+    }
+    for (int64_t line = cursor_; line < static_cast<int64_t>(lines_.size()); ++line) {
+        if (staleAnywhere(line)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+LineSpan SpellModel::nearView() const {
+    const int64_t shown = std::max<int64_t>(visible_.end - visible_.first, 0);
+    const auto count = static_cast<int64_t>(lines_.size());
+    return {std::clamp<int64_t>(visible_.first - shown, 0, count), std::clamp<int64_t>(visible_.end + shown, 0, count)};
+}
+
+bool SpellModel::staleAnywhere(int64_t line) const {
+    const LineState& state = lines_[static_cast<size_t>(line)];
+    return !state.checked && (!state.reported || !state.misspelt.empty());
 }
 
 void SpellModel::uncheck(int64_t line) {
@@ -193,12 +215,17 @@ void SpellModel::runSlice() {
 
 int64_t SpellModel::nextLine() {
     const auto count = static_cast<int64_t>(lines_.size());
-    for (int64_t line = std::max(visible_.first, cursor_); line < std::min(visible_.end, count); ++line) {
-        if (!lines_[static_cast<size_t>(line)].checked) {
-            return line;
+    // The lines shown, then those above and below them.
+    const LineSpan shown{std::clamp<int64_t>(visible_.first, 0, count), std::clamp<int64_t>(visible_.end, 0, count)};
+    const LineSpan near = nearView();
+    for (const LineSpan span : {shown, LineSpan{near.first, shown.first}, LineSpan{shown.end, near.end}}) {
+        for (int64_t line = span.first; line < span.end; ++line) {
+            if (!lines_[static_cast<size_t>(line)].checked) {
+                return line;
+            }
         }
     }
-    while (cursor_ < count && lines_[static_cast<size_t>(cursor_)].checked) {
+    while (cursor_ < count && !staleAnywhere(cursor_)) {
         ++cursor_;
     }
     return cursor_ < count ? cursor_ : -1;

@@ -311,6 +311,41 @@ TEST_F(EditorLayout, ctrlEndThenSplit_endsWithTheCaretInView) {
     waitUntilStill();
 }
 
+// Spelling is checked where the writer looks: scrolled from the top of a long chapter to its
+// end, the last paragraph's misspelt word is underlined, and a paragraph the view passed over
+// only once it is shown.
+TEST_F(EditorLayout, spelling_underlinesTheLinesNearTheViewNotTheWholeChapter) {
+    std::string chapter;
+    for (int i = 0; i < 120; ++i) {
+        chapter +=
+            "Paragraph " + std::to_string(i) + " of the chapter, whose lamp glowd all night, runs on so that it wraps.\n\n";
+    }
+    open(chapter);
+    // Whether the misspelt word of the paragraph on `line` is underlined.
+    auto underlined = [&](int line) {
+        const std::string text = buffer()->get_iter_at_line(line).get_text(buffer()->get_iter_at_line(line + 1));
+        for (const auto& tag :
+             buffer()->get_iter_at_line_offset(line, static_cast<int>(text.find("glowd")) + 1).get_tags()) {
+            if (tag->property_name().get_value().raw() == "misspelt") {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(spinUntil([&] { return underlined(0); }, 20)) << "the dictionary loads and checks";
+    const auto adjustment = view().get_vadjustment();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    const int lastParagraph = buffer()->get_line_count() - 3;
+    ASSERT_TRUE(spinUntil([&] { return underlined(lastParagraph); }, 5));
+    settle(10);
+    const int middle = lastParagraph / 4 * 2; // a paragraph, not the empty line after one
+    EXPECT_FALSE(underlined(middle));
+
+    Gtk::TextIter shown = buffer()->get_iter_at_line(middle);
+    view().scroll_to(shown, 0.0, 0.0, 0.5);
+    EXPECT_TRUE(spinUntil([&] { return underlined(middle); }, 5));
+}
+
 TEST_F(EditorLayout, emptyLines_haveTheHeightOfTheTextAroundThem) {
     open("One line of prose.\n\nAnother line.\n");
     const int prose = lineHeight(buffer()->get_iter_at_line(0));
