@@ -9,6 +9,11 @@
 
 namespace scrivlet {
 
+const std::vector<SpellModel::Found>& SpellModel::LineState::words() const {
+    static const std::vector<Found> none;
+    return found ? *found : none;
+}
+
 SpellModel::SpellModel(const StyledTextStorage& text, Scheduler& scheduler, Report report)
     : text_(text), scheduler_(scheduler), report_(std::move(report)) {}
 
@@ -47,7 +52,7 @@ void SpellModel::updateActive() {
     // Taken out first, so that nothing the report does can reach a half-cleared state.
     const std::vector<LineState> old = std::exchange(lines_, {});
     for (size_t line = 0; line < old.size(); ++line) {
-        if (!old[line].reported || !old[line].misspelt.empty()) {
+        if (!old[line].reported || !old[line].showsNone()) {
             report_(static_cast<int64_t>(line), {});
         }
     }
@@ -123,10 +128,10 @@ std::optional<Misspelling> SpellModel::misspeltAt(int64_t location) const {
     const LineState& state = lines_[static_cast<size_t>(line)];
     const int64_t start = text_.lineStart(line);
     const int64_t column = location - start;
-    for (size_t i = 0; i < state.misspelt.size(); ++i) {
-        const TextRange& range = state.misspelt[i];
+    for (const Found& found : state.words()) {
+        const TextRange& range = found.range;
         if (range.location <= column && column <= range.location + range.length) {
-            return Misspelling{{start + range.location, range.length}, state.words[i]};
+            return Misspelling{{start + range.location, range.length}, found.word};
         }
     }
     return std::nullopt;
@@ -151,9 +156,9 @@ void SpellModel::wordAccepted(const std::string& word) {
     verdicts_.clear();
     const std::string folded = util::lowercased(word);
     for (size_t line = 0; line < lines_.size(); ++line) {
-        const std::vector<std::string>& words = lines_[line].words;
-        if (std::any_of(words.begin(), words.end(),
-                        [&](const std::string& held) { return util::lowercased(held) == folded; })) {
+        const auto& found = lines_[line].found;
+        if (found && std::any_of(found->begin(), found->end(),
+                                 [&](const Found& held) { return util::lowercased(held.word) == folded; })) {
             uncheck(static_cast<int64_t>(line));
         }
     }
@@ -183,7 +188,7 @@ LineSpan SpellModel::nearView() const {
 
 bool SpellModel::staleAnywhere(int64_t line) const {
     const LineState& state = lines_[static_cast<size_t>(line)];
-    return !state.checked && (!state.reported || !state.misspelt.empty());
+    return !state.checked && (!state.reported || !state.showsNone());
 }
 
 void SpellModel::uncheck(int64_t line) {
@@ -233,22 +238,24 @@ int64_t SpellModel::nextLine() {
 
 void SpellModel::check(int64_t line) {
     const std::u16string units = TextUnits::fromUtf8(text_.lineText(line));
-    LineState checked;
-    checked.checked = true;
+    std::vector<Found> found;
     for (const TextRange& range : SpellRanges::wordsToCheck(units, codeBlocks_.contains(line))) {
         std::string word = TextUnits::toUtf8(
             std::u16string_view(units).substr(static_cast<size_t>(range.location), static_cast<size_t>(range.length)));
         if (!isCorrect(word)) {
-            checked.misspelt.push_back(range);
-            checked.words.push_back(std::move(word));
+            found.push_back({range, std::move(word)});
         }
     }
     LineState& state = lines_[static_cast<size_t>(line)];
-    const bool changed = !state.reported || checked.misspelt != state.misspelt;
-    state = std::move(checked);
+    const bool changed = !state.reported || state.words() != found;
+    state.checked = true;
+    state.reported = true;
+    state.found = found.empty() ? nullptr : std::make_shared<const std::vector<Found>>(std::move(found));
     if (changed) {
-        // A copy: the report may reach back into this object.
-        const std::vector<TextRange> misspelt = state.misspelt;
+        std::vector<TextRange> misspelt;
+        for (const Found& word : state.words()) {
+            misspelt.push_back(word.range);
+        }
         report_(line, misspelt);
     }
 }

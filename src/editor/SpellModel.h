@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -86,13 +87,22 @@ public:
     bool pending() const;
 
 private:
+    // A misspelt word of a line: where it lies from the line's start, and its text.
+    struct Found {
+        TextRange range;
+        std::string word;
+        bool operator==(const Found&) const = default;
+    };
+    // One for each line of a book: kept small, as most lines hold no misspelt word.
     struct LineState {
-        // The view shows `misspelt` (when `reported`) and they are up to date (when `checked`).
+        // The view shows `found` (when `reported`) and it is up to date (when `checked`).
         bool checked = false;
         // False when the view may show anything on the line: an edit moved underlines onto it.
         bool reported = true;
-        std::vector<TextRange> misspelt;
-        std::vector<std::string> words;
+        // None when the line holds no misspelt word.
+        std::shared_ptr<const std::vector<Found>> found;
+        bool showsNone() const { return !found; }
+        const std::vector<Found>& words() const;
     };
 
     void updateActive();
