@@ -457,14 +457,17 @@ void GtkTextSystem::drawDecorations(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     if (firstVisible != visibleFirst_ || endVisible != visibleEnd_) {
         visibleFirst_ = firstVisible;
         visibleEnd_ = endVisible;
-        // Told after drawing, never while the view draws.
+        // Told after drawing, never while the view draws; before GTK goes on laying out the
+        // text in the background, which takes seconds in a long chapter.
         visibleIdle_.disconnect();
-        visibleIdle_ = Glib::signal_idle().connect([this, firstVisible, endVisible] {
-            if (delegate_) {
-                delegate_->visibleLinesChanged(firstVisible, endVisible);
-            }
-            return false;
-        });
+        visibleIdle_ = Glib::signal_idle().connect(
+            [this, firstVisible, endVisible] {
+                if (delegate_) {
+                    delegate_->visibleLinesChanged(firstVisible, endVisible);
+                }
+                return false;
+            },
+            Glib::PRIORITY_HIGH_IDLE);
     }
     while (true) {
         int y = 0;
