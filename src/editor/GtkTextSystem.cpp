@@ -1030,6 +1030,53 @@ void GtkTextSystem::setLineStyle(int64_t line, const LineStyle& style) {
         buffer_->apply_tag(decoration, start, next);
     }
 
+    forEachRun(line, start, style, [&](const CharStyle& look, const Gtk::TextIter& from, const Gtk::TextIter& to) {
+        if (look.hidden) {
+            buffer_->apply_tag(tags_.hidden(), from, to);
+            return;
+        }
+        // The view's own font and colour are the body role's; only what differs is tagged.
+        if (look.font != FontRole::body || look.traits != noTraits) {
+            buffer_->apply_tag(tags_.font(look.font, look.traits), from, to);
+        }
+        applyColours(look, from, to);
+        if (look.linkUnderline) {
+            buffer_->apply_tag(tags_.linkUnderline(), from, to);
+        }
+        if (look.strikethrough) {
+            buffer_->apply_tag(tags_.strikethrough(), from, to);
+        }
+    });
+    if (dimming_) {
+        redim(start, next);
+    }
+}
+
+void GtkTextSystem::addLineColours(int64_t line, const LineStyle& style) {
+    if (line < 0 || line >= lines_.lineCount()) {
+        return;
+    }
+    // Colour tags change no line's size: GTK draws the line again without laying it out again.
+    forEachRun(line, buffer_->get_iter_at_line(static_cast<int>(line)), style,
+               [&](const CharStyle& look, const Gtk::TextIter& from, const Gtk::TextIter& to) {
+                   if (!look.hidden) {
+                       applyColours(look, from, to);
+                   }
+               });
+}
+
+void GtkTextSystem::applyColours(const CharStyle& look, const Gtk::TextIter& from, const Gtk::TextIter& to) {
+    if (!(look.foreground == StyleColor::of(ColorField::text)) && look.foreground.kind != StyleColor::Kind::none) {
+        buffer_->apply_tag(tags_.foreground(look.foreground), from, to);
+    }
+    if (look.background.kind != StyleColor::Kind::none) {
+        buffer_->apply_tag(tags_.background(look.background), from, to);
+    }
+}
+
+void GtkTextSystem::forEachRun(
+    int64_t line, const Gtk::TextIter& start, const LineStyle& style,
+    const std::function<void(const CharStyle&, const Gtk::TextIter&, const Gtk::TextIter&)>& paint) {
     const std::u16string_view units = lines_.units();
     int64_t unit = lines_.lineStart(line);
     const int64_t lineEnd = unit + lines_.lineLength(line);
@@ -1043,31 +1090,8 @@ void GtkTextSystem::setLineStyle(int64_t line, const LineStyle& style) {
         }
         Gtk::TextIter to = from;
         to.forward_chars(characters);
-        const CharStyle& look = run.style;
-        if (look.hidden) {
-            buffer_->apply_tag(tags_.hidden(), from, to);
-        } else {
-            // The view's own font and colour are the body role's; only what differs is tagged.
-            if (look.font != FontRole::body || look.traits != noTraits) {
-                buffer_->apply_tag(tags_.font(look.font, look.traits), from, to);
-            }
-            if (!(look.foreground == StyleColor::of(ColorField::text)) && look.foreground.kind != StyleColor::Kind::none) {
-                buffer_->apply_tag(tags_.foreground(look.foreground), from, to);
-            }
-            if (look.background.kind != StyleColor::Kind::none) {
-                buffer_->apply_tag(tags_.background(look.background), from, to);
-            }
-            if (look.linkUnderline) {
-                buffer_->apply_tag(tags_.linkUnderline(), from, to);
-            }
-            if (look.strikethrough) {
-                buffer_->apply_tag(tags_.strikethrough(), from, to);
-            }
-        }
+        paint(run.style, from, to);
         from = to;
-    }
-    if (dimming_) {
-        redim(start, next);
     }
 }
 

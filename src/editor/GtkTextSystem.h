@@ -118,6 +118,7 @@ public:
     int64_t lineLength(int64_t line) const override { return lines_.lineLength(line); }
     std::string lineText(int64_t line) const override { return lines_.lineText(line); }
     void setLineStyle(int64_t line, const LineStyle& style) override;
+    void addLineColours(int64_t line, const LineStyle& style) override;
 
     const StyleTags& tags() const { return tags_; }
     // Matches of the find bar, drawn over the text (display only); `current` stands out.
@@ -136,6 +137,10 @@ private:
     void selectionMoved();
     // Puts the dimming back on a stretch whose tags were just replaced.
     void redim(const Gtk::TextIter& from, const Gtk::TextIter& to);
+    // Calls `paint` with each run of `style` on `line` (which starts at `start`) and its extent.
+    void forEachRun(int64_t line, const Gtk::TextIter& start, const LineStyle& style,
+                    const std::function<void(const CharStyle&, const Gtk::TextIter&, const Gtk::TextIter&)>& paint);
+    void applyColours(const CharStyle& look, const Gtk::TextIter& from, const Gtk::TextIter& to);
     // Scrolls the middle of the caret's line to the middle of the view, as the text is laid out now.
     void centerCaretNow();
     bool keyPressed(guint key, Gdk::ModifierType state);

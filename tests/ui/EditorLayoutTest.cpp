@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,66 @@ TEST_F(EditorLayout, spelling_underlinesTheLinesNearTheViewNotTheWholeChapter) {
     Gtk::TextIter shown = buffer()->get_iter_at_line(middle);
     view().scroll_to(shown, 0.0, 0.0, 0.5);
     EXPECT_TRUE(spinUntil([&] { return underlined(middle); }, 5));
+}
+
+// Colours come with the view: scrolled from the top of a long chapter to its end, the code spans
+// there are drawn on their background, and one the view passed over gets it once shown.
+TEST_F(EditorLayout, colours_arePaintedNearTheViewAndWhereItComes) {
+    std::string chapter;
+    // Longer than what is styled whole on opening.
+    for (int i = 0; i < 400; ++i) {
+        chapter += "Paragraph " + std::to_string(i) + " holds `some code` in a sentence that runs on so that it wraps.\n\n";
+    }
+    open(chapter);
+    // Where the code span of the paragraph on `line` starts, and its background colour if it has one.
+    auto span = [&](int line) { return buffer()->get_iter_at_line_offset(line, static_cast<int>(chapter.find('`'))); };
+    auto background = [&](int line) -> std::optional<Gdk::RGBA> {
+        Gtk::TextIter inside = span(line);
+        inside.forward_chars(3);
+        for (const auto& tag : inside.get_tags()) {
+            if (tag->property_name().get_value().raw().starts_with("bg:")) {
+                return tag->property_background_rgba().get_value();
+            }
+        }
+        return std::nullopt;
+    };
+    const auto adjustment = view().get_vadjustment();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    const int lastParagraph = buffer()->get_line_count() - 3;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            settle(1);
+            return background(lastParagraph).has_value();
+        },
+        5));
+    const int middle = lastParagraph / 4 * 2; // a paragraph, not the empty line after one
+    EXPECT_FALSE(background(middle));
+
+    Gtk::TextIter shown = buffer()->get_iter_at_line(middle);
+    view().scroll_to(shown, 0.0, 0.0, 0.5);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            settle(1);
+            return background(middle).has_value();
+        },
+        5));
+    settle();
+    // Drawn: much of the span's box is its background's colour (the rest is its letters).
+    const auto drawn = pixelsOf(*background(middle));
+    Gtk::TextIter end = span(middle);
+    end.forward_chars(11);
+    const Gdk::Rectangle from = drawnAt(span(middle));
+    const int right = drawnAt(end).get_x();
+    int inColour = 0;
+    int all = 0;
+    for (int x = from.get_x(); x < right; ++x) {
+        for (int y = from.get_y(); y < from.get_y() + from.get_height(); ++y) {
+            ++all;
+            inColour += drawn(x, y) ? 1 : 0;
+        }
+    }
+    ASSERT_GT(all, 0);
+    EXPECT_GT(inColour, all / 3) << inColour << " of " << all;
 }
 
 TEST_F(EditorLayout, emptyLines_haveTheHeightOfTheTextAroundThem) {
