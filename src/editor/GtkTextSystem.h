@@ -154,6 +154,9 @@ private:
     Gtk::ScrolledWindow* scroller() const;
     // Follows the view's vertical adjustment, which it gets once it is inside its scroller.
     void watchScrolling();
+    // Tells the delegate the lines the view shows, when they changed: `now`, or after the view has
+    // drawn them (while it draws).
+    void tellShownLines(bool now);
     // Applies ranges of a line (UTF-16 units from its start) as `tag`.
     void tagLineRanges(int64_t line, const std::vector<TextRange>& ranges, const Glib::RefPtr<Gtk::TextTag>& tag);
     // The context menu's spelling part, made for the word under the pointer.
@@ -198,6 +201,7 @@ private:
     std::vector<sigc::connection> connections_;
     std::function<void()> scrollListener_;
     sigc::connection scrollValue_;
+    sigc::connection shownValue_;
 };
 
 } // namespace scrivlet

@@ -348,7 +348,8 @@ TEST_F(EditorLayout, spelling_underlinesTheLinesNearTheViewNotTheWholeChapter) {
 }
 
 // Colours come with the view: scrolled from the top of a long chapter to its end, the code spans
-// there are drawn on their background, and one the view passed over gets it once shown.
+// there have their background before the view draws them, and one the view passed over gets it
+// once shown.
 TEST_F(EditorLayout, colours_arePaintedNearTheViewAndWhereItComes) {
     std::string chapter;
     // Longer than what is styled whole on opening.
@@ -371,12 +372,8 @@ TEST_F(EditorLayout, colours_arePaintedNearTheViewAndWhereItComes) {
     const auto adjustment = view().get_vadjustment();
     adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
     const int lastParagraph = buffer()->get_line_count() - 3;
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            settle(1);
-            return background(lastParagraph).has_value();
-        },
-        5));
+    EXPECT_TRUE(background(lastParagraph)) << "no frame is drawn without them";
+    settle();
     const int middle = lastParagraph / 4 * 2; // a paragraph, not the empty line after one
     EXPECT_FALSE(background(middle));
 
