@@ -40,6 +40,27 @@ void subtract(std::vector<LineSpan>& spans, LineSpan gone) {
     spans = std::move(kept);
 }
 
+// `spans` as they are after `edit`: lines before it kept, the edited lines left out, the lines
+// after it moved by the difference in count.
+void shift(std::vector<LineSpan>& spans, const LineTable::Edit& edit) {
+    const int64_t delta = edit.addedLines - edit.removedLines;
+    std::vector<LineSpan> moved;
+    for (const LineSpan& span : spans) {
+        if (span.end <= edit.firstLine) {
+            moved.push_back(span);
+            continue;
+        }
+        if (span.first < edit.firstLine) {
+            moved.push_back({span.first, edit.firstLine});
+        }
+        const int64_t after = std::max(span.first, edit.firstLine + edit.removedLines);
+        if (span.end > after) {
+            moved.push_back({after + delta, span.end + delta});
+        }
+    }
+    spans = std::move(moved);
+}
+
 // `spans` with the lines of `more`, kept ascending, disjoint and merged.
 void add(std::vector<LineSpan>& spans, LineSpan more) {
     if (more.end <= more.first) {
@@ -73,7 +94,36 @@ void EditorModel::setSpellChecker(SpellChecker* checker) {
     spell_.setChecker(checker);
 }
 
-void EditorModel::visibleLinesChanged(int64_t first, int64_t end) { spell_.visibleLines(first, end); }
+void EditorModel::visibleLinesChanged(int64_t first, int64_t end) {
+    shown_ = {first, end};
+    colourNearView();
+    spell_.visibleLines(first, end);
+}
+
+EditorModel::LineSpan EditorModel::nearView() const {
+    const int64_t shown = std::max<int64_t>(shown_.end - shown_.first, 0);
+    const int64_t count = text_.lineCount();
+    return {std::clamp<int64_t>(shown_.first - shown, 0, count), std::clamp<int64_t>(shown_.end + shown, 0, count)};
+}
+
+void EditorModel::colourNearView() {
+    const LineSpan near = nearView();
+    std::vector<LineSpan> colour;
+    for (const LineSpan& span : uncoloured_) {
+        const LineSpan part{std::max(span.first, near.first), std::min(span.end, near.end)};
+        if (part.first < part.end) {
+            colour.push_back(part);
+        }
+    }
+    // Lines still waiting for the background are styled whole when it reaches them.
+    for (const LineSpan& waiting : pending_) {
+        subtract(colour, waiting);
+    }
+    for (const LineSpan& span : colour) {
+        styler_.style(text_, span.first, span.end, activeRange_, MarkdownStyler::Paint::colours);
+        subtract(uncoloured_, span);
+    }
+}
 
 std::optional<SpellingChoice> EditorModel::spellingAt(int64_t location) {
     const auto misspelt = spell_.misspeltAt(location);
@@ -181,6 +231,7 @@ void EditorModel::load(const std::shared_ptr<MarkdownDocument>& document) {
     text_.setSelectedRange({at, 0});
     activeRange_ = paragraphRange({at, 0});
     pending_.clear();
+    uncoloured_.clear();
     styler_.updateCodeBlocks(text_);
     spell_.textDidLoad();
     updateFocus();
@@ -216,6 +267,20 @@ void EditorModel::restyle(int64_t first, int64_t end) {
     }
     styler_.style(text_, first, end, activeRange_);
     subtract(pending_, {first, end});
+    subtract(uncoloured_, {first, end});
+}
+
+void EditorModel::restyleInBackground(int64_t first, int64_t end) {
+    const LineSpan near = nearView();
+    const LineSpan whole{std::clamp(near.first, first, end), std::clamp(near.end, first, end)};
+    for (const LineSpan far : {LineSpan{first, whole.first}, LineSpan{whole.end, end}}) {
+        if (far.first < far.end) {
+            styler_.style(text_, far.first, far.end, activeRange_, MarkdownStyler::Paint::withoutColours);
+            subtract(pending_, far);
+            add(uncoloured_, far);
+        }
+    }
+    restyle(whole.first, whole.end);
 }
 
 void EditorModel::queue(LineSpan span) {
@@ -240,7 +305,7 @@ void EditorModel::runSlice() {
     while (!pending_.empty() && styled < sliceLines && scheduler_.now() - start < sliceSeconds) {
         const LineSpan next = pending_.front();
         const int64_t end = std::min(next.end, next.first + 64);
-        restyle(next.first, end);
+        restyleInBackground(next.first, end);
         styled += end - next.first;
     }
     scheduleSlice();
@@ -404,23 +469,10 @@ void EditorModel::textDidChange(const LineTable::Edit& lines) {
     if (isLoading_ || loadFailed_) {
         return;
     }
-    // Lines waiting for the background move with the edit; the edited lines are styled here.
-    const int64_t delta = lines.addedLines - lines.removedLines;
-    std::vector<LineSpan> moved;
-    for (const LineSpan& span : pending_) {
-        if (span.end <= lines.firstLine) {
-            moved.push_back(span);
-            continue;
-        }
-        if (span.first < lines.firstLine) {
-            moved.push_back({span.first, lines.firstLine});
-        }
-        const int64_t after = std::max(span.first, lines.firstLine + lines.removedLines);
-        if (span.end > after) {
-            moved.push_back({after + delta, span.end + delta});
-        }
-    }
-    pending_ = std::move(moved);
+    // Lines waiting for the background, and those waiting for their colours, move with the edit;
+    // the edited lines are styled here.
+    shift(pending_, lines);
+    shift(uncoloured_, lines);
 
     activeRange_ = paragraphRange(text_.selectedRange());
     updateFocus();

@@ -96,6 +96,12 @@ private:
     // Styles the whole text: the lines around `caretLine` and at the top now, the rest later.
     void restyleAll(int64_t caretLine);
     void restyle(int64_t first, int64_t end);
+    // In the background: lines near the view whole, the others without their colours.
+    void restyleInBackground(int64_t first, int64_t end);
+    // The lines shown and as many again above and below them.
+    LineSpan nearView() const;
+    // Adds their colours to the lines near the view that were styled without them.
+    void colourNearView();
     // Adds lines to style in the background.
     void queue(LineSpan span);
     void scheduleSlice();
@@ -129,6 +135,10 @@ private:
     TextHazards::Found hazards_;
     // Lines still to style, ascending and disjoint.
     std::vector<LineSpan> pending_;
+    // Lines styled without their colours, far from the view when styled; ascending and disjoint.
+    std::vector<LineSpan> uncoloured_;
+    // The lines the view shows, as it last said.
+    LineSpan shown_;
     Scheduler::TaskId slice_ = Scheduler::noTask;
     Scheduler::TaskId secondScroll_ = Scheduler::noTask;
     Scheduler::TaskId widthRestyle_ = Scheduler::noTask;

@@ -450,22 +450,7 @@ void GtkTextSystem::drawDecorations(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     line.backward_line();
     const int bottom = visible.get_y() + visible.get_height();
     const int textWidth = view_.get_width() - view_.get_left_margin() - view_.get_right_margin();
-    Gtk::TextIter lastVisible;
-    view_.get_line_at_y(lastVisible, bottom, top);
-    const int64_t firstVisible = line.get_line();
-    const int64_t endVisible = lastVisible.get_line() + 1;
-    if (firstVisible != visibleFirst_ || endVisible != visibleEnd_) {
-        visibleFirst_ = firstVisible;
-        visibleEnd_ = endVisible;
-        // Told after drawing, never while the view draws.
-        visibleIdle_.disconnect();
-        visibleIdle_ = Glib::signal_idle().connect([this, firstVisible, endVisible] {
-            if (delegate_) {
-                delegate_->visibleLinesChanged(firstVisible, endVisible);
-            }
-            return false;
-        });
-    }
+    tellShownLines(false);
     while (true) {
         int y = 0;
         int height = 0;
@@ -685,6 +670,7 @@ GtkTextSystem::~GtkTextSystem() {
     unflash_.disconnect();
     visibleIdle_.disconnect();
     scrollValue_.disconnect();
+    shownValue_.disconnect();
     g_signal_handler_disconnect(view_.gobj(), preeditHandler_);
     g_signal_handler_disconnect(adw_style_manager_get_default(), darkHandler_);
     for (auto& connection : connections_) {
@@ -869,9 +855,54 @@ void GtkTextSystem::setScrollListener(std::function<void()> listener) {
 
 void GtkTextSystem::watchScrolling() {
     scrollValue_.disconnect();
-    if (const auto adjustment = view_.get_vadjustment(); adjustment && scrollListener_) {
+    shownValue_.disconnect();
+    const auto adjustment = view_.get_vadjustment();
+    if (!adjustment) {
+        return;
+    }
+    if (scrollListener_) {
         scrollValue_ = adjustment->signal_value_changed().connect([this] { scrollListener_(); });
     }
+    // Scrolled, the view tells the lines it is about to show before it draws them (after GTK's
+    // own handler has moved the view): what they get for being shown, their colours, is drawn
+    // with them rather than a frame later.
+    shownValue_ = adjustment->signal_value_changed().connect([this] { tellShownLines(true); });
+}
+
+void GtkTextSystem::tellShownLines(bool now) {
+    Gdk::Rectangle visible;
+    view_.get_visible_rect(visible);
+    Gtk::TextIter first;
+    Gtk::TextIter last;
+    int top = 0;
+    view_.get_line_at_y(first, visible.get_y(), top);
+    // As drawing counts them: from the line above, whose picture may hang into the view.
+    first.backward_line();
+    view_.get_line_at_y(last, visible.get_y() + visible.get_height(), top);
+    const int64_t firstShown = first.get_line();
+    const int64_t endShown = last.get_line() + 1;
+    if (firstShown == visibleFirst_ && endShown == visibleEnd_) {
+        return;
+    }
+    visibleFirst_ = firstShown;
+    visibleEnd_ = endShown;
+    visibleIdle_.disconnect();
+    if (now) {
+        if (delegate_) {
+            delegate_->visibleLinesChanged(firstShown, endShown);
+        }
+        return;
+    }
+    // Told after drawing, never while the view draws; before GTK goes on laying out the text in
+    // the background, which takes seconds in a long chapter.
+    visibleIdle_ = Glib::signal_idle().connect(
+        [this, firstShown, endShown] {
+            if (delegate_) {
+                delegate_->visibleLinesChanged(firstShown, endShown);
+            }
+            return false;
+        },
+        Glib::PRIORITY_HIGH_IDLE);
 }
 
 void GtkTextSystem::setAppearance(const EditorConfig& config) {
@@ -1027,6 +1058,53 @@ void GtkTextSystem::setLineStyle(int64_t line, const LineStyle& style) {
         buffer_->apply_tag(decoration, start, next);
     }
 
+    forEachRun(line, start, style, [&](const CharStyle& look, const Gtk::TextIter& from, const Gtk::TextIter& to) {
+        if (look.hidden) {
+            buffer_->apply_tag(tags_.hidden(), from, to);
+            return;
+        }
+        // The view's own font and colour are the body role's; only what differs is tagged.
+        if (look.font != FontRole::body || look.traits != noTraits) {
+            buffer_->apply_tag(tags_.font(look.font, look.traits), from, to);
+        }
+        applyColours(look, from, to);
+        if (look.linkUnderline) {
+            buffer_->apply_tag(tags_.linkUnderline(), from, to);
+        }
+        if (look.strikethrough) {
+            buffer_->apply_tag(tags_.strikethrough(), from, to);
+        }
+    });
+    if (dimming_) {
+        redim(start, next);
+    }
+}
+
+void GtkTextSystem::addLineColours(int64_t line, const LineStyle& style) {
+    if (line < 0 || line >= lines_.lineCount()) {
+        return;
+    }
+    // Colour tags change no line's size: GTK draws the line again without laying it out again.
+    forEachRun(line, buffer_->get_iter_at_line(static_cast<int>(line)), style,
+               [&](const CharStyle& look, const Gtk::TextIter& from, const Gtk::TextIter& to) {
+                   if (!look.hidden) {
+                       applyColours(look, from, to);
+                   }
+               });
+}
+
+void GtkTextSystem::applyColours(const CharStyle& look, const Gtk::TextIter& from, const Gtk::TextIter& to) {
+    if (!(look.foreground == StyleColor::of(ColorField::text)) && look.foreground.kind != StyleColor::Kind::none) {
+        buffer_->apply_tag(tags_.foreground(look.foreground), from, to);
+    }
+    if (look.background.kind != StyleColor::Kind::none) {
+        buffer_->apply_tag(tags_.background(look.background), from, to);
+    }
+}
+
+void GtkTextSystem::forEachRun(
+    int64_t line, const Gtk::TextIter& start, const LineStyle& style,
+    const std::function<void(const CharStyle&, const Gtk::TextIter&, const Gtk::TextIter&)>& paint) {
     const std::u16string_view units = lines_.units();
     int64_t unit = lines_.lineStart(line);
     const int64_t lineEnd = unit + lines_.lineLength(line);
@@ -1040,31 +1118,8 @@ void GtkTextSystem::setLineStyle(int64_t line, const LineStyle& style) {
         }
         Gtk::TextIter to = from;
         to.forward_chars(characters);
-        const CharStyle& look = run.style;
-        if (look.hidden) {
-            buffer_->apply_tag(tags_.hidden(), from, to);
-        } else {
-            // The view's own font and colour are the body role's; only what differs is tagged.
-            if (look.font != FontRole::body || look.traits != noTraits) {
-                buffer_->apply_tag(tags_.font(look.font, look.traits), from, to);
-            }
-            if (!(look.foreground == StyleColor::of(ColorField::text)) && look.foreground.kind != StyleColor::Kind::none) {
-                buffer_->apply_tag(tags_.foreground(look.foreground), from, to);
-            }
-            if (look.background.kind != StyleColor::Kind::none) {
-                buffer_->apply_tag(tags_.background(look.background), from, to);
-            }
-            if (look.linkUnderline) {
-                buffer_->apply_tag(tags_.linkUnderline(), from, to);
-            }
-            if (look.strikethrough) {
-                buffer_->apply_tag(tags_.strikethrough(), from, to);
-            }
-        }
+        paint(run.style, from, to);
         from = to;
-    }
-    if (dimming_) {
-        redim(start, next);
     }
 }
 

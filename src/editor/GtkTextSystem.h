@@ -118,6 +118,7 @@ public:
     int64_t lineLength(int64_t line) const override { return lines_.lineLength(line); }
     std::string lineText(int64_t line) const override { return lines_.lineText(line); }
     void setLineStyle(int64_t line, const LineStyle& style) override;
+    void addLineColours(int64_t line, const LineStyle& style) override;
 
     const StyleTags& tags() const { return tags_; }
     // Matches of the find bar, drawn over the text (display only); `current` stands out.
@@ -136,6 +137,10 @@ private:
     void selectionMoved();
     // Puts the dimming back on a stretch whose tags were just replaced.
     void redim(const Gtk::TextIter& from, const Gtk::TextIter& to);
+    // Calls `paint` with each run of `style` on `line` (which starts at `start`) and its extent.
+    void forEachRun(int64_t line, const Gtk::TextIter& start, const LineStyle& style,
+                    const std::function<void(const CharStyle&, const Gtk::TextIter&, const Gtk::TextIter&)>& paint);
+    void applyColours(const CharStyle& look, const Gtk::TextIter& from, const Gtk::TextIter& to);
     // Scrolls the middle of the caret's line to the middle of the view, as the text is laid out now.
     void centerCaretNow();
     bool keyPressed(guint key, Gdk::ModifierType state);
@@ -149,6 +154,9 @@ private:
     Gtk::ScrolledWindow* scroller() const;
     // Follows the view's vertical adjustment, which it gets once it is inside its scroller.
     void watchScrolling();
+    // Tells the delegate the lines the view shows, when they changed: `now`, or after the view has
+    // drawn them (while it draws).
+    void tellShownLines(bool now);
     // Applies ranges of a line (UTF-16 units from its start) as `tag`.
     void tagLineRanges(int64_t line, const std::vector<TextRange>& ranges, const Glib::RefPtr<Gtk::TextTag>& tag);
     // The context menu's spelling part, made for the word under the pointer.
@@ -193,6 +201,7 @@ private:
     std::vector<sigc::connection> connections_;
     std::function<void()> scrollListener_;
     sigc::connection scrollValue_;
+    sigc::connection shownValue_;
 };
 
 } // namespace scrivlet

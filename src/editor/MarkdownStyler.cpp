@@ -220,7 +220,8 @@ std::vector<LineSpan> MarkdownStyler::updateCodeBlocks(const StyledTextStorage& 
     return codeBlocks_.update(storage, first, removed, added);
 }
 
-void MarkdownStyler::style(StyledTextStorage& storage, int64_t firstLine, int64_t endLine, TextRange active) const {
+void MarkdownStyler::style(StyledTextStorage& storage, int64_t firstLine, int64_t endLine, TextRange active,
+                           Paint paint) const {
     const int64_t count = storage.lineCount();
     firstLine = std::clamp<int64_t>(firstLine, 0, count);
     endLine = std::clamp<int64_t>(endLine, firstLine, count);
@@ -242,7 +243,17 @@ void MarkdownStyler::style(StyledTextStorage& storage, int64_t firstLine, int64_
         if (config_.inlineImages && !config_.plainText && !inCodeBlock) {
             addPicture(storage, line, text, hide, style);
         }
-        storage.setLineStyle(line, style);
+        switch (paint) {
+        case Paint::whole: storage.setLineStyle(line, style); break;
+        case Paint::withoutColours:
+            for (StyleRun& run : style.runs) {
+                run.style.foreground = StyleColor::of(ColorField::text);
+                run.style.background = {};
+            }
+            storage.setLineStyle(line, style);
+            break;
+        case Paint::colours: storage.addLineColours(line, style); break;
+        }
     }
 }
 

@@ -44,11 +44,22 @@ public:
     // those need restyling besides the edited lines.
     std::vector<LineSpan> updateCodeBlocks(const StyledTextStorage& storage, int64_t first, int64_t removed, int64_t added);
 
+    // What `style` gives the storage. The colours of the text and its backgrounds change nothing
+    // of a line's size, so lines far from the view can do without them until they come near it:
+    // in a book they are half of what is painted, and all of it costs the text view memory.
+    enum class Paint : uint8_t {
+        whole,
+        withoutColours,
+        // The colours alone, to a line painted without them.
+        colours,
+    };
+
     // Restyles lines [firstLine, endLine) (clipped to the text). `active` is the editor's active
     // range in UTF-16 code units: with a length, a line is active when its range with its
     // terminator shares a character with it or starts where it starts; a bare caret makes active
     // the line it lies on, both ends of the line included. Syntax is hidden on inactive lines only.
-    void style(StyledTextStorage& storage, int64_t firstLine, int64_t endLine, TextRange active) const;
+    void style(StyledTextStorage& storage, int64_t firstLine, int64_t endLine, TextRange active,
+               Paint paint = Paint::whole) const;
 
     // The style of one line's text (valid UTF-8, no terminator), as `style` writes it. `hide`: the
     // line is inactive with syntax hiding on.

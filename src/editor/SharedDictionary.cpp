@@ -41,8 +41,11 @@ void whenReady(std::function<void(SpellChecker&)> ready) {
     shared.loading = true;
     shared.loader = std::thread([] {
         auto* loaded = new EnchantSpellChecker();
+        // Handed over before GTK's layout of the text in the background (an idle of its own at
+        // a higher priority than the default idle's): below it, the lines on screen were
+        // underlined only once a long chapter had been laid out to its end.
         g_idle_add_full(
-            G_PRIORITY_DEFAULT_IDLE,
+            G_PRIORITY_DEFAULT,
             +[](gpointer data) -> gboolean {
                 State& shared = state();
                 shared.checker.reset(static_cast<EnchantSpellChecker*>(data));

@@ -9,6 +9,11 @@
 
 namespace scrivlet {
 
+const std::vector<SpellModel::Found>& SpellModel::LineState::words() const {
+    static const std::vector<Found> none;
+    return found ? *found : none;
+}
+
 SpellModel::SpellModel(const StyledTextStorage& text, Scheduler& scheduler, Report report)
     : text_(text), scheduler_(scheduler), report_(std::move(report)) {}
 
@@ -47,7 +52,7 @@ void SpellModel::updateActive() {
     // Taken out first, so that nothing the report does can reach a half-cleared state.
     const std::vector<LineState> old = std::exchange(lines_, {});
     for (size_t line = 0; line < old.size(); ++line) {
-        if (!old[line].reported || !old[line].misspelt.empty()) {
+        if (!old[line].reported || !old[line].showsNone()) {
             report_(static_cast<int64_t>(line), {});
         }
     }
@@ -123,10 +128,10 @@ std::optional<Misspelling> SpellModel::misspeltAt(int64_t location) const {
     const LineState& state = lines_[static_cast<size_t>(line)];
     const int64_t start = text_.lineStart(line);
     const int64_t column = location - start;
-    for (size_t i = 0; i < state.misspelt.size(); ++i) {
-        const TextRange& range = state.misspelt[i];
+    for (const Found& found : state.words()) {
+        const TextRange& range = found.range;
         if (range.location <= column && column <= range.location + range.length) {
-            return Misspelling{{start + range.location, range.length}, state.words[i]};
+            return Misspelling{{start + range.location, range.length}, found.word};
         }
     }
     return std::nullopt;
@@ -151,9 +156,9 @@ void SpellModel::wordAccepted(const std::string& word) {
     verdicts_.clear();
     const std::string folded = util::lowercased(word);
     for (size_t line = 0; line < lines_.size(); ++line) {
-        const std::vector<std::string>& words = lines_[line].words;
-        if (std::any_of(words.begin(), words.end(),
-                        [&](const std::string& held) { return util::lowercased(held) == folded; })) {
+        const auto& found = lines_[line].found;
+        if (found && std::any_of(found->begin(), found->end(),
+                                 [&](const Found& held) { return util::lowercased(held.word) == folded; })) {
             uncheck(static_cast<int64_t>(line));
         }
     }
@@ -161,7 +166,29 @@ void SpellModel::wordAccepted(const std::string& word) {
 }
 
 bool SpellModel::pending() const {
-    return std::any_of(lines_.begin() + cursor_, lines_.end(), [](const LineState& state) { return !state.checked; });
+    const LineSpan near = nearView();
+    for (int64_t line = near.first; line < near.end; ++line) {
+        if (!lines_[static_cast<size_t>(line)].checked) {
+            return true;
+        }
+    }
+    for (int64_t line = cursor_; line < static_cast<int64_t>(lines_.size()); ++line) {
+        if (staleAnywhere(line)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+LineSpan SpellModel::nearView() const {
+    const int64_t shown = std::max<int64_t>(visible_.end - visible_.first, 0);
+    const auto count = static_cast<int64_t>(lines_.size());
+    return {std::clamp<int64_t>(visible_.first - shown, 0, count), std::clamp<int64_t>(visible_.end + shown, 0, count)};
+}
+
+bool SpellModel::staleAnywhere(int64_t line) const {
+    const LineState& state = lines_[static_cast<size_t>(line)];
+    return !state.checked && (!state.reported || !state.showsNone());
 }
 
 void SpellModel::uncheck(int64_t line) {
@@ -193,12 +220,17 @@ void SpellModel::runSlice() {
 
 int64_t SpellModel::nextLine() {
     const auto count = static_cast<int64_t>(lines_.size());
-    for (int64_t line = std::max(visible_.first, cursor_); line < std::min(visible_.end, count); ++line) {
-        if (!lines_[static_cast<size_t>(line)].checked) {
-            return line;
+    // The lines shown, then those above and below them.
+    const LineSpan shown{std::clamp<int64_t>(visible_.first, 0, count), std::clamp<int64_t>(visible_.end, 0, count)};
+    const LineSpan near = nearView();
+    for (const LineSpan span : {shown, LineSpan{near.first, shown.first}, LineSpan{shown.end, near.end}}) {
+        for (int64_t line = span.first; line < span.end; ++line) {
+            if (!lines_[static_cast<size_t>(line)].checked) {
+                return line;
+            }
         }
     }
-    while (cursor_ < count && lines_[static_cast<size_t>(cursor_)].checked) {
+    while (cursor_ < count && !staleAnywhere(cursor_)) {
         ++cursor_;
     }
     return cursor_ < count ? cursor_ : -1;
@@ -206,22 +238,24 @@ int64_t SpellModel::nextLine() {
 
 void SpellModel::check(int64_t line) {
     const std::u16string units = TextUnits::fromUtf8(text_.lineText(line));
-    LineState checked;
-    checked.checked = true;
+    std::vector<Found> found;
     for (const TextRange& range : SpellRanges::wordsToCheck(units, codeBlocks_.contains(line))) {
         std::string word = TextUnits::toUtf8(
             std::u16string_view(units).substr(static_cast<size_t>(range.location), static_cast<size_t>(range.length)));
         if (!isCorrect(word)) {
-            checked.misspelt.push_back(range);
-            checked.words.push_back(std::move(word));
+            found.push_back({range, std::move(word)});
         }
     }
     LineState& state = lines_[static_cast<size_t>(line)];
-    const bool changed = !state.reported || checked.misspelt != state.misspelt;
-    state = std::move(checked);
+    const bool changed = !state.reported || state.words() != found;
+    state.checked = true;
+    state.reported = true;
+    state.found = found.empty() ? nullptr : std::make_shared<const std::vector<Found>>(std::move(found));
     if (changed) {
-        // A copy: the report may reach back into this object.
-        const std::vector<TextRange> misspelt = state.misspelt;
+        std::vector<TextRange> misspelt;
+        for (const Found& word : state.words()) {
+            misspelt.push_back(word.range);
+        }
         report_(line, misspelt);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -23,9 +24,13 @@ struct Misspelling {
     bool operator==(const Misspelling&) const = default;
 };
 
-// Keeps the misspelt words of a text known, line by line, without ever holding up typing: no
-// word is checked during a call from the editor; checking runs in scheduled slices of at most
-// `sliceSeconds` (and `sliceLines`), the visible lines before the rest.
+// Keeps the misspelt words of the text on screen known, line by line, without ever holding up
+// typing: no word is checked during a call from the editor; checking runs in scheduled slices of
+// at most `sliceSeconds` (and `sliceLines`). Lines are checked when they come near the view (the
+// visible lines and as many again above and below them), and anywhere while the view may show
+// something out of date on them (underlines an edit carried there, a word since accepted). A
+// line that is never shown is never checked: an underline changes the size of what GTK lays
+// out, so each one reported costs the line a layout anew, and a book's lines are many.
 //
 // While the writer types, nothing is checked: the edited lines are checked once typing has
 // paused for `typingPause`, so a word being typed, at the caret's end of it, is never marked
@@ -60,15 +65,15 @@ public:
     void setChecker(SpellChecker* checker);
     // Whether words are being checked: enabled, with a checker that is available.
     bool active() const { return active_; }
-    // On: checks the whole text, the visible lines first. Off (the setting is off, plain-text
-    // files): reports every line that may show misspelt words as having none, then forgets all.
+    // On: checks the lines near the view. Off (the setting is off, plain-text files): reports
+    // every line that may show misspelt words as having none, then forgets all.
     void setEnabled(bool on);
 
     // The text was replaced as a whole (a document was loaded), with no underline left in it.
     void textDidLoad();
     // After each change of the text, as the text system reports it.
     void textDidChange(const LineTable::Edit& edit);
-    // Lines [first, end) are on screen: they are checked before any other.
+    // Lines [first, end) are on screen: they and the lines near them are checked first.
     void visibleLines(int64_t first, int64_t end);
 
     // The misspelt word at `location`, either end included, as the view shows it.
@@ -82,13 +87,22 @@ public:
     bool pending() const;
 
 private:
+    // A misspelt word of a line: where it lies from the line's start, and its text.
+    struct Found {
+        TextRange range;
+        std::string word;
+        bool operator==(const Found&) const = default;
+    };
+    // One for each line of a book: kept small, as most lines hold no misspelt word.
     struct LineState {
-        // The view shows `misspelt` (when `reported`) and they are up to date (when `checked`).
+        // The view shows `found` (when `reported`) and it is up to date (when `checked`).
         bool checked = false;
         // False when the view may show anything on the line: an edit moved underlines onto it.
         bool reported = true;
-        std::vector<TextRange> misspelt;
-        std::vector<std::string> words;
+        // None when the line holds no misspelt word.
+        std::shared_ptr<const std::vector<Found>> found;
+        bool showsNone() const { return !found; }
+        const std::vector<Found>& words() const;
     };
 
     void updateActive();
@@ -97,6 +111,10 @@ private:
     void wordAccepted(const std::string& word);
     void scheduleSlice();
     void runSlice();
+    // The lines near the view: those shown and as many again above and below them.
+    LineSpan nearView() const;
+    // Whether the line must be checked wherever it is: the view may show it out of date.
+    bool staleAnywhere(int64_t line) const;
     // The next line to check; -1 when none is left.
     int64_t nextLine();
     void check(int64_t line);
@@ -111,7 +129,7 @@ private:
     bool active_ = false;
     // One per line of the text while active; empty otherwise.
     std::vector<LineState> lines_;
-    // Every line before it is checked.
+    // No line before it is stale anywhere.
     int64_t cursor_ = 0;
     LineSpan visible_;
     CodeBlockTracker codeBlocks_;

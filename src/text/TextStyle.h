@@ -134,6 +134,10 @@ public:
     virtual std::string lineText(int64_t line) const = 0;
     // Replaces the whole styling of a line.
     virtual void setLineStyle(int64_t line, const LineStyle& style) = 0;
+    // Adds the text and background colours of `style` to a line whose styling was set from the
+    // same style with them left out (`MarkdownStyler::Paint::withoutColours`); nothing else of the
+    // line changes.
+    virtual void addLineColours(int64_t line, const LineStyle& style) = 0;
 };
 
 } // namespace scrivlet

@@ -30,6 +30,14 @@ std::string saveFailureReason(const std::string& path, const std::string& reason
     return reason;
 }
 
+// Tells a text from another without keeping it.
+std::string digestOf(const std::string& text) {
+    gchar* sum = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(text.data()), text.size());
+    std::string digest(sum);
+    g_free(sum);
+    return digest;
+}
+
 } // namespace
 
 std::shared_ptr<MarkdownDocument> MarkdownDocument::load(const std::string& path, Scheduler& scheduler,
@@ -43,7 +51,7 @@ std::shared_ptr<MarkdownDocument> MarkdownDocument::load(const std::string& path
     }
     auto document =
         std::shared_ptr<MarkdownDocument>(new MarkdownDocument(path, std::move(std::get<std::string>(read)), scheduler));
-    document->rememberDiskState(document->text_);
+    document->rememberDiskState();
     document->isReadOnly_ = !FileSystem::isWritable(path);
     return document;
 }
@@ -53,10 +61,26 @@ MarkdownDocument::MarkdownDocument(std::string path, std::string text, Scheduler
 
 MarkdownDocument::~MarkdownDocument() { scheduler_.cancel(autosave_); }
 
-void MarkdownDocument::rememberDiskState(std::string diskText) {
+void MarkdownDocument::rememberDiskState() {
     lastKnownModDate_ = FileSystem::modDate(path_);
-    diskText_ = std::move(diskText);
+    textIsOnDisk_ = true;
+    diskDigest_.clear();
     fileId_ = FileSystem::fileId(path_);
+}
+
+void MarkdownDocument::leaveDiskText() const {
+    if (textIsOnDisk_) {
+        diskSize_ = text_.size();
+        diskDigest_ = digestOf(text_);
+        textIsOnDisk_ = false;
+    }
+}
+
+bool MarkdownDocument::matchesDisk(const std::string& bytes) const {
+    if (textIsOnDisk_) {
+        return bytes == text_;
+    }
+    return bytes.size() == diskSize_ && digestOf(bytes) == diskDigest_;
 }
 
 const std::string& MarkdownDocument::text() const {
@@ -68,11 +92,14 @@ void MarkdownDocument::settleText() const {
     if (pendingText_) {
         const auto source = std::move(pendingText_);
         pendingText_ = nullptr;
-        text_ = source();
+        std::string text = source();
+        leaveDiskText();
+        text_ = std::move(text);
     }
 }
 
 void MarkdownDocument::setText(std::string text) {
+    leaveDiskText();
     text_ = std::move(text);
     textChanged_.emit();
 }
@@ -134,7 +161,7 @@ bool MarkdownDocument::keepOutsideVersion() {
     // A new date with the content we know (a touch, or a program that rewrote the same bytes)
     // needs no copy.
     auto read = util::readRegularFile(path_, util::maxTextFileBytes);
-    if (const auto* bytes = std::get_if<std::string>(&read); bytes && *bytes == diskText_) {
+    if (const auto* bytes = std::get_if<std::string>(&read); bytes && matchesDisk(*bytes)) {
         return true;
     }
     keptCopy_ = FileSystem::keepCopyBeside(path_, timeStamp());
@@ -149,7 +176,7 @@ bool MarkdownDocument::save() {
     }
     settleText();
     // Edits that came back to what the file holds need no write.
-    if (text_ == diskText_ && FileSystem::modDate(path_) == lastKnownModDate_) {
+    if (matchesDisk(text_) && FileSystem::modDate(path_) == lastKnownModDate_) {
         firstUnsavedEdit_.reset();
         saveError_.reset();
         forgetRecoveryCopy();
@@ -176,7 +203,7 @@ bool MarkdownDocument::save() {
         stateChanged_.emit();
         return false;
     }
-    rememberDiskState(text_);
+    rememberDiskState();
     firstUnsavedEdit_.reset();
     saveError_.reset();
     forgetRecoveryCopy();
@@ -250,7 +277,7 @@ std::optional<std::string> MarkdownDocument::saveAs(const std::string& path) {
     scheduler_.cancel(autosave_);
     autosave_ = Scheduler::noTask;
     path_ = path;
-    rememberDiskState(text_);
+    rememberDiskState();
     isReadOnly_ = false;
     firstUnsavedEdit_.reset();
     saveError_.reset();
@@ -286,11 +313,14 @@ void MarkdownDocument::reloadIfChangedOnDisk() {
         return;
     }
     auto& text = std::get<std::string>(read);
-    rememberDiskState(text);
     isReadOnly_ = !FileSystem::isWritable(path_);
-    if (text != text_) {
+    const bool changed = text != text_;
+    if (changed) {
         ++revision_;
         setText(std::move(text));
+    }
+    rememberDiskState();
+    if (changed) {
         stateChanged_.emit();
     }
 }

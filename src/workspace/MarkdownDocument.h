@@ -99,7 +99,12 @@ private:
     void forgetRecoveryCopy();
     void setText(std::string text);
     void setDirty(bool dirty);
-    void rememberDiskState(std::string diskText);
+    // After the text was read from the file or written to it: `text_` is what the file holds.
+    void rememberDiskState();
+    // Before `text_` changes: what the file holds is kept as a digest once the text no longer is.
+    void leaveDiskText() const;
+    // Whether `bytes` are what the file held when last read or written.
+    bool matchesDisk(const std::string& bytes) const;
     // Before a write over the file: when another program changed it since it was loaded or last
     // saved, its version is kept beside it. False when that version could not be kept.
     bool keepOutsideVersion();
@@ -111,8 +116,11 @@ private:
     bool isDirty_ = false;
     int64_t revision_ = 0;
     std::optional<FileSystem::ModDate> lastKnownModDate_;
-    // The content last read from or written to the file.
-    std::string diskText_;
+    // The content last read from or written to the file: `text_` itself until the text changes,
+    // then its size and digest (a second copy of a whole book would take as much memory as the text).
+    mutable bool textIsOnDisk_ = false;
+    mutable size_t diskSize_ = 0;
+    mutable std::string diskDigest_;
     std::optional<FileSystem::FileId> fileId_;
     bool isReadOnly_ = false;
     std::optional<std::string> saveError_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
@@ -138,6 +139,39 @@ TEST_F(EditorTest, load_stylesAroundTheCaretAtOnceAndTheRestInTheBackground) {
     scheduler.advance(1);
     EXPECT_FALSE(coordinator.restylePending());
     EXPECT_EQ(text.style(4000).runs.size(), 5u);
+}
+
+TEST_F(EditorTest, background_leavesColoursOutFarFromTheViewAndAddsThemAsLinesComeNear) {
+    auto doc = open("a.md", manuscript(5000));
+    coordinator.update(doc, config);
+    coordinator.visibleLinesChanged(0, 40);
+    scheduler.advance(1);
+    // Whether the line's markers have their colour.
+    auto coloured = [&](int64_t line) {
+        const auto& runs = text.style(line).runs;
+        return std::any_of(runs.begin(), runs.end(),
+                           [](const StyleRun& run) { return !(run.style.foreground == StyleColor::of(ColorField::text)); });
+    };
+    EXPECT_TRUE(coloured(0));
+    EXPECT_FALSE(coloured(4000));
+    EXPECT_EQ(text.style(4000).runs.size(), 5u) << "sized as it will be drawn";
+
+    // Shown, the lines and those a screenful above and below get their colours, and nothing else.
+    text.styled.clear();
+    coordinator.visibleLinesChanged(4000, 4040);
+    EXPECT_TRUE(text.styled.empty());
+    ASSERT_EQ(text.coloured.size(), 120u);
+    EXPECT_EQ(text.coloured.front(), 3960);
+    EXPECT_EQ(text.coloured.back(), 4079);
+    EXPECT_FALSE(coloured(3959));
+    EXPECT_FALSE(coloured(4080));
+
+    // They wait with the text an edit above them moves.
+    text.replace({0, 0}, "New line\n");
+    text.coloured.clear();
+    coordinator.visibleLinesChanged(2001, 2002);
+    EXPECT_EQ(text.coloured, (std::vector<int64_t>{2000, 2001, 2002}));
+    EXPECT_NE(text.lineText(2001).find("Line 2000 "), std::string::npos);
 }
 
 TEST_F(EditorTest, typing_restylesTheEditedLineAndItsNeighboursOnly) {

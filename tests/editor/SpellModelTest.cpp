@@ -42,7 +42,8 @@ public:
 };
 
 // The text, the checker, the clock and a view that keeps the reported underlines and, like the
-// text view, carries them along with the text an edit moves.
+// text view, carries them along with the text an edit moves. The view shows every line unless a
+// test scrolls it.
 class SpellFixture {
 public:
     explicit SpellFixture(const std::string& content)
@@ -52,6 +53,7 @@ public:
               reported.push_back(line);
           }) {
         spell.setChecker(&checker);
+        spell.visibleLines(0, text.lineCount());
     }
 
     void checkAll() {
@@ -144,19 +146,40 @@ TEST(SpellModel, repeatedWords_areAskedOnce) {
     EXPECT_EQ(f.checker.checks, 3);
 }
 
-TEST(SpellModel, visibleLines_areCheckedFirst) {
+// Lines [first, end) in the order they are checked: those shown, then as many above, then as
+// many below.
+std::vector<int64_t> nearOrder(int64_t first, int64_t end) {
+    std::vector<int64_t> lines;
+    const int64_t shown = end - first;
+    for (const auto& [from, to] : {std::pair{first, end}, {first - shown, first}, {end, end + shown}}) {
+        for (int64_t line = from; line < to; ++line) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST(SpellModel, linesFarFromTheView_areCheckedOnlyWhenNearItOrOutOfDate) {
     SpellFixture f(repeatedLines(1000, "teh"));
     f.spell.visibleLines(600, 620);
     f.spell.setEnabled(true);
-    f.clock.advance(SpellModel::slicePause);
-    ASSERT_GE(f.reported.size(), 21u);
-    for (int64_t i = 0; i < 20; ++i) {
-        EXPECT_EQ(f.reported[static_cast<size_t>(i)], 600 + i);
-    }
-    EXPECT_EQ(f.reported[20], 0);
+    f.finish();
+    EXPECT_EQ(f.reported, nearOrder(600, 620));
+
+    // Scrolled on, the lines coming into view are checked; those left behind keep their state.
+    f.reported.clear();
     f.spell.visibleLines(900, 910);
-    f.clock.advance(SpellModel::slicePause);
-    EXPECT_EQ(f.reported[SpellModel::sliceLines], 900);
+    f.finish();
+    EXPECT_EQ(f.reported, nearOrder(900, 910));
+    EXPECT_EQ(f.underlined().size(), 90u);
+
+    // An accepted word is taken off every line that shows it, near the view or not, and off
+    // no other line.
+    f.reported.clear();
+    f.spell.addToDictionary("teh");
+    f.finish();
+    EXPECT_EQ(f.reported.size(), 90u);
+    EXPECT_EQ(f.underlined(), Words{});
 }
 
 TEST(SpellModel, typing_isCheckedOnlyOnceTypingPauses) {

@@ -79,6 +79,11 @@ public:
         styles_[static_cast<size_t>(line)] = style;
         styled.push_back(line);
     }
+    // The colours join the line's styling; the line is not styled anew.
+    void addLineColours(int64_t line, const LineStyle& style) override {
+        styles_[static_cast<size_t>(line)] = style;
+        coloured.push_back(line);
+    }
 
     const LineStyle& style(int64_t line) const { return styles_[static_cast<size_t>(line)]; }
     // Whether any run of the line is hidden.
@@ -102,6 +107,7 @@ public:
     EditorConfig appearance;
     std::optional<TextRange> dimmed;
     std::vector<int64_t> styled;
+    std::vector<int64_t> coloured;
     std::map<int64_t, std::vector<TextRange>> misspelt;
 
 private:

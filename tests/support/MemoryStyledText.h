@@ -35,6 +35,7 @@ public:
         styles_.at(static_cast<size_t>(line)) = style;
         ++styledLines_;
     }
+    void addLineColours(int64_t line, const LineStyle& style) override { styles_.at(static_cast<size_t>(line)) = style; }
 
 private:
     LineTable table_;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,98 @@ TEST_F(EditorLayout, ctrlEndThenSplit_endsWithTheCaretInView) {
     g_signal_emit_by_name(view().gobj(), "move-cursor", GTK_MOVEMENT_BUFFER_ENDS, 1, FALSE);
     settings->setViewMode(ViewMode::split);
     waitUntilStill();
+}
+
+// Spelling is checked where the writer looks: scrolled from the top of a long chapter to its
+// end, the last paragraph's misspelt word is underlined, and a paragraph the view passed over
+// only once it is shown.
+TEST_F(EditorLayout, spelling_underlinesTheLinesNearTheViewNotTheWholeChapter) {
+    std::string chapter;
+    for (int i = 0; i < 120; ++i) {
+        chapter +=
+            "Paragraph " + std::to_string(i) + " of the chapter, whose lamp glowd all night, runs on so that it wraps.\n\n";
+    }
+    open(chapter);
+    // Whether the misspelt word of the paragraph on `line` is underlined.
+    auto underlined = [&](int line) {
+        const std::string text = buffer()->get_iter_at_line(line).get_text(buffer()->get_iter_at_line(line + 1));
+        for (const auto& tag :
+             buffer()->get_iter_at_line_offset(line, static_cast<int>(text.find("glowd")) + 1).get_tags()) {
+            if (tag->property_name().get_value().raw() == "misspelt") {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(spinUntil([&] { return underlined(0); }, 20)) << "the dictionary loads and checks";
+    const auto adjustment = view().get_vadjustment();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    const int lastParagraph = buffer()->get_line_count() - 3;
+    ASSERT_TRUE(spinUntil([&] { return underlined(lastParagraph); }, 5));
+    settle(10);
+    const int middle = lastParagraph / 4 * 2; // a paragraph, not the empty line after one
+    EXPECT_FALSE(underlined(middle));
+
+    Gtk::TextIter shown = buffer()->get_iter_at_line(middle);
+    view().scroll_to(shown, 0.0, 0.0, 0.5);
+    EXPECT_TRUE(spinUntil([&] { return underlined(middle); }, 5));
+}
+
+// Colours come with the view: scrolled from the top of a long chapter to its end, the code spans
+// there have their background before the view draws them, and one the view passed over gets it
+// once shown.
+TEST_F(EditorLayout, colours_arePaintedNearTheViewAndWhereItComes) {
+    std::string chapter;
+    // Longer than what is styled whole on opening.
+    for (int i = 0; i < 400; ++i) {
+        chapter += "Paragraph " + std::to_string(i) + " holds `some code` in a sentence that runs on so that it wraps.\n\n";
+    }
+    open(chapter);
+    // Where the code span of the paragraph on `line` starts, and its background colour if it has one.
+    auto span = [&](int line) { return buffer()->get_iter_at_line_offset(line, static_cast<int>(chapter.find('`'))); };
+    auto background = [&](int line) -> std::optional<Gdk::RGBA> {
+        Gtk::TextIter inside = span(line);
+        inside.forward_chars(3);
+        for (const auto& tag : inside.get_tags()) {
+            if (tag->property_name().get_value().raw().starts_with("bg:")) {
+                return tag->property_background_rgba().get_value();
+            }
+        }
+        return std::nullopt;
+    };
+    const auto adjustment = view().get_vadjustment();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    const int lastParagraph = buffer()->get_line_count() - 3;
+    EXPECT_TRUE(background(lastParagraph)) << "no frame is drawn without them";
+    settle();
+    const int middle = lastParagraph / 4 * 2; // a paragraph, not the empty line after one
+    EXPECT_FALSE(background(middle));
+
+    Gtk::TextIter shown = buffer()->get_iter_at_line(middle);
+    view().scroll_to(shown, 0.0, 0.0, 0.5);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            settle(1);
+            return background(middle).has_value();
+        },
+        5));
+    settle();
+    // Drawn: much of the span's box is its background's colour (the rest is its letters).
+    const auto drawn = pixelsOf(*background(middle));
+    Gtk::TextIter end = span(middle);
+    end.forward_chars(11);
+    const Gdk::Rectangle from = drawnAt(span(middle));
+    const int right = drawnAt(end).get_x();
+    int inColour = 0;
+    int all = 0;
+    for (int x = from.get_x(); x < right; ++x) {
+        for (int y = from.get_y(); y < from.get_y() + from.get_height(); ++y) {
+            ++all;
+            inColour += drawn(x, y) ? 1 : 0;
+        }
+    }
+    ASSERT_GT(all, 0);
+    EXPECT_GT(inColour, all / 3) << inColour << " of " << all;
 }
 
 TEST_F(EditorLayout, emptyLines_haveTheHeightOfTheTextAroundThem) {

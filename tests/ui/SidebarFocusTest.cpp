@@ -95,25 +95,25 @@ protected:
         });
         return found;
     }
-    // A point inside the row, in the coordinates of the window's X surface, as xdotool's
-    // "mousemove --window" takes them.
-    std::string pointOn(const Gtk::TreeModel::Path& row) {
+    // A point inside the row, `x` pixels into its cell, in the coordinates of the window's X
+    // surface, as xdotool's "mousemove --window" takes them.
+    std::string pointOn(const Gtk::TreeModel::Path& row, int x = 30) {
         Gdk::Rectangle cell;
         tree->get_cell_area(row, *tree->get_column(0), cell);
-        int x = 0;
+        int widgetX = 0;
         int y = 0;
-        tree->convert_bin_window_to_widget_coords(cell.get_x() + 30, cell.get_y() + cell.get_height() / 2, x, y);
+        tree->convert_bin_window_to_widget_coords(cell.get_x() + x, cell.get_y() + cell.get_height() / 2, widgetX, y);
         double inWindowX = 0;
         double inWindowY = 0;
-        tree->translate_coordinates(*window, x, y, inWindowX, inWindowY);
+        tree->translate_coordinates(*window, widgetX, y, inWindowX, inWindowY);
         double surfaceX = 0;
         double surfaceY = 0;
         gtk_native_get_surface_transform(GTK_NATIVE(window->gobj()), &surfaceX, &surfaceY);
         return std::to_string(static_cast<int>(inWindowX + surfaceX)) + " " +
                std::to_string(static_cast<int>(inWindowY + surfaceY));
     }
-    std::string clickOn(const Gtk::TreeModel::Path& row) {
-        return "mousemove --window " + std::to_string(xid) + " " + pointOn(row) + " click 1";
+    std::string clickOn(const Gtk::TreeModel::Path& row, int x = 30) {
+        return "mousemove --window " + std::to_string(xid) + " " + pointOn(row, x) + " click 1";
     }
     std::string editorText() {
         if (!window->detail().editor()) {
@@ -228,7 +228,8 @@ TEST_F(SidebarFocus, arrowKeysBrowseInTheTreeAndReturnGoesToTheText) {
     xdotool("key Return");
     EXPECT_TRUE(spinUntil([&] { return editorView().has_focus(); }, 5));
 
-    xdotool(clickOn(rowOf(folder / "book/part")));
+    // Away from the first click: a quick browse would make the two a double click.
+    xdotool(clickOn(rowOf(folder / "book/part"), 60));
     ASSERT_TRUE(tree->has_focus());
     xdotool("type --delay 20 sho");
     auto* filter = findChild<Gtk::SearchEntry>(window->sidebar());

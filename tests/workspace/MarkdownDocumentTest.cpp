@@ -160,6 +160,11 @@ TEST_F(DocumentTest, editsWithoutTheText_areTakenOnlyWhenNeeded) {
     EXPECT_TRUE(again->save());
     EXPECT_FALSE(again->isDirty());
     EXPECT_EQ(FileSystem::modDate(path)->seconds, 1000);
+    // A text of the file's size that is not the file's is written.
+    editor = "v101";
+    again->editorDidChange(source);
+    EXPECT_TRUE(again->save());
+    EXPECT_EQ(test::readFile(path), "v101");
 }
 
 TEST_F(DocumentTest, autosave_ofAReleasedDocumentDoesNothing) {
