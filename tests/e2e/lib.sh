@@ -50,11 +50,15 @@ wait_for() {
 
 window_named() { xdotool search --name "^$1\$" >/dev/null 2>&1; }
 
-# The id of the window titled exactly $1, given the keyboard.
+# The id of the window titled exactly $1, given the keyboard. A window can have its title before
+# it is shown, when it cannot take the focus yet: asked again until it has it (up to 15 seconds).
 focus_window() {
-  local id
+  local id deadline=$((SECONDS + 15))
   id=$(xdotool search --name "^$1\$" | head -n 1)
-  { xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"; } >&2
+  until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] || [ $SECONDS -ge $deadline ]; do
+    { xdotool windowactivate --sync "$id" || xdotool windowfocus --sync "$id"; } >/dev/null 2>&1 || true
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] || sleep 0.1
+  done
   echo "$id"
 }
 
