@@ -9,6 +9,7 @@
   var makeElement = Document.prototype.createElement;
   var rootOf = Object.getOwnPropertyDescriptor(Document.prototype, 'documentElement').get;
   var selectAll = Element.prototype.querySelectorAll;
+  var selectOne = Element.prototype.querySelector;
   var selectAllIn = DocumentFragment.prototype.querySelectorAll;
   var attribute = Element.prototype.getAttribute;
   var setAttribute = Element.prototype.setAttribute;
@@ -28,11 +29,14 @@
   // __update; a whole fragment from __render has none).
   var blocks = null;
   var runLength = 64;
+  // Whether the page is a book's, which lays out its chapters in its own way (see
+  // estimateChapters) and keeps all its runs.
+  var book = false;
 
   // In the book's page, the line positions are the open chapter's: its section is where the
   // editor's lines are.
   function openChapter() {
-    return selectAll.call(contentElement(), 'section[data-open]')[0] || null;
+    return book || blocks === null ? selectOne.call(contentElement(), 'section[data-open]') : null;
   }
 
   // The span of the page the editor's lines map to: the open chapter's section, or all of it.
@@ -47,18 +51,51 @@
       span.top = box.top + window.scrollY;
       span.bottom = Math.min(maxScroll(), Math.max(span.top, box.bottom + window.scrollY - window.innerHeight));
     }
-    var nodes = selectAll.call(chapter || contentElement(), '[data-line]');
-    for (var i = 0; i < nodes.length; i++) {
-      anchors.push({
-        l: parseFloat(attribute.call(nodes[i], 'data-line')),
-        y: boxOf.call(nodes[i]).top + window.scrollY
-      });
+    if (chapter === null && blocks !== null) {
+      collectRuns();
+    } else {
+      addAnchors(selectAll.call(chapter || contentElement(), '[data-line]'));
     }
     anchors.sort(function (a, b) { return a.l - b.l; });
     var lastY = -1;
     for (var j = 0; j < anchors.length; j++) {
       if (anchors[j].y < lastY) { anchors[j].y = lastY; }
       lastY = anchors[j].y;
+    }
+  }
+
+  function addAnchors(nodes) {
+    for (var i = 0; i < nodes.length; i++) {
+      anchors.push({
+        l: parseFloat(attribute.call(nodes[i], 'data-line')),
+        y: boxOf.call(nodes[i]).top + window.scrollY
+      });
+    }
+  }
+
+  // A run laid out gives the positions of its numbered elements; one that only holds its place
+  // gives its first line at its top (the last run its last line at its bottom too), and the lines
+  // between are placed in proportion, until the run is laid out.
+  function collectRuns() {
+    var runs = contentElement().children;
+    for (var i = 0; i < runs.length; i++) {
+      var run = runs[i];
+      if (!run.classList.contains('far')) {
+        addAnchors(selectAll.call(run, '[data-line]'));
+        continue;
+      }
+      var box = boxOf.call(run);
+      var first = selectOne.call(run, '[data-line]');
+      if (first !== null) {
+        anchors.push({ l: parseFloat(attribute.call(first, 'data-line')), y: box.top + window.scrollY });
+      }
+      if (i === runs.length - 1) {
+        var numbered = selectAll.call(run, '[data-line]');
+        if (numbered.length > 1) {
+          var last = numbered[numbered.length - 1];
+          anchors.push({ l: parseFloat(attribute.call(last, 'data-line')), y: box.bottom + window.scrollY - 1 });
+        }
+      }
     }
   }
 
@@ -115,6 +152,7 @@
       resizes = new ResizeObserver(function () {
         anchors = null;
         if (pinned !== null) { showChapter(pinned); }
+        queueRefresh();
       });
       resizes.observe(contentElement());
     }
@@ -152,6 +190,8 @@
     if (old === null) {
       root.textContent = '';
       old = [];
+      // A book's page is one block a chapter, each a section of its own.
+      book = ops.length > 0 && typeof ops[0] === 'string' && /^<section[^>]* class="[^"]*chapter/.test(ops[0]);
     }
     // The new blocks are parsed in one go, each behind a marker comment that tells where it
     // starts (no block holds a comment: the manuscript's own HTML never comes this way).
@@ -184,7 +224,10 @@
     }
     for (var b = 0; b < old.length; b++) {
       if (kept[b]) { continue; }
-      for (var n = 0; n < old[b].length; n++) { old[b][n].parentNode.removeChild(old[b][n]); }
+      for (var n = 0; n < old[b].length; n++) {
+        old[b][n].parentNode.__dirty = true;
+        old[b][n].parentNode.removeChild(old[b][n]);
+      }
     }
     // The blocks live in runs of a few dozen: a change inside one run lays out that run and moves
     // the others, where one long list of blocks would be walked whole after every change.
@@ -195,7 +238,8 @@
     }
     function newRun(before) {
       var made = makeElement.call(doc, 'div');
-      made.className = 'run';
+      made.className = old.length === 0 && !book ? 'run far' : 'run';
+      made.__dirty = true;
       root.insertBefore(made, before);
       return made;
     }
@@ -222,6 +266,7 @@
         var rest = run.nextSibling;
         if (cursor !== null) {
           rest = newRun(rest);
+          run.__dirty = true;
           while (cursor !== null) {
             var moving = cursor;
             cursor = cursor.nextSibling;
@@ -231,6 +276,7 @@
         run = newRun(rest);
       }
       for (var m = 0; m < nodes.length; m++) { run.insertBefore(nodes[m], cursor); }
+      run.__dirty = true;
       shown.push(nodes);
     }
     for (var o = 0; o < ops.length; o++) {
@@ -263,8 +309,13 @@
       for (var t = first; t < end; t++) { place(old[t], false); }
     }
     blocks = shown;
+    // A book's page is one block a chapter, the open one marked.
+    var opening = shown.length > 0 && shown[0].length > 0 ? shown[0][0] : null;
+    book = opening !== null && opening.nodeType === 1 && opening.classList.contains('chapter');
+    book = book && openChapter() !== null;
     contentChanged(images);
     estimateChapters();
+    refresh();
     // A book's page shown afresh opens at the chapter being written.
     if (old.length === 0) {
       pinned = openChapter();
@@ -292,6 +343,133 @@
     }
   }
 
+  // A chapter's page lays out only its runs near the screen: the others keep their nodes but
+  // show none of them (the style sheet's ".far"), holding the place of their height, measured
+  // when they were last laid out or else estimated from their length at the height per character
+  // of the runs laid out. A page laid out whole costs the web process hundreds of MB and seconds
+  // of work for a long text. Runs within `nearScreens` screens of the visible part are laid out;
+  // those laid out stay so until they are `farScreens` away.
+  var nearScreens = 1.5;
+  var farScreens = 4;
+  var heightPerCharacter = 0;
+  // Where the page scrolled itself to keep what is on the screen in place.
+  var ownScrollY = null;
+  var refreshQueued = false;
+
+  function queueRefresh() {
+    if (refreshQueued) { return; }
+    refreshQueued = true;
+    window.requestAnimationFrame(function () {
+      refreshQueued = false;
+      refresh();
+    });
+  }
+
+  // Whether the run's height changed.
+  function holdPlace(run, height) {
+    height = Math.max(1, Math.round(height));
+    if (run.__height === height) { return false; }
+    run.__height = height;
+    run.style.setProperty('height', height + 'px');
+    return true;
+  }
+
+  function layOut(run) {
+    run.classList.remove('far');
+    run.style.removeProperty('height');
+    run.__height = undefined;
+  }
+
+  // The page positions of the runs' tops, and the bottom of the last.
+  function runTops(runs) {
+    var tops = [];
+    for (var i = 0; i < runs.length; i++) { tops.push(boxOf.call(runs[i]).top + window.scrollY); }
+    tops.push(runs.length > 0 ? boxOf.call(runs[runs.length - 1]).bottom + window.scrollY : 0);
+    return tops;
+  }
+
+  // The height per character of the runs laid out, until one is: a line of the page's type for
+  // as many characters as the column holds.
+  function measure(runs, tops) {
+    var height = 0;
+    var characters = 0;
+    for (var i = 0; i < runs.length; i++) {
+      if (runs[i].classList.contains('far')) { continue; }
+      height += tops[i + 1] - tops[i];
+      characters += runs[i].__characters;
+    }
+    if (characters > 0 && height > 0) {
+      heightPerCharacter = height / characters;
+    } else if (!(heightPerCharacter > 0)) {
+      var size = parseFloat(window.getComputedStyle(contentElement()).fontSize) || 16;
+      heightPerCharacter = 1.65 * size / Math.max(1, contentElement().clientWidth / (0.5 * size));
+    }
+  }
+
+  function refresh() {
+    if (blocks === null) { return; }
+    var runs = Array.prototype.slice.call(contentElement().children);
+    var i;
+    if (book) {
+      for (i = 0; i < runs.length; i++) {
+        if (runs[i].classList.contains('far')) { layOut(runs[i]); }
+      }
+      return;
+    }
+    for (i = 0; i < runs.length; i++) {
+      if (runs[i].__dirty) {
+        runs[i].__dirty = false;
+        runs[i].__characters = runs[i].textContent.length;
+        runs[i].__measured = false;
+      }
+    }
+    var tops = runTops(runs);
+    var top = window.scrollY;
+    var screen = window.innerHeight;
+    // What is at the top of the screen stays there: the run there, and how far into it.
+    var at = 0;
+    while (at + 1 < runs.length && tops[at + 1] <= top) { at++; }
+    var atTop = tops[at];
+    var atHeight = tops[at + 1] - tops[at];
+    var atFar = runs.length > 0 && runs[at].classList.contains('far');
+    var changed = false;
+    for (i = 0; i < runs.length; i++) {
+      var run = runs[i];
+      var far = run.classList.contains('far');
+      var near = tops[i + 1] > top - nearScreens * screen && tops[i] < top + screen + nearScreens * screen;
+      var away = tops[i + 1] < top - farScreens * screen || tops[i] > top + screen + farScreens * screen;
+      if (far && near) {
+        layOut(run);
+        changed = true;
+      } else if (!far && away) {
+        run.classList.add('far');
+        run.__measured = true;
+        holdPlace(run, tops[i + 1] - tops[i]);
+        changed = true;
+      }
+    }
+    if (changed) { tops = runTops(runs); }
+    measure(runs, tops);
+    for (i = 0; i < runs.length; i++) {
+      if (runs[i].classList.contains('far') && !runs[i].__measured &&
+          holdPlace(runs[i], runs[i].__characters * heightPerCharacter)) {
+        changed = true;
+      }
+    }
+    if (runs.length === 0) { return; }
+    var nowTop = boxOf.call(runs[at]).top + window.scrollY;
+    var into = top - atTop;
+    if (atFar !== runs[at].classList.contains('far') && atHeight > 0) {
+      into *= boxOf.call(runs[at]).height / atHeight;
+    }
+    var wanted = Math.max(0, nowTop + into);
+    if (changed) { anchors = null; }
+    if (Math.abs(wanted - top) >= 1) {
+      ownScrollY = wanted;
+      window.scrollTo(0, wanted);
+    }
+  }
+
   // Brings the element named `id` to the middle of the screen, in one step. Its chapter may not be
   // laid out yet: it is laid out whole first, and the position is checked again on the next
   // frames, as chapters laid out on the way change the heights above it, until it stays.
@@ -300,11 +478,14 @@
     if (target === null) { return; }
     var chapter = closest.call(target, 'section.chapter');
     if (chapter !== null) { chapter.classList.add('shown'); }
+    var run = closest.call(target, '#content > .run');
+    if (run !== null && run.classList.contains('far')) { layOut(run); }
     pinned = null;
     var frames = 0;
     var lastTop = null;
     function settle() {
       target.scrollIntoView({ block: 'center' });
+      refresh();
       var top = boxOf.call(target).top;
       if (top !== lastTop && frames++ < 20) {
         lastTop = top;
@@ -317,15 +498,48 @@
     settle();
   };
 
+  // Brings line position L to the top of the screen. Runs laid out on the way change the heights
+  // above it: the position is checked again on the next frames, until it stays.
+  var syncs = 0;
   window.__syncLine = function (L) {
     if (L > 1) { pinned = null; }
-    suppressUntil = Date.now() + 250;
-    window.scrollTo(0, Math.max(0, yForLine(L)));
+    var sync = ++syncs;
+    var frames = 0;
+    function settle() {
+      if (sync !== syncs) { return; }
+      suppressUntil = Date.now() + 250;
+      var y = Math.min(Math.max(0, yForLine(L)), Math.max(0, maxScroll()));
+      if (frames > 0 && Math.abs(y - window.scrollY) < 1) { return; }
+      window.scrollTo(0, y);
+      refresh();
+      if (frames++ < 20) { window.requestAnimationFrame(settle); }
+    }
+    settle();
   };
 
-  window.addEventListener('resize', function () { anchors = null; });
+  // The faces of the page's type are loaded with the page: one arriving after the text would have
+  // the engine style and lay out every block again, as often as a face arrives.
+  doc.addEventListener('DOMContentLoaded', function () {
+    var fonts = doc.fonts;
+    if (!fonts) { return; }
+    var stack = window.getComputedStyle(doc.body).fontFamily;
+    fonts.forEach(function (face) {
+      if (stack.indexOf(face.family.replace(/["']/g, '')) >= 0) { face.load().catch(function () {}); }
+    });
+  });
+
+  window.addEventListener('resize', function () {
+    anchors = null;
+    queueRefresh();
+  });
 
   window.addEventListener('scroll', function () {
+    queueRefresh();
+    if (ownScrollY !== null && Math.abs(window.scrollY - ownScrollY) < 1) {
+      ownScrollY = null;
+      return;
+    }
+    ownScrollY = null;
     if (Date.now() < suppressUntil || ticking) { return; }
     pinned = null;
     ticking = true;

@@ -175,8 +175,13 @@ std::string pageStyle(AppTheme theme, FontFamily family, double fontSize, double
 // come near the screen, each holding the place of its estimated height until then (the page
 // script estimates it): a whole book laid out at once costs the web process hundreds of MB. A
 // chapter the page script is bringing a link's target in from is laid out whole ("shown").
+// A chapter's page shows only its runs of blocks near the screen; the others ("far") show none
+// of their blocks and hold their place at the height the page script gives them. On paper
+// every run is shown whole.
 constexpr std::string_view previewStyle =
-    "section.chapter:not([data-open]):not(.shown) { content-visibility: auto; contain-intrinsic-size: auto 2000px; }\n";
+    "section.chapter:not([data-open]):not(.shown) { content-visibility: auto; contain-intrinsic-size: auto 2000px; }\n"
+    "@media screen { #content > .run.far > * { display: none; } }\n"
+    "@media print { #content > .run { height: auto !important; } }\n";
 
 std::string assemble(AppTheme theme, FontFamily family, double fontSize, double width, std::string_view fontFaces,
                      std::string_view localScheme, std::string_view content, std::string_view extraStyle = {}) {
