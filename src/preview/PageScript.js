@@ -77,23 +77,23 @@
   // gives its first line at its top (the last run its last line at its bottom too), and the lines
   // between are placed in proportion, until the run is laid out.
   function collectRuns() {
-    var runs = contentElement().children;
+    var runs = Array.prototype.slice.call(contentElement().children);
+    var tops = runTops(runs);
     for (var i = 0; i < runs.length; i++) {
       var run = runs[i];
-      if (!run.classList.contains('far')) {
+      if (!isFar(run)) {
         addAnchors(selectAll.call(run, '[data-line]'));
         continue;
       }
-      var box = boxOf.call(run);
       var first = selectOne.call(run, '[data-line]');
       if (first !== null) {
-        anchors.push({ l: parseFloat(attribute.call(first, 'data-line')), y: box.top + window.scrollY });
+        anchors.push({ l: parseFloat(attribute.call(first, 'data-line')), y: tops[i] });
       }
       if (i === runs.length - 1) {
         var numbered = selectAll.call(run, '[data-line]');
         if (numbered.length > 1) {
           var last = numbered[numbered.length - 1];
-          anchors.push({ l: parseFloat(attribute.call(last, 'data-line')), y: box.bottom + window.scrollY - 1 });
+          anchors.push({ l: parseFloat(attribute.call(last, 'data-line')), y: tops[i + 1] - 1 });
         }
       }
     }
@@ -238,7 +238,7 @@
     }
     function newRun(before) {
       var made = makeElement.call(doc, 'div');
-      made.className = old.length === 0 && !book ? 'run far' : 'run';
+      made.className = book ? 'run' : 'run far';
       made.__dirty = true;
       root.insertBefore(made, before);
       return made;
@@ -343,12 +343,14 @@
     }
   }
 
-  // A chapter's page lays out only its runs near the screen: the others keep their nodes but
-  // show none of them (the style sheet's ".far"), holding the place of their height, measured
-  // when they were last laid out or else estimated from their length at the height per character
-  // of the runs laid out. A page laid out whole costs the web process hundreds of MB and seconds
-  // of work for a long text. Runs within `nearScreens` screens of the visible part are laid out;
-  // those laid out stay so until they are `farScreens` away.
+  // A chapter's page lays out only its runs near the screen, one stretch of them: the runs before
+  // and after it keep their nodes but take no part in the page (the style sheet's ".far"), and
+  // two spacers above and below the stretch hold their place at their heights, measured when they
+  // were last laid out or else estimated from their length at the height per character of the
+  // runs laid out. A page laid out whole costs the web process hundreds of MB and seconds of work
+  // for a long text, and styling the blocks of runs not shown would cost most of that time again.
+  // Runs within `nearScreens` screens of the visible part are laid out; those laid out stay so
+  // until they are `farScreens` away.
   var nearScreens = 1.5;
   var farScreens = 4;
   var heightPerCharacter = 0;
@@ -365,26 +367,46 @@
     });
   }
 
-  // Whether the run's height changed.
-  function holdPlace(run, height) {
-    height = Math.max(1, Math.round(height));
-    if (run.__height === height) { return false; }
-    run.__height = height;
-    run.style.setProperty('height', height + 'px');
-    return true;
-  }
+  function isFar(run) { return run.classList.contains('far'); }
 
-  function layOut(run) {
-    run.classList.remove('far');
-    run.style.removeProperty('height');
-    run.__height = undefined;
-  }
-
-  // The page positions of the runs' tops, and the bottom of the last.
+  // The page positions of the runs' tops, and of the end of the last: those laid out where they
+  // are, the others stacked at their heights above and below them.
   function runTops(runs) {
     var tops = [];
-    for (var i = 0; i < runs.length; i++) { tops.push(boxOf.call(runs[i]).top + window.scrollY); }
-    tops.push(runs.length > 0 ? boxOf.call(runs[runs.length - 1]).bottom + window.scrollY : 0);
+    var first = -1;
+    var last = -1;
+    for (var i = 0; i < runs.length; i++) {
+      if (!isFar(runs[i])) {
+        if (first < 0) { first = i; }
+        last = i;
+      }
+    }
+    var y;
+    if (first < 0) {
+      y = boxOf.call(contentElement()).top + window.scrollY;
+      for (i = 0; i < runs.length; i++) {
+        tops.push(y);
+        y += runs[i].__height;
+      }
+      tops.push(y);
+      return tops;
+    }
+    y = boxOf.call(runs[first]).top + window.scrollY;
+    for (i = first - 1; i >= 0; i--) {
+      y -= runs[i].__height;
+      tops[i] = y;
+    }
+    for (i = last; i >= first; i--) {
+      // A run that takes no part between two laid out starts where the next one does.
+      tops[i] = isFar(runs[i]) ? tops[i + 1] : boxOf.call(runs[i]).top + window.scrollY;
+      if (i === last) { tops[last + 1] = boxOf.call(runs[last]).bottom + window.scrollY; }
+    }
+    y = tops[last + 1];
+    for (i = last + 1; i < runs.length; i++) {
+      tops[i] = y;
+      y += runs[i].__height;
+    }
+    tops[runs.length] = y;
     return tops;
   }
 
@@ -394,7 +416,7 @@
     var height = 0;
     var characters = 0;
     for (var i = 0; i < runs.length; i++) {
-      if (runs[i].classList.contains('far')) { continue; }
+      if (isFar(runs[i])) { continue; }
       height += tops[i + 1] - tops[i];
       characters += runs[i].__characters;
     }
@@ -406,16 +428,57 @@
     }
   }
 
+  // Whether a height changed.
+  function estimate(runs) {
+    var changed = false;
+    for (var i = 0; i < runs.length; i++) {
+      var run = runs[i];
+      if (run.__measured) { continue; }
+      var height = Math.max(1, Math.round(run.__characters * heightPerCharacter));
+      if (run.__height !== height) {
+        run.__height = height;
+        changed = true;
+      }
+    }
+    return changed;
+  }
+
+  function holdPlaces(runs) {
+    var above = 0;
+    var below = 0;
+    var seen = false;
+    for (var i = 0; i < runs.length; i++) {
+      if (!isFar(runs[i])) {
+        seen = true;
+        below = 0;
+      } else if (seen) {
+        below += runs[i].__height;
+      } else {
+        above += runs[i].__height;
+      }
+    }
+    var root = contentElement();
+    root.style.setProperty('--above', (seen ? above : 0) + 'px');
+    root.style.setProperty('--below', (seen ? below : above) + 'px');
+  }
+
+  // The run that holds page position y.
+  function runAt(tops, y) {
+    var at = 0;
+    while (at + 2 < tops.length && tops[at + 1] <= y) { at++; }
+    return at;
+  }
+
   function refresh() {
     if (blocks === null) { return; }
     var runs = Array.prototype.slice.call(contentElement().children);
     var i;
     if (book) {
-      for (i = 0; i < runs.length; i++) {
-        if (runs[i].classList.contains('far')) { layOut(runs[i]); }
-      }
+      for (i = 0; i < runs.length; i++) { runs[i].classList.remove('far'); }
+      holdPlaces([]);
       return;
     }
+    if (runs.length === 0) { return; }
     for (i = 0; i < runs.length; i++) {
       if (runs[i].__dirty) {
         runs[i].__dirty = false;
@@ -423,46 +486,59 @@
         runs[i].__measured = false;
       }
     }
+    if (!(heightPerCharacter > 0)) { measure([], []); }
+    estimate(runs);
     var tops = runTops(runs);
     var top = window.scrollY;
     var screen = window.innerHeight;
     // What is at the top of the screen stays there: the run there, and how far into it.
-    var at = 0;
-    while (at + 1 < runs.length && tops[at + 1] <= top) { at++; }
+    var at = runAt(tops, top);
     var atTop = tops[at];
     var atHeight = tops[at + 1] - tops[at];
-    var atFar = runs.length > 0 && runs[at].classList.contains('far');
+    // The stretch to lay out: the runs near the screen, and those laid out next to them that are
+    // not yet far away.
+    var first = -1;
+    var last = -1;
+    for (i = 0; i < runs.length; i++) {
+      if (tops[i + 1] > top - nearScreens * screen && tops[i] < top + screen + nearScreens * screen) {
+        if (first < 0) { first = i; }
+        last = i;
+      }
+    }
+    if (first < 0) { first = last = at; }
+    function keeps(k) {
+      return !isFar(runs[k]) && tops[k + 1] > top - farScreens * screen && tops[k] < top + screen + farScreens * screen;
+    }
+    while (first > 0 && keeps(first - 1)) { first--; }
+    while (last + 1 < runs.length && keeps(last + 1)) { last++; }
     var changed = false;
     for (i = 0; i < runs.length; i++) {
-      var run = runs[i];
-      var far = run.classList.contains('far');
-      var near = tops[i + 1] > top - nearScreens * screen && tops[i] < top + screen + nearScreens * screen;
-      var away = tops[i + 1] < top - farScreens * screen || tops[i] > top + screen + farScreens * screen;
-      if (far && near) {
-        layOut(run);
-        changed = true;
-      } else if (!far && away) {
-        run.classList.add('far');
-        run.__measured = true;
-        holdPlace(run, tops[i + 1] - tops[i]);
-        changed = true;
+      var inside = i >= first && i <= last;
+      if (inside === !isFar(runs[i])) { continue; }
+      changed = true;
+      if (inside) {
+        runs[i].classList.remove('far');
+      } else {
+        runs[i].__height = Math.max(1, tops[i + 1] - tops[i]);
+        runs[i].__measured = true;
+        runs[i].classList.add('far');
       }
     }
-    if (changed) { tops = runTops(runs); }
+    if (changed) {
+      holdPlaces(runs);
+      tops = runTops(runs);
+    }
     measure(runs, tops);
-    for (i = 0; i < runs.length; i++) {
-      if (runs[i].classList.contains('far') && !runs[i].__measured &&
-          holdPlace(runs[i], runs[i].__characters * heightPerCharacter)) {
-        changed = true;
-      }
+    if (estimate(runs) || changed) {
+      changed = true;
+      holdPlaces(runs);
+      tops = runTops(runs);
     }
-    if (runs.length === 0) { return; }
-    var nowTop = boxOf.call(runs[at]).top + window.scrollY;
     var into = top - atTop;
-    if (atFar !== runs[at].classList.contains('far') && atHeight > 0) {
-      into *= boxOf.call(runs[at]).height / atHeight;
+    if (atHeight > 0 && Math.abs(tops[at + 1] - tops[at] - atHeight) >= 1) {
+      into *= (tops[at + 1] - tops[at]) / atHeight;
     }
-    var wanted = Math.max(0, nowTop + into);
+    var wanted = Math.max(0, tops[at] + into);
     if (changed) { anchors = null; }
     if (Math.abs(wanted - top) >= 1) {
       ownScrollY = wanted;
@@ -470,16 +546,29 @@
     }
   }
 
-  // Brings the element named `id` to the middle of the screen, in one step. Its chapter may not be
-  // laid out yet: it is laid out whole first, and the position is checked again on the next
-  // frames, as chapters laid out on the way change the heights above it, until it stays.
+  // Where the run that holds `element` starts, when it takes no part in the page; none otherwise.
+  function farRunTop(element) {
+    var run = closest.call(element, '#content > .run');
+    if (run === null || !isFar(run)) { return null; }
+    var runs = Array.prototype.slice.call(contentElement().children);
+    return runTops(runs)[runs.indexOf(run)];
+  }
+
+  // Brings the element named `id` to the middle of the screen, in one step. Its chapter, or its
+  // run of blocks, may not be laid out yet: it is laid out first, and the position is checked
+  // again on the next frames, as what is laid out on the way changes the heights above it, until
+  // it stays.
   window.__showAnchor = function (id) {
     var target = byId.call(doc, id);
     if (target === null) { return; }
     var chapter = closest.call(target, 'section.chapter');
     if (chapter !== null) { chapter.classList.add('shown'); }
-    var run = closest.call(target, '#content > .run');
-    if (run !== null && run.classList.contains('far')) { layOut(run); }
+    // A run that takes no part in the page is brought to the screen first, and so laid out.
+    var runTop = farRunTop(target);
+    if (runTop !== null) {
+      window.scrollTo(0, runTop);
+      refresh();
+    }
     pinned = null;
     var frames = 0;
     var lastTop = null;
