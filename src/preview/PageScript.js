@@ -165,6 +165,7 @@
     pinned = null;
     contentElement().innerHTML = html;
     blocks = null;
+    holdPlaces([]);
     contentChanged(selectAll.call(contentElement(), 'img'));
   };
 
@@ -478,7 +479,10 @@
       holdPlaces([]);
       return;
     }
-    if (runs.length === 0) { return; }
+    if (runs.length === 0) {
+      holdPlaces([]);
+      return;
+    }
     for (i = 0; i < runs.length; i++) {
       if (runs[i].__dirty) {
         runs[i].__dirty = false;
