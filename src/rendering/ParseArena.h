@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 struct cmark_mem;
 
 namespace scrivlet::ParseArena {
@@ -13,5 +15,10 @@ namespace scrivlet::ParseArena {
 cmark_mem* acquire();
 // Forgets everything allocated since `acquire`; the blocks stay for the next parse.
 void release();
+// Frees the blocks this thread's arena keeps for its next parse, unless a tree made on it still
+// lives: for a thread that may not parse again for a while.
+void giveBack();
+// The bytes this thread's arena holds.
+size_t heldBytes();
 
 } // namespace scrivlet::ParseArena
