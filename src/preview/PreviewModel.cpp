@@ -8,6 +8,8 @@
 #include "preview/PreviewTemplate.h"
 #include "preview/ScriptString.h"
 #include "rendering/MarkdownRenderer.h"
+#include "rendering/ParseArena.h"
+#include "util/Allocator.h"
 #include "util/Decimal.h"
 #include "util/LocalAddress.h"
 #include "util/Paths.h"
@@ -303,6 +305,20 @@ void PreviewModel::sync(double line) {
                                 sync(next);
                             }
                         });
+}
+
+void PreviewModel::releaseMemory() {
+    if (renderWork_ != Scheduler::noTask || prepareWork_ != Scheduler::noTask ||
+        (submittedText_ && !resultShown_ && !ready_)) {
+        return;
+    }
+    worker_->submit(
+        [] {
+            ParseArena::giveBack();
+            util::releaseFreedMemory();
+            return RenderedPage{};
+        },
+        [](RenderedPage) {});
 }
 
 void PreviewModel::pageScrolled(double line) {

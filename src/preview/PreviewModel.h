@@ -71,6 +71,9 @@ public:
     // positions asked for meanwhile collapse into the newest, sent when it returns. A page that
     // is loading, or does not show the text yet, is brought there as soon as it shows the text.
     void sync(double line);
+    // At rest: the worker gives back the memory it keeps warm for the next render, unless a
+    // render is due or its result not yet in (a job handed to the worker drops one waiting).
+    void releaseMemory();
     // The page reported the line position at its top. Passed on only once the page has been
     // brought to the editor's position since it loaded: until then the editor leads, and the
     // page's first reports (its top, before it followed) would pull the editor away.

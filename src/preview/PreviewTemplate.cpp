@@ -175,8 +175,16 @@ std::string pageStyle(AppTheme theme, FontFamily family, double fontSize, double
 // come near the screen, each holding the place of its estimated height until then (the page
 // script estimates it): a whole book laid out at once costs the web process hundreds of MB. A
 // chapter the page script is bringing a link's target in from is laid out whole ("shown").
+// A chapter's page shows only a stretch of its runs of blocks near the screen; the others
+// ("far") take no part in it, and two spacers hold their place at the heights the page script
+// gives them. On paper every run is shown whole.
 constexpr std::string_view previewStyle =
-    "section.chapter:not([data-open]):not(.shown) { content-visibility: auto; contain-intrinsic-size: auto 2000px; }\n";
+    "section.chapter:not([data-open]):not(.shown) { content-visibility: auto; contain-intrinsic-size: auto 2000px; }\n"
+    "@media screen {\n"
+    "  #content > .run.far { display: none; }\n"
+    "  #content::before { content: ''; display: block; height: var(--above, 0px); }\n"
+    "  #content::after { content: ''; display: block; height: var(--below, 0px); }\n"
+    "}\n";
 
 std::string assemble(AppTheme theme, FontFamily family, double fontSize, double width, std::string_view fontFaces,
                      std::string_view localScheme, std::string_view content, std::string_view extraStyle = {}) {

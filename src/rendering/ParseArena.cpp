@@ -81,6 +81,22 @@ public:
         blocks_.resize(keep);
     }
 
+    void clear() {
+        reset();
+        for (const Block& block : blocks_) {
+            std::free(block.memory);
+        }
+        blocks_.clear();
+    }
+
+    size_t held() const {
+        size_t total = 0;
+        for (const Block& block : blocks_) {
+            total += block.size;
+        }
+        return total;
+    }
+
     bool taken = false;
 
 private:
@@ -160,5 +176,13 @@ void release() {
     arena.reset();
     arena.taken = false;
 }
+
+void giveBack() {
+    if (!arena.taken) {
+        arena.clear();
+    }
+}
+
+size_t heldBytes() { return arena.held(); }
 
 } // namespace scrivlet::ParseArena

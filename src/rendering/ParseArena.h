@@ -18,5 +18,10 @@ bool suits(size_t bytes);
 cmark_mem* acquire();
 // Forgets everything allocated since `acquire`; the blocks stay for the next parse.
 void release();
+// Frees the blocks this thread's arena keeps for its next parse, unless a tree made on it still
+// lives: for a thread that may not parse again for a while.
+void giveBack();
+// The bytes this thread's arena holds.
+size_t heldBytes();
 
 } // namespace scrivlet::ParseArena

@@ -180,6 +180,9 @@ void DetailArea::releaseAtRest(double secondsBefore) {
         return;
     }
     restWork_ = Scheduler::noTask;
+    if (preview_) {
+        preview_->coordinator().releaseMemory();
+    }
     util::releaseFreedMemory();
 }
 

@@ -89,6 +89,29 @@ TEST_F(PreviewTest, firstRender_waitsForThePageThenPushesAtOnce) {
                                 "ops", "[\"\\u003ch1 id=\\\"hello\\\" data-line=\\\"1\\\">Hello\\u003c/h1>\\n\"]"}));
 }
 
+// At rest the worker is handed a job that gives its memory back; not while a render is due or its
+// result is still to come, which that job would drop.
+TEST_F(PreviewTest, releaseMemory_handsTheWorkerAJobOnlyAtRest) {
+    coordinator.setInputs(inputs);
+    coordinator.pageDidFinishLoading();
+    scheduler.advance(0);
+    worker->held = true;
+    document->editorDidChange("# Hello again");
+    coordinator.update(false);
+    coordinator.releaseMemory();
+    EXPECT_FALSE(worker->running) << "a render is due";
+    scheduler.advance(0.2);
+    ASSERT_TRUE(worker->running);
+    coordinator.releaseMemory();
+    EXPECT_FALSE(worker->waiting) << "the render's result is still to come";
+    ASSERT_TRUE(worker->finishOne());
+    const int shown = renders();
+    coordinator.releaseMemory();
+    ASSERT_TRUE(worker->running);
+    ASSERT_TRUE(worker->finishOne());
+    EXPECT_EQ(renders(), shown) << "the job shows nothing";
+}
+
 TEST_F(PreviewTest, typing_rendersOnce0_15sAfterThePause) {
     coordinator.setInputs(inputs);
     coordinator.pageDidFinishLoading();

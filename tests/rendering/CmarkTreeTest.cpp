@@ -59,6 +59,29 @@ TEST(ParseArena, allocatesZeroedGrowsInPlaceOrByCopyAndIsReusedAfterRelease) {
     }
 }
 
+// A thread that may not parse again for a while gives its blocks back, but never while a tree on
+// them lives.
+TEST(ParseArena, givesItsBlocksBackOnlyWhenNoTreeLivesOnThem) {
+    std::thread([] {
+        cmark_mem* memory = ParseArena::acquire();
+        ASSERT_NE(memory, nullptr);
+        memory->calloc(1, size_t{3} << 20);
+        ParseArena::giveBack();
+        EXPECT_GE(ParseArena::heldBytes(), size_t{3} << 20) << "a tree still lives on them";
+        ParseArena::release();
+        EXPECT_GE(ParseArena::heldBytes(), size_t{3} << 20) << "kept for the next parse";
+        ParseArena::giveBack();
+        EXPECT_EQ(ParseArena::heldBytes(), 0U);
+        // And the next parse takes fresh blocks.
+        memory = ParseArena::acquire();
+        ASSERT_NE(memory, nullptr);
+        EXPECT_NE(memory->calloc(1, 100), nullptr);
+        EXPECT_GT(ParseArena::heldBytes(), 0U);
+        ParseArena::release();
+        ParseArena::giveBack();
+    }).join();
+}
+
 // Documents that reach every place where cmark-gfm's extensions use their process-wide table of
 // inline characters: strikethrough next to emphasis, in paragraphs and in table cells (whose rows
 // are parsed while the document is fed), a table row without a pipe, a table in a quote, line

@@ -119,6 +119,30 @@ TEST_F(PageScript, scrollReports_atMostOncePerAnimationFrame) {
     EXPECT_DOUBLE_EQ(page.scrollMessages[0], 15);
 }
 
+// A long page shown block by block lays out only the runs near the screen, the others holding
+// their place; a whole fragment, or no blocks, after it leaves no room held for them.
+TEST_F(PageScript, runsNotLaidOut_holdTheirPlaceOnlyWhileTheyAreThere) {
+    const std::string blocks = "JSON.stringify(Array.from({ length: 2000 }, function (_, i) {"
+                               " return '<p data-line=\"' + (2 * i + 1) + '\">Paragraph ' + i + '</p>\\n'; }))";
+    page.eval("window.__update(" + blocks + "), 0");
+    page.waitFrames();
+    EXPECT_GT(std::stoi(page.eval("document.querySelectorAll('#content > .run.far').length")), 20);
+    const double screen = std::stod(page.eval("window.innerHeight"));
+    EXPECT_GT(maxScroll(), 20 * screen) << "the runs not laid out hold their place";
+    // The end, once the runs there are laid out at their real heights.
+    syncLine(1e8);
+    page.waitFrames(5);
+    EXPECT_NEAR(std::stod(page.eval("window.scrollY")), maxScroll(), 1);
+
+    page.eval("window.__update('[]'), 0");
+    page.waitFrames();
+    EXPECT_LT(maxScroll(), screen);
+    page.eval("window.__update(" + blocks + "), 0");
+    page.waitFrames();
+    render("<p>A short page.</p>");
+    EXPECT_LT(maxScroll(), screen);
+}
+
 // Named elements shadow the document's properties of the same name; the script keeps working
 // while they are in the page and after they are gone.
 TEST_F(PageScript, namedElementsInTheManuscript_doNotBreakTheScript) {

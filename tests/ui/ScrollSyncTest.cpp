@@ -1,5 +1,7 @@
 // The split view's editor and preview follow each other's scrolling, in the real window.
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "WebPage.h"
@@ -57,11 +59,12 @@ protected:
     std::string eval(const std::string& script) {
         return test::evaluate(WEBKIT_WEB_VIEW(preview().engineView().widget()), script);
     }
-    // The line the page shows at its top, by the anchors: the last one at or above it.
+    // The line the page shows at its top, by the anchors laid out: the last one at or above it.
     int pageTopLine() {
         return std::stoi(eval("(function () { var top = window.scrollY + 1, line = 0;"
                               " document.querySelectorAll('[data-line]').forEach(function (e) {"
-                              "   if (e.getBoundingClientRect().top + window.scrollY <= top) line = +e.dataset.line; });"
+                              "   if (e.getClientRects().length && e.getBoundingClientRect().top + window.scrollY <= top)"
+                              "     line = +e.dataset.line; });"
                               " return line; })()"));
     }
 
@@ -80,6 +83,14 @@ TEST_F(ScrollSync, editorAndPreviewFollowEachOther) {
     // The reader scrolls the page (once the editor has settled and the page's echo pause is over)
     // to paragraph 300: the editor follows.
     settle();
+    // The page lays out only what is near the screen: the reader scrolls down a screen at a time
+    // until paragraph 300 is laid out, and then to it.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return eval("(function () { if (document.querySelector('[data-line=\"601\"]').getClientRects().length)"
+                        " return true; window.scrollBy(0, window.innerHeight); return false; })()") == "true";
+        },
+        10));
     eval("(function () { var e = document.querySelector('[data-line=\"601\"]');"
          " window.scrollTo(0, Math.ceil(e.getBoundingClientRect().top + window.scrollY)); return 0; })()");
     // The page scrolls by whole pixels: its report may fall a hair before line 601.
@@ -150,6 +161,102 @@ TEST_F(ScrollSyncFromWrite, split_opensThePageWhereTheEditorIs) {
     EXPECT_TRUE(spinUntil([&] { return eval("window.scrollY") == "0"; }, 10));
     settle();
     EXPECT_EQ(roomAboveTheText(), 60);
+}
+
+// A chapter many screens long: the page lays out only its runs of blocks near the screen, and
+// still lands on the editor's line anywhere, at the end, and on a footnote's note.
+class LongChapter : public ScrollSync {
+protected:
+    void SetUp() override {
+        settings = Settings::open(true);
+        settings->setFlag(Settings::Key::welcomeShown, true);
+        settings->setViewMode(ViewMode::split);
+        workspace = Workspace::create(*settings, scheduler);
+        window = std::make_unique<MainWindow>(workspace, *settings, scheduler);
+        window->set_default_size(1200, 800);
+        window->present();
+        // Line 1 is the title; section s (from 0) starts at line 3 + s * 82 with its heading,
+        // then forty paragraphs, every tenth a list item or longer.
+        std::string text = "# A long chapter\n\n";
+        for (int s = 0; s < 60; ++s) {
+            text += "## Section " + std::to_string(s + 1) + "\n\n";
+            for (int i = 1; i <= 40; ++i) {
+                if (i == 1 && s == 0) {
+                    text += "The first paragraph has a note.[^first]\n\n";
+                } else if (i % 10 == 0) {
+                    text += "- An item of section " + std::to_string(s + 1) +
+                            ", long enough to wrap in the column of the " +
+                            "page and then some more words to make it three lines or so in all.\n\n";
+                } else {
+                    text += "Paragraph " + std::to_string(i) + " of section " + std::to_string(s + 1) +
+                            ", with a few words to wrap it.\n\n";
+                }
+            }
+        }
+        text += "[^first]: The note, at the very end of the page.\n";
+        folder.write("ch.md", text);
+        workspace->openFolder(folder.path());
+        workspace->select(folder / "ch.md");
+        ASSERT_TRUE(spinUntil([&] { return window->detail().preview() && preview().coordinator().pageReady(); }));
+        ASSERT_TRUE(spinUntil([&] { return eval("document.querySelectorAll('h2[data-line]').length") == "60"; }));
+    }
+    static int sectionLine(int section) { return 3 + (section - 1) * 82; }
+    // Where an element is on the screen, in pixels from its top; "null" when it is not laid out.
+    std::string screenTop(const std::string& selector) {
+        return eval("(function () { var e = document.querySelector('" + selector +
+                    "');"
+                    " return e.getClientRects().length ? Math.round(e.getBoundingClientRect().top) : null; })()");
+    }
+    // Whether it is at the top of the screen, to the pixel the page scrolls by.
+    bool atTheTop(const std::string& selector) {
+        const std::string top = screenTop(selector);
+        return top != "null" && std::abs(std::stoi(top)) <= 1;
+    }
+    int runsLaidOut() { return std::stoi(eval("document.querySelectorAll('#content > .run:not(.far)').length")); }
+    int runs() { return std::stoi(eval("document.querySelectorAll('#content > .run').length")); }
+};
+
+TEST_F(LongChapter, thePageLaysOutOnlyNearTheScreenAndLandsOnTheEditorsLine) {
+    ASSERT_GT(runs(), 20);
+    EXPECT_LE(runsLaidOut(), 4) << "of " << runs();
+    EXPECT_EQ(screenTop("h2[data-line=\"" + std::to_string(sectionLine(50)) + "\"]"), "null");
+
+    // A heading far down: the page brings it to its top once the runs around it are laid out.
+    for (int section : {50, 20, 59}) {
+        settle();
+        const std::string heading = "h2[data-line=\"" + std::to_string(sectionLine(section)) + "\"]";
+        editor().textSystem().scrollToLine(sectionLine(section) - 1, 0);
+        EXPECT_TRUE(spinUntil([&] { return atTheTop(heading); }, 10))
+            << "section " << section << " at " << screenTop(heading) << ", page at line " << pageTopLine();
+        EXPECT_LE(runsLaidOut(), 6) << "of " << runs();
+    }
+
+    // The end of the editor is the end of the page, with its last line shown.
+    settle();
+    editor().textSystem().scrollToEnd();
+    ASSERT_TRUE(spinUntil(
+        [&] { return eval("window.scrollY >= document.documentElement.scrollHeight - window.innerHeight - 1") == "true"; },
+        10));
+    EXPECT_TRUE(spinUntil([&] { return screenTop(".footnotes li") != "null"; }, 10));
+    EXPECT_LE(runsLaidOut(), 6) << "of " << runs();
+}
+
+TEST_F(LongChapter, aFootnoteLinkJumpsToItsNoteAndBack) {
+    settle();
+    EXPECT_EQ(screenTop(".footnotes li"), "null") << "the note is far below, not laid out";
+    eval("(function () { document.querySelector('sup.fn a').click(); return 0; })()");
+    const std::string noteInView = "(function () { var e = document.querySelector('.footnotes li');"
+                                   " if (!e.getClientRects().length) return false; var r = e.getBoundingClientRect();"
+                                   " return r.top >= 0 && r.bottom <= window.innerHeight; })()";
+    ASSERT_TRUE(spinUntil([&] { return eval(noteInView) == "true"; }, 10));
+    // Once the page has settled, the note is still in view.
+    spinUntil([] { return false; }, 0.5);
+    EXPECT_EQ(eval(noteInView), "true");
+
+    eval("(function () { document.querySelector('.footnotes a.back').click(); return 0; })()");
+    const std::string referenceInView = "(function () { var r = document.querySelector('sup.fn a').getBoundingClientRect();"
+                                        " return r.height > 0 && r.top >= 0 && r.bottom <= window.innerHeight; })()";
+    ASSERT_TRUE(spinUntil([&] { return eval(referenceInView) == "true"; }, 10));
 }
 
 } // namespace
