@@ -8,6 +8,11 @@
 
 namespace scrivlet {
 
+LineSpan aroundView(LineSpan shown, int64_t lineCount) {
+    const int64_t height = std::max<int64_t>(shown.end - shown.first, 0);
+    return {std::clamp<int64_t>(shown.first - height, 0, lineCount), std::clamp<int64_t>(shown.end + height, 0, lineCount)};
+}
+
 namespace {
 
 // What a line can do to a fence, as bits.

@@ -14,6 +14,10 @@ struct LineSpan {
     bool operator==(const LineSpan&) const = default;
 };
 
+// The lines a view shows, `shown`, and as many again above and below them, within a text of
+// `lineCount` lines: what is styled whole and checked for spelling as it comes near the screen.
+LineSpan aroundView(LineSpan shown, int64_t lineCount);
+
 // The fenced code blocks of a text, as spans of lines. A block opens at a line whose trimmed text
 // begins with three backticks or "~~~" and closes at the next line that consists of that fence's
 // character alone (at least three of them); an unclosed block runs to the end of the text.

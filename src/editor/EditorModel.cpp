@@ -100,11 +100,7 @@ void EditorModel::visibleLinesChanged(int64_t first, int64_t end) {
     spell_.visibleLines(first, end);
 }
 
-EditorModel::LineSpan EditorModel::nearView() const {
-    const int64_t shown = std::max<int64_t>(shown_.end - shown_.first, 0);
-    const int64_t count = text_.lineCount();
-    return {std::clamp<int64_t>(shown_.first - shown, 0, count), std::clamp<int64_t>(shown_.end + shown, 0, count)};
-}
+EditorModel::LineSpan EditorModel::nearView() const { return aroundView(shown_, text_.lineCount()); }
 
 void EditorModel::colourNearView() {
     const LineSpan near = nearView();

@@ -180,11 +180,7 @@ bool SpellModel::pending() const {
     return false;
 }
 
-LineSpan SpellModel::nearView() const {
-    const int64_t shown = std::max<int64_t>(visible_.end - visible_.first, 0);
-    const auto count = static_cast<int64_t>(lines_.size());
-    return {std::clamp<int64_t>(visible_.first - shown, 0, count), std::clamp<int64_t>(visible_.end + shown, 0, count)};
-}
+LineSpan SpellModel::nearView() const { return aroundView(visible_, static_cast<int64_t>(lines_.size())); }
 
 bool SpellModel::staleAnywhere(int64_t line) const {
     const LineState& state = lines_[static_cast<size_t>(line)];

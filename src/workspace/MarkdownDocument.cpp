@@ -98,9 +98,15 @@ void MarkdownDocument::settleText() const {
     }
 }
 
-void MarkdownDocument::setText(std::string text) {
-    leaveDiskText();
+void MarkdownDocument::setText(std::string text, bool readFromDisk) {
+    // The text the file held before needs no digest when the new text is the file's own.
+    if (!readFromDisk) {
+        leaveDiskText();
+    }
     text_ = std::move(text);
+    if (readFromDisk) {
+        rememberDiskState();
+    }
     textChanged_.emit();
 }
 
@@ -314,15 +320,13 @@ void MarkdownDocument::reloadIfChangedOnDisk() {
     }
     auto& text = std::get<std::string>(read);
     isReadOnly_ = !FileSystem::isWritable(path_);
-    const bool changed = text != text_;
-    if (changed) {
-        ++revision_;
-        setText(std::move(text));
+    if (text == text_) {
+        rememberDiskState();
+        return;
     }
-    rememberDiskState();
-    if (changed) {
-        stateChanged_.emit();
-    }
+    ++revision_;
+    setText(std::move(text), true);
+    stateChanged_.emit();
 }
 
 } // namespace scrivlet

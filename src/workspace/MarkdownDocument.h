@@ -97,7 +97,8 @@ private:
     void scheduleSave(double delay);
     void keepRecoveryCopy();
     void forgetRecoveryCopy();
-    void setText(std::string text);
+    // `readFromDisk`: the text is what the file holds now.
+    void setText(std::string text, bool readFromDisk = false);
     void setDirty(bool dirty);
     // After the text was read from the file or written to it: `text_` is what the file holds.
     void rememberDiskState();
