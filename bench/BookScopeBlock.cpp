@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
     // As the app starts.
-    WebEngine::preload();
+    WebEngine::prepareLoading();
     auto app = Gtk::Application::create("org.scrivlet.BookScopeBlock", Gio::Application::Flags::NON_UNIQUE);
     adw_init();
     registerPackagedFonts();

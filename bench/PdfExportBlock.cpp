@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     const size_t novelKilobytes = numbers.size() > 2 ? std::strtoul(numbers[2].c_str(), nullptr, 10) : 3277;
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
     // As the app starts.
-    WebEngine::preload();
+    WebEngine::prepareLoading();
     auto app = Gtk::Application::create("org.scrivlet.PdfExportBlock", Gio::Application::Flags::NON_UNIQUE);
     adw_init();
     registerPackagedFonts();

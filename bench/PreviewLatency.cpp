@@ -154,7 +154,7 @@ private:
 
 int main(int argc, char** argv) {
     util::keepFreedMemory();
-    WebEngine::preload();
+    WebEngine::prepareLoading();
     auto app = Gtk::Application::create("org.scrivlet.PreviewLatency", Gio::Application::Flags::NON_UNIQUE);
     const size_t kilobytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
     const std::string folder = g_get_tmp_dir() + std::string("/scrivlet-latency");

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     reportUnopenable(arguments.paths);
     std::vector<std::string> paths = arguments.paths;
     scrivlet::util::keepFreedMemory();
-    scrivlet::WebEngine::preload();
+    scrivlet::WebEngine::prepareLoading();
     // Without a graphics processor GDK would still set OpenGL up when it opens the display, loading
     // Mesa's software rasterizer and LLVM for nothing (cairo draws): 22-27 MB of the app's memory.
     // GTK starts, and reads the variable, as the application is made; the programs the app starts

@@ -100,7 +100,7 @@ int writeHtml(const Book& book, const RenderOptions& options) {
 
 // The book page printed by the web engine, which needs a display.
 int printPdf(const Book& book, const RenderOptions& options) {
-    WebEngine::preload();
+    WebEngine::prepareLoading();
     // The print job is named after it, and GTK's printing adds the files it writes to the recent
     // files under it (without a program name, GTK's list fails to save).
     g_set_prgname("scrivlet-render");

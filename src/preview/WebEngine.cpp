@@ -10,6 +10,14 @@ namespace scrivlet {
 
 namespace {
 
+// The entry the engine's allocator looks for in the environment as its module loads. It goes into
+// the environment before any thread starts, spelt "malloc" (which nothing reads), and its first
+// letter becomes "M" only while the module loads: a change of one byte in place, which a thread
+// reading the environment meanwhile cannot trip over, where setenv and unsetenv would move the
+// environment's array under it.
+char mallocEntry[] = "malloc=1";
+bool mallocEntryPlaced = false;
+
 struct Module {
     ScrivletMakeWebEngine make = nullptr;
     std::string error;
@@ -19,7 +27,13 @@ struct Module {
 const Module& module() {
     static const Module once = [] {
         const std::string path = webEngineModulePath();
+        if (mallocEntryPlaced) {
+            mallocEntry[0] = 'M';
+        }
         void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        if (mallocEntryPlaced) {
+            mallocEntry[0] = 'm';
+        }
         if (!handle) {
             const char* reason = ::dlerror();
             return Module{nullptr,
@@ -60,18 +74,13 @@ const Engine& engine() {
 
 } // namespace
 
-void WebEngine::preload() {
-    // WebKit's allocator reads "Malloc" once, while the module loads. The variable is restored at
-    // once, so the web process and any program started later never see it.
-    const char* previous = std::getenv("Malloc");
-    const std::string saved = previous ? previous : "";
-    ::setenv("Malloc", "1", 1);
-    module();
-    if (previous) {
-        ::setenv("Malloc", saved.c_str(), 1);
-    } else {
-        ::unsetenv("Malloc");
+void WebEngine::prepareLoading() {
+    // A "Malloc" of the user's own stays as it is, for this process and the ones it starts.
+    if (mallocEntryPlaced || std::getenv("Malloc")) {
+        return;
     }
+    ::putenv(mallocEntry);
+    mallocEntryPlaced = true;
 }
 
 WebEngine* WebEngine::shared() { return engine().engine; }

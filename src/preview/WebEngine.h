@@ -51,7 +51,7 @@ public:
 };
 
 // The web engine lives in a module of its own, loaded at run time, so the application decides how
-// the engine's allocator works in its process before the engine starts (see preload).
+// the engine's allocator works in its process before the engine starts (see prepareLoading).
 class WebEngine {
 public:
     // Answers a request for an mdlocal address; none is "not found".
@@ -63,14 +63,15 @@ public:
     // A view with the mdlocal scheme and the "scroll" message handler.
     virtual std::unique_ptr<EngineView> makeView(EngineView::Events events) = 0;
 
-    // Loads the module; call it before the program starts any thread. In this process the engine
-    // then allocates through the C library, whose freed memory stays with the process: the
+    // Call it before the program starts any thread. The module, loaded on first use (a writer who
+    // never opens the preview never pays for the engine's libraries), then has the engine allocate
+    // through the C library in this process, whose freed memory stays with the process: the
     // engine's own allocator hands large blocks back to the system at once, and refaulting them
-    // made handing a whole book's preview to the page several times slower. The web process,
-    // started later, keeps the engine's allocator.
-    static void preload();
-    // The engine, made on first use (loading the module if preload did not); none when the module
-    // cannot be loaded, which is logged once.
+    // made handing a whole book's preview to the page several times slower. The web process keeps
+    // the engine's allocator.
+    static void prepareLoading();
+    // The engine, made on first use, loading the module; none when the module cannot be loaded,
+    // which is logged once.
     static WebEngine* shared();
     // Why the module could not be loaded, for the window to say.
     static const std::string& loadError();
