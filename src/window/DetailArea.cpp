@@ -35,6 +35,11 @@ DetailArea::DetailArea(std::shared_ptr<Workspace> workspace, std::shared_ptr<Boo
     auto emptyState = UiFile::load("EmptyState.ui");
     empty_ = emptyState->get_widget<Gtk::Box>("empty");
     emptyText_ = emptyState->get_widget<Gtk::Label>("text");
+    emptyIcon_ = emptyState->get_widget<Gtk::Image>("icon");
+    // The theme has no bitmap of the icon at 34 px: drawing it loads the SVG renderer (6.5 MB),
+    // which the window needs for nothing else. GTK loads it even while the page is hidden, so
+    // the icon is named only once the page shows.
+    empty_->signal_map().connect([this] { emptyIcon_->set_from_icon_name("document-edit-symbolic"); });
     openFolder_ = emptyState->get_widget<Gtk::Button>("open-folder");
 
     // Fitted into the space, never larger than the picture itself, corners rounded.

@@ -6,6 +6,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/paned.h>
@@ -95,6 +96,7 @@ private:
     // Empty state, from EmptyState.ui.
     Gtk::Box* empty_ = nullptr;
     Gtk::Label* emptyText_ = nullptr;
+    Gtk::Image* emptyIcon_ = nullptr;
     Gtk::Button* openFolder_ = nullptr;
     // Image view.
     Gtk::Box imageBox_{Gtk::Orientation::VERTICAL, 10};

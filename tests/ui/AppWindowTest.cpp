@@ -24,6 +24,7 @@
 #include <gdkmm/frameclock.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/searchentry.h>
 
@@ -80,11 +81,26 @@ bool showsLabel(Gtk::Widget& root, const std::string& text) {
     return false;
 }
 
+// Whether a shown image in the window draws the icon `name`.
+bool showsIcon(Gtk::Widget& root, const std::string& name) {
+    for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* image = dynamic_cast<Gtk::Image*>(child);
+            image && image->is_drawable() && std::string(image->get_icon_name()) == name) {
+            return true;
+        }
+        if (showsIcon(*child, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST_F(AppWindow, emptyStateAndImageView) {
     auto shows = [&](const std::string& text) { return spinUntil([&] { return showsLabel(*window, text); }, 5); };
     EXPECT_EQ(std::string(window->get_title()), "scrivlet");
     EXPECT_TRUE(shows("Open a folder to start writing"));
     EXPECT_TRUE(shows("Open Folder…"));
+    EXPECT_TRUE(spinUntil([&] { return showsIcon(window->detail(), "document-edit-symbolic"); }, 5));
 
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 40, 30);
     gdk_pixbuf_fill(pixbuf, 0x336699ff);
