@@ -158,13 +158,18 @@ for run in $(seq 1 "$runs"); do
   # three ways (tree_memory).
   wait_still 12 120 "$(now_us)" > /dev/null || true
   at_rest_pss_kb=$(pss_kb)
+  # Each process's share of it (the sandbox's helpers, under 1 MB, left out).
+  by_process=$(for p in $(tree "$app_pid"); do
+    awk -v name="$(cat /proc/"$p"/comm 2>/dev/null)" '/^Pss:/ && $2 >= 1024 { printf "%s %d MB, ", name, $2 / 1024 }' \
+      /proc/"$p"/smaps_rollup 2>/dev/null
+  done)
   at_rest=$("$(dirname "$binary")/tree_memory" "$app_pid" | tr '\n' ' ')
   kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
   [ "$saved" = yes ] || { echo "FAIL: run $run: the file does not end with the 200 typed keys:"; tail -c 300 "$book"; exit 1; }
   echo "run $run (load $(cut -d' ' -f1-3 /proc/loadavg)): first frame ${first_frame_ms} ms;" \
        "at rest after launch ${settled_ms} ms, ${launch_cpu_ms} ms CPU; 200 keys all saved;" \
        "idle ${idle_ms} ms after the last key; VmHWM $(( hwm_kb / 1024 )) MB;" \
-       "app and web processes resident $(( tree_kb / 1024 )) MB; at rest: PSS $(( at_rest_pss_kb / 1024 )) MB; $at_rest"
+       "app and web processes resident $(( tree_kb / 1024 )) MB; at rest: PSS $(( at_rest_pss_kb / 1024 )) MB (${by_process%, }); $at_rest"
   echo "$first_frame_ms $settled_ms $idle_ms $hwm_kb $tree_kb $launch_cpu_ms $at_rest_pss_kb" >> "$work/results"
 done
 echo "median of $runs: first frame $(cut -d' ' -f1 "$work/results" | median) ms;" \
