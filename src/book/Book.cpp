@@ -137,6 +137,27 @@ std::optional<Book> loadBook(const std::string& folder) {
     return book;
 }
 
+std::optional<std::string> bookFolderListing(const std::string& file, int levels) {
+    const std::string wanted = util::standardizedPath(file);
+    std::string folder(util::parentPath(wanted));
+    for (int level = 0; level <= levels && !folder.empty(); ++level) {
+        if (findManifest(folder)) {
+            const auto book = loadBook(folder);
+            for (const BookChapter& chapter : book ? book->chapters : std::vector<BookChapter>{}) {
+                if (chapter.status == BookChapter::Status::present && util::standardizedPath(chapter.path) == wanted) {
+                    return folder;
+                }
+            }
+        }
+        const std::string above(util::parentPath(folder));
+        if (above == folder) {
+            break;
+        }
+        folder = above;
+    }
+    return std::nullopt;
+}
+
 std::string manifestText(const Book& book) {
     std::string text;
     for (const BookChapter& chapter : book.chapters) {

@@ -50,6 +50,10 @@ std::optional<std::string> findManifest(const std::string& folder);
 // Markdown files in natural name order. None when the folder has neither.
 std::optional<Book> loadBook(const std::string& folder);
 
+// The nearest folder holding `file` (its own, then up to `levels` above it) whose Book.txt lists
+// it as a chapter; none when no Book.txt on the way does.
+std::optional<std::string> bookFolderListing(const std::string& file, int levels = 3);
+
 // The chapters `manifest` lists, resolved against `bookFolder`.
 std::vector<BookChapter> resolveChapters(const BookManifest& manifest, const std::string& bookFolder);
 

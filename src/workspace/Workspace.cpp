@@ -478,7 +478,8 @@ void Workspace::openExternal(const std::vector<std::string>& items) {
     }
     const bool insideRoot = root_ && path.starts_with(util::standardizedPath(*root_) + "/");
     if (!insideRoot) {
-        openFolder(util::parentPath(path));
+        auto folder = folderForExternalFile ? folderForExternalFile(path) : std::nullopt;
+        openFolder(folder ? *folder : std::string(util::parentPath(path)));
     }
     if (!fileKindOf(path)) {
         externalTextFile_ = path;

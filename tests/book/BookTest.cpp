@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <unistd.h>
 
 #include "book/Book.h"
@@ -97,6 +98,34 @@ TEST(Book, withoutBookTxt_theMarkdownFilesInNaturalOrderAreTheBook) {
     test::TempFolder empty;
     empty.write("cover.png", "");
     EXPECT_FALSE(loadBook(empty.path()));
+}
+
+// A chapter opened from outside finds the book that lists it, however deep its folder.
+TEST(Book, bookFolderListing_isTheNearestFolderWhoseBookTxtListsTheFile) {
+    test::TempFolder folder;
+    folder.write("novel/manuscript/Book.txt", "part-one/one.md\npart-one/two.md\n");
+    folder.write("novel/manuscript/part-one/one.md", "# One\n");
+    folder.write("novel/manuscript/part-one/notes.md", "# Notes\n");
+    folder.write("novel/manuscript/part-one/drafts/old.md", "# Old\n");
+    folder.write("essay/Book.txt", "essay.md\n");
+    folder.write("essay/essay.md", "# Essay\n");
+    folder.write("loose/a.md", "# A\n");
+    const std::string manuscript = folder / "novel/manuscript";
+    struct Case {
+        const char* file;
+        std::optional<std::string> expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"novel/manuscript/part-one/one.md", manuscript},
+             // Not listed, or listed but missing: the file's own folder opens.
+             {"novel/manuscript/part-one/notes.md", std::nullopt},
+             {"novel/manuscript/part-one/drafts/old.md", std::nullopt},
+             {"essay/essay.md", folder / "essay"},
+             {"loose/a.md", std::nullopt},
+         }) {
+        EXPECT_EQ(bookFolderListing(folder / c.file), c.expected) << c.file;
+    }
+    EXPECT_EQ(bookFolderListing(folder / "novel/manuscript/part-one/one.md", 0), std::nullopt);
 }
 
 TEST(Book, manifestOnDisk_isCreatedOnceAndEditedKeepingItsFormerText) {

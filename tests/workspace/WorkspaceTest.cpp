@@ -199,6 +199,19 @@ TEST_F(WorkspaceTest, openExternal_opensTheLastItemInOrBesideTheRoot) {
     EXPECT_EQ(workspace->rootFolder(), folder / "book/part");
     workspace->openExternal({folder / "missing.md"});
     EXPECT_EQ(workspace->rootFolder(), folder / "book/part");
+
+    // The application may name another folder for a file from outside (its book's).
+    workspace->folderForExternalFile = [&](const std::string& file) {
+        return file == outside ? std::optional<std::string>(folder.path()) : std::nullopt;
+    };
+    workspace->openExternal({outside});
+    EXPECT_EQ(workspace->rootFolder(), folder.path());
+    EXPECT_EQ(workspace->selection(), outside);
+    workspace->openExternal({unknown});
+    EXPECT_EQ(workspace->rootFolder(), folder.path());
+    workspace->openFolder(folder / "book");
+    workspace->openExternal({unknown});
+    EXPECT_EQ(workspace->rootFolder(), folder / "elsewhere");
 }
 
 TEST_F(WorkspaceTest, fileSystemChanged_deletedFile_dropsItWhenCleanAndPutsItBackWhenDirty) {
