@@ -100,7 +100,8 @@ bool inOrder(const std::vector<int>& ends, size_t notes) {
 
 std::shared_ptr<const PageSource> sourceOf(const MarkdownRenderer::RenderedDocument& document,
                                            const std::shared_ptr<const std::string>& text,
-                                           const std::optional<std::string>& directory, bool keepLineBreaks) {
+                                           const std::optional<std::string>& directory, bool keepLineBreaks,
+                                           std::shared_ptr<const ImageLookup> images) {
     // Link definitions reach every block, and a lone carriage return ends a line for the parser
     // but not for the preprocessor.
     if (!document.separable || document.mayDefineLinks || text->find('\r') != std::string::npos) {
@@ -123,6 +124,7 @@ std::shared_ptr<const PageSource> sourceOf(const MarkdownRenderer::RenderedDocum
     source->text = text;
     source->directory = directory;
     source->keepLineBreaks = keepLineBreaks;
+    source->images = std::move(images);
     source->freshLines = document.freshLines;
     source->slugs = document.slugs;
     source->footnoteNumbers = document.footnoteNumbers;
@@ -131,8 +133,9 @@ std::shared_ptr<const PageSource> sourceOf(const MarkdownRenderer::RenderedDocum
 
 RenderedPage wholePage(const std::shared_ptr<const std::string>& text, const std::optional<std::string>& directory,
                        bool keepLineBreaks) {
+    std::shared_ptr<const ImageLookup> images = ImageCache::lookup();
     MarkdownRenderer::RenderedDocument document = MarkdownRenderer::renderDocument(*text, directory, keepLineBreaks);
-    std::shared_ptr<const PageSource> source = sourceOf(document, text, directory, keepLineBreaks);
+    std::shared_ptr<const PageSource> source = sourceOf(document, text, directory, keepLineBreaks, std::move(images));
     RenderedPage page = cutIntoBlocks(std::move(document));
     if (!page.blocks.empty()) {
         page.source = std::move(source);
@@ -319,6 +322,7 @@ std::optional<RenderedPage> splice(const std::shared_ptr<const std::string>& tex
     source->text = text;
     source->directory = old.directory;
     source->keepLineBreaks = old.keepLineBreaks;
+    source->images = old.images;
     source->footnoteNumbers = old.footnoteNumbers;
     page.blocks.reserve(shown.size() - (end - begin) + part.blocks.size());
     source->blockEnds.reserve(page.blocks.capacity());
@@ -357,7 +361,8 @@ std::optional<RenderedPage> splice(const std::shared_ptr<const std::string>& tex
 
 RenderedPage renderPage(const std::shared_ptr<const std::string>& text, const std::optional<std::string>& directory,
                         bool keepLineBreaks, const std::vector<PageBlock>* shown, const PageSource* shownSource) {
-    if (shown && shownSource && shownSource->directory == directory && shownSource->keepLineBreaks == keepLineBreaks) {
+    if (shown && shownSource && shownSource->directory == directory && shownSource->keepLineBreaks == keepLineBreaks &&
+        shownSource->images == ImageCache::lookup()) {
         if (std::optional<RenderedPage> page = splice(text, *shown, *shownSource)) {
             return std::move(*page);
         }

@@ -7,6 +7,7 @@
 
 #include "ManuscriptGenerator.h"
 #include "preview/PageRender.h"
+#include "support/TempFolder.h"
 
 namespace scrivlet {
 
@@ -129,7 +130,7 @@ void expectSamePage(const RenderedPage& page, const RenderedPage& whole, const s
     }
 }
 
-// What typing puts into a manuscript, the Markup that reaches beyond its block most of all.
+// What typing puts into a manuscript, the markup that reaches beyond its block most of all.
 const std::vector<std::string> pieces = {
     "x",
     "word ",
@@ -303,6 +304,23 @@ TEST(PageRender, renderPage_commonEditsRenderOnlyTheirBlocks) {
         EXPECT_TRUE(page.html.empty()) << c.what << ": rendered whole";
         expectSamePage(page, renderPage(next, std::nullopt, true), before.blocks);
     }
+}
+
+// An image the workspace gained since the page was rendered is found: after the workspace's files
+// changed, the text is rendered whole, its unchanged figures too.
+TEST(PageRender, renderPage_afterTheWorkspaceChanged_rendersTheWholeText) {
+    test::TempFolder folder;
+    const std::optional<std::string> directory = folder.path();
+    auto text = std::make_shared<const std::string>("![A map](map.png)\n\nOne.\n\nTwo.\n\nThree.");
+    const RenderedPage before = renderPage(text, directory, true);
+    ASSERT_NE(before.source, nullptr);
+    folder.write("map.png");
+    ImageCache::setLookup({folder.path(), {}});
+    text = std::make_shared<const std::string>("![A map](map.png)\n\nOne.\n\nTwo.\n\nThree and four.");
+    const RenderedPage page = renderPage(text, directory, true, &before.blocks, before.source.get());
+    EXPECT_NE(blockHTML(page.blocks[0]), blockHTML(before.blocks[0])) << "the figure finds its picture";
+    expectSamePage(page, renderPage(text, directory, true), before.blocks);
+    ImageCache::setLookup({});
 }
 
 } // namespace
