@@ -8,6 +8,7 @@
 #include <cmark-gfm.h>
 
 #include "ManuscriptGenerator.h"
+#include "preview/PageRender.h"
 #include "rendering/CmarkTree.h"
 #include "rendering/MarkdownRenderer.h"
 #include "rendering/MarkuaPreprocessor.h"
@@ -70,6 +71,26 @@ void BM_decorateOnly(benchmark::State& state) {
     setBytes(state, html.size());
 }
 BENCHMARK(BM_decorateOnly)->Unit(benchmark::kMillisecond);
+
+// A word typed at the end or in the middle of a 3 MB manuscript, its page rendered whole or from
+// the page before, with the update the page gets: what the preview does after a pause in typing.
+void BM_oneWordEdit(benchmark::State& state) {
+    const bool fromBefore = state.range(0) == 1;
+    const bool atEnd = state.range(1) == 0;
+    const std::optional<std::string> folder = std::string("/tmp");
+    const auto before = std::make_shared<const std::string>(bench::generateManuscript(3 * megabyte));
+    const RenderedPage shown = renderPage(before, folder, true);
+    std::string changed = *before;
+    changed.insert(atEnd ? changed.size() : changed.find("\n\n", changed.size() / 2) + 2, "word ");
+    const auto now = std::make_shared<const std::string>(std::move(changed));
+    for (auto _ : state) {
+        const RenderedPage page =
+            fromBefore ? renderPage(now, folder, true, &shown.blocks, shown.source.get()) : renderPage(now, folder, true);
+        benchmark::DoNotOptimize(blockUpdate(shown.blocks, page));
+    }
+    state.SetLabel(std::string(fromBefore ? "fromThePageBefore" : "whole") + (atEnd ? "/atTheEnd" : "/inTheMiddle"));
+}
+BENCHMARK(BM_oneWordEdit)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 std::string repeat(std::string_view piece, size_t times) {
     std::string out;

@@ -1,5 +1,6 @@
 #include "preview/PageBlocks.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -49,31 +50,48 @@ PageBlock keyOf(std::string_view html) {
     return block;
 }
 
-std::string_view blockHTML(const RenderedPage& page, size_t index) {
+std::string_view fragmentPart(const RenderedPage& page, size_t index) {
     const size_t end = index + 1 < page.starts.size() ? page.starts[index + 1] : page.html.size();
     return std::string_view(page.html).substr(page.starts[index], end - page.starts[index]);
+}
+
+std::string pageBlockHTML(const RenderedPage& page, size_t index) {
+    return page.starts.empty() ? blockHTML(page.blocks[index]) : std::string(fragmentPart(page, index));
+}
+
+// Calls `block(i, starts)` for each of the document's blocks, `starts` true for those that start
+// a block of the page. Blocks that wrote nothing are left out: each goes with the block it shares
+// its start with, or, at the end, with the last one.
+template <typename Block> void forEachBlock(const MarkdownRenderer::RenderedDocument& document, Block block) {
+    std::optional<size_t> last;
+    for (size_t i = 0; i < document.blockStarts.size(); ++i) {
+        const size_t start = document.blockStarts[i];
+        const bool starts = start < document.html.size() && (!last || start > *last);
+        if (starts) {
+            last = start;
+        }
+        block(i, starts);
+    }
 }
 
 } // namespace
 
 RenderedPage cutIntoBlocks(MarkdownRenderer::RenderedDocument document) {
     RenderedPage page;
+    if (document.separable) {
+        forEachBlock(document, [&](size_t i, bool starts) {
+            if (starts) {
+                page.starts.push_back(document.blockStarts[i]);
+            }
+        });
+    }
     page.html = std::move(document.html);
-    if (!document.separable) {
-        return page;
-    }
-    for (size_t start : document.blockStarts) {
-        // Blocks that wrote nothing are left out.
-        if (start < page.html.size() && (page.starts.empty() || start > page.starts.back())) {
-            page.starts.push_back(start);
-        }
-    }
     if (!page.starts.empty()) {
         page.starts.front() = 0;
     }
     // A whole book's blocks are its chapters, keyed on several processors.
     page.blocks.resize(page.starts.size());
-    util::parallelFor(page.starts.size(), [&](size_t i) { page.blocks[i] = keyOf(blockHTML(page, i)); });
+    util::parallelFor(page.starts.size(), [&](size_t i) { page.blocks[i] = keyOf(fragmentPart(page, i)); });
     return page;
 }
 
@@ -92,6 +110,37 @@ RenderedPage bookPage(const ChapterCache::Chapters& chapters) {
         document.html += section;
     }
     return cutIntoBlocks(std::move(document));
+}
+
+std::vector<int> pageBlockEnds(const MarkdownRenderer::RenderedDocument& document) {
+    std::vector<int> ends;
+    forEachBlock(document, [&](size_t i, bool starts) {
+        if (starts || ends.empty()) {
+            ends.push_back(document.blockEnds[i]);
+        } else {
+            ends.back() = std::max(ends.back(), document.blockEnds[i]);
+        }
+    });
+    return ends;
+}
+
+std::string blockHTML(const PageBlock& block) {
+    std::string html;
+    html.reserve(block.key.size() + 16);
+    size_t copied = 0;
+    for (size_t digits = nextLineNumber(block.key, 0); digits != std::string_view::npos;
+         digits = nextLineNumber(block.key, digits)) {
+        int line = 0;
+        const auto [end, error] = std::from_chars(block.key.data() + digits, block.key.data() + block.key.size(), line);
+        if (error != std::errc()) {
+            continue;
+        }
+        html.append(block.key, copied, digits - copied);
+        html += std::to_string(line + block.firstLine);
+        copied = static_cast<size_t>(end - block.key.data());
+    }
+    html.append(block.key, copied);
+    return html;
 }
 
 std::string blockUpdate(const std::vector<PageBlock>& shown, const RenderedPage& next) {
@@ -163,7 +212,7 @@ std::string blockUpdate(const std::vector<PageBlock>& shown, const RenderedPage&
         }
         closeRun();
         ops += ops.size() > 1 ? "," : "";
-        ops += javaScriptString(blockHTML(next, i));
+        ops += javaScriptString(pageBlockHTML(next, i));
     }
     closeRun();
     ops += "]";

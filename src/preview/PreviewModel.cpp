@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include "preview/LinkPolicy.h"
+#include "preview/PageRender.h"
 #include "preview/PreviewTemplate.h"
 #include "preview/ScriptString.h"
 #include "rendering/MarkdownRenderer.h"
@@ -170,8 +171,9 @@ void PreviewModel::render(std::shared_ptr<const std::string> text, const std::op
     // shown (a reload), it is the update it will need.
     std::optional<Book> book = plainText ? std::nullopt : inputs_->book;
     worker_->submit(
-        [text = std::move(text), folder, plainText, keepLineBreaks, shown = shownBlocks_, book = std::move(book),
-         cache = inputs_->chapters ? inputs_->chapters : chapters_, path = inputs_->document->path()]() mutable {
+        [text = std::move(text), folder, plainText, keepLineBreaks, shown = shownBlocks_, source = shownSource_,
+         book = std::move(book), cache = inputs_->chapters ? inputs_->chapters : chapters_,
+         path = inputs_->document->path()]() mutable {
             if (plainText) {
                 RenderedPage page;
                 page.html = MarkdownRenderer::sourceHTML(*text);
@@ -181,8 +183,9 @@ void PreviewModel::render(std::shared_ptr<const std::string> text, const std::op
             if (book) {
                 bookPage = renderBook(*cache, *book, {path, *text}, keepLineBreaks);
             }
-            RenderedPage page = bookPage ? std::move(*bookPage)
-                                         : cutIntoBlocks(MarkdownRenderer::renderDocument(*text, folder, keepLineBreaks));
+            // Rendered from the page it will update: only the blocks around the change again.
+            RenderedPage page =
+                bookPage ? std::move(*bookPage) : renderPage(text, folder, keepLineBreaks, shown.get(), source.get());
             if (!page.blocks.empty()) {
                 page.update = blockUpdate(shown ? *shown : std::vector<PageBlock>{}, page);
                 page.updateFrom = shown;
@@ -213,6 +216,7 @@ void PreviewModel::push(RenderedPage page) {
     if (page.blocks.empty()) {
         web_.callFunction("window.__render(html)", "html", std::move(page.html));
         shownBlocks_.reset();
+        shownSource_.reset();
     } else {
         // Only the blocks that changed travel; the page keeps the others and its scroll position.
         std::string ops = page.update && page.updateFrom == shownBlocks_
@@ -220,6 +224,7 @@ void PreviewModel::push(RenderedPage page) {
                               : blockUpdate(shownBlocks_ ? *shownBlocks_ : std::vector<PageBlock>{}, page);
         web_.callFunction("window.__update(ops)", "ops", std::move(ops));
         shownBlocks_ = std::make_shared<const std::vector<PageBlock>>(std::move(page.blocks));
+        shownSource_ = std::move(page.source);
     }
     if (!textShown_) {
         textShown_ = true;
@@ -244,6 +249,7 @@ void PreviewModel::pageDidFinishLoading() {
 void PreviewModel::pageDidStartLoading() {
     ++pageLoads_;
     shownBlocks_.reset();
+    shownSource_.reset();
     syncInFlight_ = false;
     pendingLine_.reset();
     textShown_ = false;

@@ -121,6 +121,8 @@ private:
     // The blocks the page shows, as far as it took them one by one; none after a whole fragment
     // or a reload.
     std::shared_ptr<const std::vector<PageBlock>> shownBlocks_;
+    // What those blocks were rendered from, when the next text can be rendered from them.
+    std::shared_ptr<const PageSource> shownSource_;
     // The text last handed to the worker, and whether its page reached the page (or waits for it
     // to load).
     std::shared_ptr<const std::string> submittedText_;

@@ -114,19 +114,29 @@ HTMLWalker::HTMLWalker(const MarkuaPreprocessor::Result& meta, std::optional<std
     result_.reserve(meta.markdown.size() + meta.markdown.size() / 2 + 256);
 }
 
+void HTMLWalker::continueDocument(int linesAbove, std::unordered_map<std::string, int> slugsAbove) {
+    linesAbove_ = linesAbove;
+    usedSlugs_ = std::move(slugsAbove);
+}
+
 void HTMLWalker::renderDocument(cmark_node* document) {
     walk(document, true);
     if (directiveIndex_ < meta_.directives.size()) {
-        blockStarts_.push_back(result_.size());
+        startBlock(meta_.directives.back().line + linesAbove_);
     }
     flushDirectives(INT_MAX);
+}
+
+void HTMLWalker::startBlock(int endLine) {
+    blockStarts_.push_back(result_.size());
+    blockEnds_.push_back(endLine);
 }
 
 void HTMLWalker::flushDirectives(int line) {
     while (directiveIndex_ < meta_.directives.size() && meta_.directives[directiveIndex_].line < line) {
         const auto& directive = meta_.directives[directiveIndex_];
         result_ += "<div class=\"directive\" data-line=\"";
-        result_ += std::to_string(directive.line);
+        result_ += std::to_string(directive.line + linesAbove_);
         result_ += "\"><span>";
         appendEscaped(result_, directive.name);
         result_ += "</span></div>\n";
@@ -138,7 +148,7 @@ void HTMLWalker::renderFootnotes() {
     if (meta_.footnotes.empty()) {
         return;
     }
-    blockStarts_.push_back(result_.size());
+    startBlock(0);
     result_ += "<section class=\"footnotes\"><hr><ol>\n";
     for (const auto& footnote : meta_.footnotes) {
         rawHTML_ = rawHTML_ || footnote.text.find('<') != std::string::npos;
@@ -160,7 +170,7 @@ void HTMLWalker::walk(cmark_node* node, bool document) {
             continue;
         }
         if (document && ev == CMARK_EVENT_ENTER && cmark_node_parent(current) == node) {
-            blockStarts_.push_back(result_.size());
+            startBlock(cmark_node_get_end_line(current) + linesAbove_);
             flushDirectives(startLine(current));
         }
         if (ev == CMARK_EVENT_ENTER) {
@@ -178,7 +188,7 @@ void HTMLWalker::appendLineAttr(cmark_node* node) {
     const int line = startLine(node);
     if (line > 0) {
         result_ += " data-line=\"";
-        result_ += std::to_string(line);
+        result_ += std::to_string(line + linesAbove_);
         result_ += '"';
     }
 }
@@ -194,7 +204,7 @@ const Markua::AttributeList& HTMLWalker::attributesAbove(cmark_node* node) const
     return none;
 }
 
-std::string HTMLWalker::makeSlug(std::string_view text) {
+std::string HTMLWalker::makeSlug(std::string_view text, int line) {
     std::string base;
     util::forEachGrapheme(util::lowercased(text), [&](std::string_view cluster, char32_t first) {
         if (util::isLetterOrNumber(first)) {
@@ -204,7 +214,9 @@ std::string HTMLWalker::makeSlug(std::string_view text) {
         }
     });
     const int used = usedSlugs_[base]++;
-    return used == 0 ? base : base + "-" + std::to_string(used);
+    std::string slug = used == 0 ? base : base + "-" + std::to_string(used);
+    slugs_.push_back({line + linesAbove_, std::move(base)});
+    return slug;
 }
 
 const std::string* HTMLWalker::blurbClassOf(cmark_node* quote) const {
@@ -333,7 +345,7 @@ void HTMLWalker::enterHeading(cmark_node* heading) {
     const std::string* id = find(attrs, "id");
     const std::string level = std::to_string(cmark_node_get_heading_level(heading));
     result_ += "<h" + level + " id=\"";
-    appendEscaped(result_, id ? MarkuaPreprocessor::htmlID(*id) : makeSlug(plainText(heading)));
+    appendEscaped(result_, id ? MarkuaPreprocessor::htmlID(*id) : makeSlug(plainText(heading), startLine(heading)));
     result_ += '"';
     appendLineAttr(heading);
     result_ += '>';

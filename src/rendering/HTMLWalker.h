@@ -24,6 +24,9 @@ public:
     HTMLWalker(const MarkuaPreprocessor::Result& meta, std::optional<std::string> directory, bool keepLineBreaks,
                MarkdownRenderer::LocalAddresses addresses = MarkdownRenderer::LocalAddresses::mdlocal);
 
+    // Renders a part of a larger document: its lines stand `linesAbove` lines further down, and
+    // its headings' ids follow those made above it (`slugsAbove`: how often each id was made).
+    void continueDocument(int linesAbove, std::unordered_map<std::string, int> slugsAbove);
     // Top-level blocks, with directives interleaved by line.
     void renderDocument(cmark_node* document);
     // The footnote section, when there are footnotes.
@@ -38,6 +41,11 @@ public:
     // Where each top-level block (with the directives above it) and the footnote section start
     // in the result.
     const std::vector<size_t>& blockStarts() const { return blockStarts_; }
+    // The last source line of each of those blocks; 0 for the footnote section, and the line of
+    // the last directive for the directives below every block.
+    const std::vector<int>& blockEnds() const { return blockEnds_; }
+    // The ids made from headings' texts, in the order of the document.
+    std::vector<MarkdownRenderer::Slug> takeSlugs() { return std::move(slugs_); }
     // Whether the manuscript's own HTML went into the result: its tags may open in one block and
     // close in another, so the blocks cannot be read each on its own.
     bool hasRawHTML() const { return rawHTML_; }
@@ -53,7 +61,8 @@ private:
 
     void appendLineAttr(cmark_node* node);
     const Markua::AttributeList& attributesAbove(cmark_node* node) const;
-    std::string makeSlug(std::string_view text);
+    std::string makeSlug(std::string_view text, int line);
+    void startBlock(int endLine);
     void renderImage(cmark_node* image, const Markua::AttributeList& attrs);
     void renderFigure(cmark_node* paragraph, cmark_node* image);
     void enterHeading(cmark_node* heading);
@@ -72,8 +81,11 @@ private:
     std::vector<Alignment> columnAlignments_;
     size_t cellIndex_ = 0;
     std::unordered_map<std::string, int> usedSlugs_;
+    std::vector<MarkdownRenderer::Slug> slugs_;
+    int linesAbove_ = 0;
     size_t directiveIndex_ = 0;
     std::vector<size_t> blockStarts_;
+    std::vector<int> blockEnds_;
     bool rawHTML_ = false;
     bool keepLineBreaks_;
     MarkdownRenderer::LocalAddresses addresses_;

@@ -144,6 +144,22 @@ std::string decorateOwned(std::string html, std::vector<size_t>& marks) {
     return markHighlights(wrapNotes(std::move(html), marks), marks);
 }
 
+// The walker's result, decorated, and what it tells about the document.
+RenderedDocument finish(HTMLWalker& walker, const MarkuaPreprocessor::Result& meta) {
+    RenderedDocument document;
+    document.blockStarts = walker.blockStarts();
+    document.blockEnds = walker.blockEnds();
+    document.separable = !walker.hasRawHTML();
+    document.html = decorateOwned(walker.takeResult(), document.blockStarts);
+    document.slugs = walker.takeSlugs();
+    document.freshLines = meta.freshLines;
+    for (const MarkuaPreprocessor::Footnote& footnote : meta.footnotes) {
+        document.footnoteNumbers.emplace(footnote.id, footnote.number);
+    }
+    document.mayDefineLinks = mayDefineLinks(meta.markdown);
+    return document;
+}
+
 } // namespace
 
 RenderedDocument renderDocument(std::string_view text, const std::optional<std::string>& directory, bool keepLineBreaks,
@@ -153,11 +169,21 @@ RenderedDocument renderDocument(std::string_view text, const std::optional<std::
     HTMLWalker walker(meta, directory, keepLineBreaks, addresses);
     walker.renderDocument(tree.root());
     walker.renderFootnotes();
-    RenderedDocument document;
-    document.blockStarts = walker.blockStarts();
-    document.separable = !walker.hasRawHTML();
-    document.html = decorateOwned(walker.takeResult(), document.blockStarts);
-    return document;
+    return finish(walker, meta);
+}
+
+RenderedDocument renderPart(const MarkuaPreprocessor::Result& meta, const std::optional<std::string>& directory,
+                            bool keepLineBreaks, Surroundings surroundings) {
+    const CmarkTree tree(meta.markdown, CmarkTree::Memory::arena);
+    HTMLWalker walker(meta, directory, keepLineBreaks);
+    walker.continueDocument(surroundings.linesAbove, std::move(surroundings.slugsAbove));
+    walker.renderDocument(tree.root());
+    return finish(walker, meta);
+}
+
+bool mayDefineLinks(std::string_view markdown) {
+    // A definition's label ends in "]:"; a text without that pair defines none.
+    return markdown.find("]:") != std::string_view::npos;
 }
 
 std::string documentHTML(std::string_view text, const std::optional<std::string>& directory, bool keepLineBreaks,

@@ -68,7 +68,9 @@ bool isDirectiveName(std::string_view name) {
 // The state of one pass. Every handler appends exactly one line to `out`.
 class Pass final {
 public:
-    explicit Pass(std::string_view text) : text_(text) { result_.markdown.reserve(text.size() + text.size() / 8); }
+    Pass(std::string_view text, const FootnoteNumbers* numbers) : text_(text), knownNumbers_(numbers) {
+        result_.markdown.reserve(text.size() + text.size() / 8);
+    }
 
     Result run() {
         size_t start = 0;
@@ -84,17 +86,25 @@ public:
             if (lineNo > 1) {
                 result_.markdown.push_back('\n');
             }
+            result_.freshLines.push_back(readsAsFromStart(line));
             handle(line, lineNo);
             if (newline == std::string_view::npos) {
                 break;
             }
             start = newline + 1;
         }
+        result_.freshLines.push_back(readsAsFromStart(""));
         finishFootnotes();
         return std::move(result_);
     }
 
 private:
+    // Whether `line` and the lines after it read as they would from the initial state: a footnote
+    // or a blurb reaches only the line after it, and an empty line ends either.
+    bool readsAsFromStart(std::string_view line) const {
+        return !fence_ && !blockClass_ && ((!currentFootnote_ && !lastPrefix_) || line.empty());
+    }
+
     void append(std::string_view s) { result_.markdown.append(s); }
 
     void appendQuotedIfInBlock(std::string_view line) {
@@ -236,6 +246,7 @@ private:
     std::string rewriteFootnoteReferences(std::string_view line) {
         return footnoteRef().replaceAll(line, [&](const IcuRegex::Match& m, std::string& out) {
             const std::string id(m.group(line, 1));
+            result_.footnoteReferences.push_back(id);
             const std::string hid = htmlID(id);
             const std::string number = std::to_string(numberFor(id));
             out += "<sup class=\"fn\" id=\"fnref-";
@@ -249,7 +260,13 @@ private:
     }
 
     int numberFor(const std::string& id) {
-        auto [it, inserted] = footnoteNumbers_.try_emplace(id, static_cast<int>(footnoteOrder_.size()) + 1);
+        if (knownNumbers_) {
+            if (auto known = knownNumbers_->find(id); known != knownNumbers_->end()) {
+                return known->second;
+            }
+        }
+        const size_t known = knownNumbers_ ? knownNumbers_->size() : 0;
+        auto [it, inserted] = footnoteNumbers_.try_emplace(id, static_cast<int>(known + footnoteOrder_.size()) + 1);
         if (inserted) {
             footnoteOrder_.push_back(id);
         }
@@ -266,9 +283,11 @@ private:
             result_.footnotes.push_back(
                 {id, footnoteNumbers_.at(id), def != footnoteDefs_.end() ? def->second : "*(missing footnote)*"});
         }
+        result_.footnoteDefinitions = std::move(footnoteDefs_);
     }
 
     std::string_view text_;
+    const FootnoteNumbers* knownNumbers_;
     Result result_;
     std::optional<std::string> fence_;
     std::optional<std::string> blockClass_;
@@ -284,7 +303,7 @@ private:
 
 } // namespace
 
-Result process(std::string_view text) { return Pass(text).run(); }
+Result process(std::string_view text, const FootnoteNumbers* numbers) { return Pass(text, numbers).run(); }
 
 std::string htmlID(std::string_view text) {
     std::string id;

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rendering/Markua.h"
@@ -31,10 +32,21 @@ struct Result {
     std::map<int, std::string> blurbClass;
     std::vector<Directive> directives;
     std::vector<Footnote> footnotes;
+    // Every footnote reference's id in the order of the text, and every definition's text by id.
+    std::vector<std::string> footnoteReferences;
+    std::map<std::string, std::string> footnoteDefinitions;
+    // For each line (index 0 for line 1): whether the pass reads it and the lines after it as it
+    // would from its initial state, as the first line of a text; the last entry is for an empty
+    // line after the text.
+    std::vector<bool> freshLines;
 };
 
-// Pure; never fails.
-Result process(std::string_view text);
+// Footnote numbers by id.
+using FootnoteNumbers = std::unordered_map<std::string, int>;
+
+// Pure; never fails. A part of a manuscript is read with the numbers its footnotes have in the
+// whole (`numbers`); references to ids that are not among them are numbered after them.
+Result process(std::string_view text, const FootnoteNumbers* numbers = nullptr);
 
 // An HTML-safe id: letters, numbers, "-" and "_" kept, every other character becomes "-".
 std::string htmlID(std::string_view text);

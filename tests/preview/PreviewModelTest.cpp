@@ -394,6 +394,28 @@ TEST_F(PreviewTest, update_sendsOnlyChangedBlocks_wholeFragmentsAfterRawHTMLOrAR
     EXPECT_EQ(web.calls.back().second, "[\"\\u003cp data-line=\\\"1\\\">Plain again, longer still.\\u003c/p>\\n\"]");
 }
 
+// A text is rendered from the page before it only with the same settings: once line breaks are
+// kept no longer, every block is rendered again, and the next edit is rendered from those.
+TEST_F(PreviewTest, update_afterTheLineBreaksSettingChanged_rendersEveryBlockAgain) {
+    coordinator.setInputs(inputs);
+    coordinator.pageDidFinishLoading();
+    auto edit = [&](const std::string& text) {
+        document->editorDidChange(text);
+        coordinator.update(false);
+        scheduler.advance(PreviewModel::renderDelay);
+        return web.calls.back().second;
+    };
+    edit("One\ntwo.\n\nThree\nfour.");
+    EXPECT_EQ(edit("One\ntwo.\n\nThree\nfour!"),
+              "[[0,1,0],\"\\u003cp data-line=\\\"4\\\">Three\\u003cbr>\\nfour!\\u003c/p>\\n\"]");
+    inputs.keepLineBreaks = false;
+    coordinator.setInputs(inputs);
+    scheduler.advance(0);
+    EXPECT_EQ(web.calls.back().second, "[\"\\u003cp data-line=\\\"1\\\">One\\ntwo.\\u003c/p>\\n\",\"\\u003cp "
+                                       "data-line=\\\"4\\\">Three\\nfour!\\u003c/p>\\n\"]");
+    EXPECT_EQ(edit("One\ntwo.\n\nThree\nfour?"), "[[0,1,0],\"\\u003cp data-line=\\\"4\\\">Three\\nfour?\\u003c/p>\\n\"]");
+}
+
 TEST_F(PreviewTest, plainText_showsTheSourceView) {
     inputs.plainText = true;
     coordinator.setInputs(inputs);
