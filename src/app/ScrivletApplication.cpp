@@ -12,7 +12,6 @@
 #include "app/OpenChoice.h"
 #include "app/PrimaryMenu.h"
 #include "appearance/FontRegistration.h"
-#include "book/Book.h"
 #include "preferences/SettingsWindow.h"
 #include "settings/Resources.h"
 #include "shortcuts/Shortcuts.h"
@@ -41,9 +40,6 @@ void ScrivletApplication::on_startup() {
     workspace_ = Workspace::create(*settings_, scheduler_, std::make_shared<ThreadTreeWorker>(),
                                    RecoveryStore(RecoveryStore::defaultFolder()));
     workspace_->showOpenPanel = [this] { showOpenPanel(); };
-    // A chapter opened from outside opens with its book, where the book keeps it in a folder of
-    // its own.
-    workspace_->folderForExternalFile = [](const std::string& file) { return bookFolderListing(file); };
     style_ = std::make_unique<ThemeStyle>(*settings_);
     if (auto resources = resourcesDirectory()) {
         Gtk::IconTheme::get_for_display(Gdk::Display::get_default())->add_search_path(*resources + "/icons");

@@ -12,6 +12,7 @@
 #include <gtkmm/eventcontrollerscroll.h>
 #include <gtkmm/filechoosernative.h>
 
+#include "book/Book.h"
 #include "shortcuts/Shortcuts.h"
 #include "util/Paths.h"
 #include "widgets/Toasts.h"
@@ -59,6 +60,9 @@ MainWindow::MainWindow(std::shared_ptr<Workspace> workspace, Settings& settings,
             workspace_->applicationDeactivated();
         }
     });
+    // A chapter opened from outside opens with its book, where the book keeps it in a folder of
+    // its own.
+    workspace_->folderForExternalFile = [](const std::string& file) { return bookFolderListing(file); };
     workspace_->askToDiscardUnsaved = [this](std::function<void()> discard) {
         confirmUnsaved("Discard Changes", std::move(discard));
     };

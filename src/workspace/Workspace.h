@@ -141,7 +141,7 @@ public:
     // about to replace it. The window asks the writer and calls `discard` only when the writer
     // chose to lose those edits. Without it, the document is kept and nothing is replaced.
     std::function<void(std::function<void()> discard)> askToDiscardUnsaved;
-    // Set by the application: the folder a file handed over from outside opens in when its own
+    // Set by the window: the folder a file handed over from outside opens in when its own
     // folder is not the one (the book that lists it as a chapter, further up); none for its own.
     std::function<std::optional<std::string>(const std::string& file)> folderForExternalFile;
 
