@@ -40,8 +40,9 @@ ChapterSummary summaryOf(const BookChapter& chapter, bool countWords) {
     if (chapter.status != BookChapter::Status::present) {
         return {util::displayText(chapter.entry), 0, std::nullopt};
     }
-    const auto text = util::readTextFile(chapter.path);
-    const auto* markdown = std::get_if<std::string>(&text);
+    // Read on a worker thread: the chapter's text goes back to the system with it.
+    const auto text = util::readTextFileAside(chapter.path);
+    const auto* markdown = std::get_if<util::AsideText>(&text);
     return markdown ? summarizeChapter(*markdown, util::lastComponent(chapter.path), countWords)
                     : ChapterSummary{util::displayName(chapter.path), 0, std::nullopt};
 }

@@ -61,7 +61,9 @@ std::optional<ReadError> checkRegularFile(const std::string& path, size_t maxByt
     return std::nullopt;
 }
 
-std::variant<std::string, ReadError> readRegularFile(const std::string& path, size_t maxBytes) {
+namespace {
+
+template <typename Bytes> std::variant<Bytes, ReadError> readRegular(const std::string& path, size_t maxBytes) {
     // Look before opening: opening a FIFO blocks, and opening some devices has effects.
     if (auto refused = checkRegularFile(path, maxBytes)) {
         return *refused;
@@ -85,7 +87,7 @@ std::variant<std::string, ReadError> readRegularFile(const std::string& path, si
     if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
         return fail(tooLargeReason(maxBytes));
     }
-    std::string bytes;
+    Bytes bytes;
     bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     while (true) {
@@ -109,17 +111,27 @@ std::variant<std::string, ReadError> readRegularFile(const std::string& path, si
     return bytes;
 }
 
-std::variant<std::string, ReadError> readTextFile(const std::string& path) {
-    auto read = readRegularFile(path, maxTextFileBytes);
-    if (auto* text = std::get_if<std::string>(&read)) {
+template <typename Bytes> std::variant<Bytes, ReadError> readText(const std::string& path) {
+    auto read = readRegular<Bytes>(path, maxTextFileBytes);
+    if (auto* text = std::get_if<Bytes>(&read)) {
         if (!isValidUtf8(*text)) {
             return ReadError{"not valid UTF-8 text"};
         }
-        if (text->find('\0') != std::string::npos) {
+        if (text->find('\0') != Bytes::npos) {
             return ReadError{"holds a NUL byte, which a text editor can't show"};
         }
     }
     return read;
 }
+
+} // namespace
+
+std::variant<std::string, ReadError> readRegularFile(const std::string& path, size_t maxBytes) {
+    return readRegular<std::string>(path, maxBytes);
+}
+
+std::variant<std::string, ReadError> readTextFile(const std::string& path) { return readText<std::string>(path); }
+
+std::variant<AsideText, ReadError> readTextFileAside(const std::string& path) { return readText<AsideText>(path); }
 
 } // namespace scrivlet::util

@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "util/PageAllocator.h"
+
 namespace scrivlet::util {
 
 // Why a file could not be read, in words for the user ("not valid UTF-8 text"), to follow "name: ".
@@ -29,6 +31,11 @@ std::variant<std::string, ReadError> readRegularFile(const std::string& path, si
 // are an error, and so is a NUL byte: no text view can hold one, and a view that drops it would
 // write the text back without it.
 std::variant<std::string, ReadError> readTextFile(const std::string& path);
+
+// A text read for a moment on a worker thread, in pages of its own that go back to the system
+// with it: the thread's heap would keep the size of the longest text it ever read.
+using AsideText = std::basic_string<char, std::char_traits<char>, PageAllocator<char>>;
+std::variant<AsideText, ReadError> readTextFileAside(const std::string& path);
 
 // Whether `path` names a regular file (following links).
 bool isRegularFile(const std::string& path);
