@@ -59,6 +59,13 @@ protected:
         }
         return n;
     }
+    // Types `text` and lets the render run: the page's last call, its argument's name and value.
+    std::pair<std::string, std::string> edit(const std::string& text) {
+        document->editorDidChange(text);
+        coordinator.update(false);
+        scheduler.advance(PreviewModel::renderDelay);
+        return web.calls.back();
+    }
 
     test::TempFolder folder;
     test::ManualScheduler scheduler;
@@ -357,12 +364,6 @@ TEST_F(PreviewTest, styleChange_reloadsThePageAndRendersAtOnce) {
 TEST_F(PreviewTest, update_sendsOnlyChangedBlocks_wholeFragmentsAfterRawHTMLOrAReload) {
     coordinator.setInputs(inputs);
     coordinator.pageDidFinishLoading();
-    auto edit = [&](const std::string& text) {
-        document->editorDidChange(text);
-        coordinator.update(false);
-        scheduler.advance(PreviewModel::renderDelay);
-        return web.calls.back();
-    };
     edit("# Hello\n\nOne.\n\nTwo.\n\nThree.");
     // A word changes: one block travels, the rest are kept in two runs.
     EXPECT_EQ(edit("# Hello\n\nOne.\n\nTwo words.\n\nThree."),
@@ -399,21 +400,15 @@ TEST_F(PreviewTest, update_sendsOnlyChangedBlocks_wholeFragmentsAfterRawHTMLOrAR
 TEST_F(PreviewTest, update_afterTheLineBreaksSettingChanged_rendersEveryBlockAgain) {
     coordinator.setInputs(inputs);
     coordinator.pageDidFinishLoading();
-    auto edit = [&](const std::string& text) {
-        document->editorDidChange(text);
-        coordinator.update(false);
-        scheduler.advance(PreviewModel::renderDelay);
-        return web.calls.back().second;
-    };
     edit("One\ntwo.\n\nThree\nfour.");
-    EXPECT_EQ(edit("One\ntwo.\n\nThree\nfour!"),
+    EXPECT_EQ(edit("One\ntwo.\n\nThree\nfour!").second,
               "[[0,1,0],\"\\u003cp data-line=\\\"4\\\">Three\\u003cbr>\\nfour!\\u003c/p>\\n\"]");
     inputs.keepLineBreaks = false;
     coordinator.setInputs(inputs);
     scheduler.advance(0);
     EXPECT_EQ(web.calls.back().second, "[\"\\u003cp data-line=\\\"1\\\">One\\ntwo.\\u003c/p>\\n\",\"\\u003cp "
                                        "data-line=\\\"4\\\">Three\\nfour!\\u003c/p>\\n\"]");
-    EXPECT_EQ(edit("One\ntwo.\n\nThree\nfour?"), "[[0,1,0],\"\\u003cp data-line=\\\"4\\\">Three\\nfour?\\u003c/p>\\n\"]");
+    EXPECT_EQ(edit("One\ntwo.\n\nThree\nfour?").second, "[[0,1,0],\"\\u003cp data-line=\\\"4\\\">Three\\nfour?\\u003c/p>\\n\"]");
 }
 
 TEST_F(PreviewTest, plainText_showsTheSourceView) {

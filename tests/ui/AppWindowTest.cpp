@@ -67,32 +67,27 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
-// Whether a shown label in the window holds exactly `text`.
-bool showsLabel(Gtk::Widget& root, const std::string& text) {
+// Whether a shown widget of type W below `root` passes `test`.
+template <typename W, typename Test> bool showsWidget(Gtk::Widget& root, const Test& test) {
     for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* label = dynamic_cast<Gtk::Label*>(child);
-            label && label->is_drawable() && std::string(label->get_text()) == text) {
+        if (auto* widget = dynamic_cast<W*>(child); widget && widget->is_drawable() && test(*widget)) {
             return true;
         }
-        if (showsLabel(*child, text)) {
+        if (showsWidget<W>(*child, test)) {
             return true;
         }
     }
     return false;
 }
 
-// Whether a shown image in the window draws the icon `name`.
+// Whether a shown label in the window holds exactly `text`.
+bool showsLabel(Gtk::Widget& root, const std::string& text) {
+    return showsWidget<Gtk::Label>(root, [&](Gtk::Label& label) { return std::string(label.get_text()) == text; });
+}
+
+// Whether a shown image draws the icon `name`.
 bool showsIcon(Gtk::Widget& root, const std::string& name) {
-    for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* image = dynamic_cast<Gtk::Image*>(child);
-            image && image->is_drawable() && std::string(image->get_icon_name()) == name) {
-            return true;
-        }
-        if (showsIcon(*child, name)) {
-            return true;
-        }
-    }
-    return false;
+    return showsWidget<Gtk::Image>(root, [&](Gtk::Image& image) { return std::string(image.get_icon_name()) == name; });
 }
 
 TEST_F(AppWindow, emptyStateAndImageView) {

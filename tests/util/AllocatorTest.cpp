@@ -2,23 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
-#include <unistd.h>
-
+#include "support/Resident.h"
 #include "util/Allocator.h"
 
 namespace scrivlet {
 namespace {
 
-long residentMB() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE) / (1 << 20);
-}
+using test::residentMB;
 
 // What the app relies on: freed memory stays while the writer types, and goes back at rest.
 TEST(Allocator, freedMemoryIsKeptUntilItIsReleased) {

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <thread>
 
-#include <unistd.h>
-
+#include "support/Resident.h"
 #include "support/TempFolder.h"
 #include "util/Allocator.h"
 #include "util/FileText.h"
 
 namespace scrivlet {
 namespace {
+
+using test::residentMB;
 
 // A text read aside is read as any text is: the same bytes, the same refusals.
 TEST(FileText, readAside_readsAndRefusesAsTheWholeReadDoes) {
@@ -29,14 +29,6 @@ TEST(FileText, readAside_readsAndRefusesAsTheWholeReadDoes) {
             EXPECT_EQ(std::get<util::ReadError>(whole).reason, std::get<util::ReadError>(aside).reason) << name;
         }
     }
-}
-
-long residentMB() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE) / (1 << 20);
 }
 
 // Where it matters: a worker thread that read a long text keeps none of it, though the app keeps
