@@ -408,7 +408,8 @@ TEST_F(PreviewTest, update_afterTheLineBreaksSettingChanged_rendersEveryBlockAga
     scheduler.advance(0);
     EXPECT_EQ(web.calls.back().second, "[\"\\u003cp data-line=\\\"1\\\">One\\ntwo.\\u003c/p>\\n\",\"\\u003cp "
                                        "data-line=\\\"4\\\">Three\\nfour!\\u003c/p>\\n\"]");
-    EXPECT_EQ(edit("One\ntwo.\n\nThree\nfour?").second, "[[0,1,0],\"\\u003cp data-line=\\\"4\\\">Three\\nfour?\\u003c/p>\\n\"]");
+    EXPECT_EQ(edit("One\ntwo.\n\nThree\nfour?").second,
+              "[[0,1,0],\"\\u003cp data-line=\\\"4\\\">Three\\nfour?\\u003c/p>\\n\"]");
 }
 
 TEST_F(PreviewTest, plainText_showsTheSourceView) {
