@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end: the real scrivlet binary on a display, with a private home folder. Types into the
-# editor with xdotool and finds the words saved on disk; the split view starts the web engine; a
-# second launch hands its file to the running instance. Run it under scripts/run-gui-test.
+# editor with xdotool and finds the words saved on disk; the split view, and not the Write view,
+# starts the web engine; a second launch hands its file to the running instance. Run it under scripts/run-gui-test.
 set -euo pipefail
 binary=${1:?usage: type-and-save.sh PATH-TO-scrivlet}
 
@@ -41,11 +41,15 @@ wait_for 15 test -f "$work/book/Untitled.md" || { echo "FAIL: Ctrl+N made no Unt
 wait_for 15 window_named "Untitled" || { echo "FAIL: Untitled.md did not open"; exit 1; }
 echo "ok: Ctrl+N made and opened Untitled.md"
 
-# The split view loads the web engine module and starts its web process.
+# The Write view runs without the web engine; the split view loads its module and starts its web
+# process.
+engine_mapped() { grep -q "libwebkitgtk" "/proc/$app_pid/maps"; }
+if engine_mapped; then echo "FAIL: the Write view loaded the web engine"; exit 1; fi
 xdotool key --window "$window" ctrl+2
 wait_for 20 web_process_below "$app_pid" || { echo "FAIL: the split view started no web process"; cat "$work/app.log"; exit 1; }
 if grep -q "web engine" "$work/app.log"; then echo "FAIL: the web engine did not load"; cat "$work/app.log"; exit 1; fi
-echo "ok: the split view runs the web engine"
+engine_mapped || { echo "FAIL: the split view runs without the web engine's library"; exit 1; }
+echo "ok: the Write view runs without the web engine, the split view runs it"
 
 # A second launch hands its file over and exits.
 timeout 20 "$binary" "$work/book/Chapter Two.md"
