@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the real scrivlet binary on a display, with a private home folder. Types into the
 # editor with xdotool and finds the words saved on disk; the split view, and not the Write view,
-# starts the web engine; a second launch hands its file to the running instance. Run it under scripts/run-gui-test.
+# starts the web engine; a second launch hands its file to the running instance. Run it under
+# scripts/run-gui-test.
 set -euo pipefail
 binary=${1:?usage: type-and-save.sh PATH-TO-scrivlet}
 
