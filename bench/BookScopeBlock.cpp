@@ -11,16 +11,14 @@
 #include <filesystem>
 #include <string>
 
-#include <adwaita.h>
 #include <gtkmm/application.h>
 #include <webkit/webkit.h>
 
+#include "AppStart.h"
 #include "BenchSupport.h"
 #include "ManuscriptGenerator.h"
 #include "TurnWatch.h"
 #include "app/ThemeStyle.h"
-#include "appearance/FontRegistration.h"
-#include "preview/WebEngine.h"
 #include "window/MainWindow.h"
 #include "workspace/TreeWorker.h"
 
@@ -93,16 +91,9 @@ int main(int argc, char** argv) {
     const size_t chapters = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 60;
     const size_t kilobytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 3072;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
-    ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    // As the app starts.
-    WebEngine::prepareLoading();
-    auto app = Gtk::Application::create("org.scrivlet.BookScopeBlock", Gio::Application::Flags::NON_UNIQUE);
-    adw_init();
-    registerPackagedFonts();
+    auto app = bench::startAsTheApp("org.scrivlet.BookScopeBlock");
 
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("scrivlet-book-scope-block-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
+    const std::filesystem::path root = bench::scratchFolder("book-scope-block");
     const auto folder = root / "book" / "manuscript";
     std::filesystem::create_directories(root / "empty");
     bench::writeBook(folder, chapters, kilobytes);

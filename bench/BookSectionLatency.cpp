@@ -15,15 +15,14 @@
 #include <string>
 #include <vector>
 
-#include <adwaita.h>
 #include <gdkmm/frameclock.h>
 #include <gtkmm/application.h>
 #include <gtkmm/listbox.h>
 
+#include "AppStart.h"
 #include "BenchSupport.h"
 #include "ManuscriptGenerator.h"
 #include "app/ThemeStyle.h"
-#include "appearance/FontRegistration.h"
 #include "book/BookOutline.h"
 #include "window/MainWindow.h"
 #include "workspace/TreeWorker.h"
@@ -57,13 +56,9 @@ int main(int argc, char** argv) {
     const size_t chapters = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 60;
     const size_t kilobytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 3072;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 7;
-    ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    auto app = Gtk::Application::create("org.scrivlet.BookSectionLatency", Gio::Application::Flags::NON_UNIQUE);
-    adw_init();
-    registerPackagedFonts();
+    auto app = bench::startAsTheApp("org.scrivlet.BookSectionLatency");
 
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / "scrivlet-book-section";
-    std::filesystem::remove_all(root);
+    const std::filesystem::path root = bench::scratchFolder("book-section");
     const auto folder = root / "book" / "manuscript";
     std::filesystem::create_directories(root / "empty");
     bench::writeBook(folder, chapters, kilobytes);

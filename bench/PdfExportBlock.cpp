@@ -25,16 +25,15 @@
 #include <string>
 #include <vector>
 
-#include <adwaita.h>
 #include <gtkmm/application.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 #include <poppler.h>
 
+#include "AppStart.h"
 #include "BenchSupport.h"
 #include "ManuscriptGenerator.h"
 #include "TurnWatch.h"
-#include "appearance/FontRegistration.h"
 #include "book/Book.h"
 #include "exporting/ExportJob.h"
 #include "exporting/PdfFormat.h"
@@ -157,16 +156,9 @@ int main(int argc, char** argv) {
     const size_t chapters = numbers.size() > 0 ? std::strtoul(numbers[0].c_str(), nullptr, 10) : 60;
     const size_t kilobytes = numbers.size() > 1 ? std::strtoul(numbers[1].c_str(), nullptr, 10) : 3072;
     const size_t novelKilobytes = numbers.size() > 2 ? std::strtoul(numbers[2].c_str(), nullptr, 10) : 3277;
-    ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    // As the app starts.
-    WebEngine::prepareLoading();
-    auto app = Gtk::Application::create("org.scrivlet.PdfExportBlock", Gio::Application::Flags::NON_UNIQUE);
-    adw_init();
-    registerPackagedFonts();
+    auto app = bench::startAsTheApp("org.scrivlet.PdfExportBlock");
 
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("scrivlet-pdf-export-block-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
+    const std::filesystem::path root = bench::scratchFolder("pdf-export-block");
     const auto bookFolder = root / "book";
     const auto novelFolder = root / "novel";
     std::filesystem::create_directories(bookFolder);

@@ -46,6 +46,12 @@ std::optional<std::string> readManifest(const std::string& path) {
     return std::nullopt;
 }
 
+// The chapters the Book.txt at `manifestPath` lists, resolved against its folder.
+std::vector<BookChapter> listedChapters(const std::string& manifestPath) {
+    return resolveChapters(BookManifest::parse(readManifest(manifestPath).value_or("")),
+                           std::string(util::parentPath(manifestPath)));
+}
+
 Book naturalOrder(const std::string& folder) {
     Book book{folder, std::nullopt, {}};
     for (const FileNode& node : FileTreeLoader::load(folder)) {
@@ -122,7 +128,7 @@ std::optional<Book> loadBook(const std::string& folder) {
         return book;
     }
     Book book{std::string(util::parentPath(*manifestPath)), manifestPath, {}};
-    book.chapters = resolveChapters(BookManifest::parse(readManifest(*manifestPath).value_or("")), book.folder);
+    book.chapters = listedChapters(*manifestPath);
     for (const char* subset : {"Sample.txt", "sample.txt"}) {
         const auto sample = readManifest(util::appendPath(book.folder, subset));
         if (!sample) {
@@ -141,9 +147,8 @@ std::optional<std::string> bookFolderListing(const std::string& file, int levels
     const std::string wanted = util::standardizedPath(file);
     std::string folder(util::parentPath(wanted));
     for (int level = 0; level <= levels && !folder.empty(); ++level) {
-        if (findManifest(folder)) {
-            const auto book = loadBook(folder);
-            for (const BookChapter& chapter : book ? book->chapters : std::vector<BookChapter>{}) {
+        if (const auto manifest = findManifest(folder)) {
+            for (const BookChapter& chapter : listedChapters(*manifest)) {
                 if (chapter.status == BookChapter::Status::present && util::standardizedPath(chapter.path) == wanted) {
                     return folder;
                 }
